@@ -1,0 +1,54 @@
+# Build settings compiled into the start program and the mastering tool alike.
+
+set(VERBALUCE_REGISTRY_PASSWORD "verbaluce-cd" CACHE STRING
+    "Registry password: key-file passphrase and ZIP password (12 lower-case letters and hyphens)")
+set(VERBALUCE_DIGEST_MASK "0xA5" CACHE STRING "One-byte mask applied to every file digest (0-255, decimal or 0x hex)")
+set(VERBALUCE_TRUSTED_KEY "" CACHE FILEPATH
+    "PEM public key that the disc's signing key must equal; empty: a demo key pair made at configure time")
+
+if(NOT VERBALUCE_REGISTRY_PASSWORD MATCHES "^[a-z-]+$")
+  message(FATAL_ERROR "VERBALUCE_REGISTRY_PASSWORD must consist of lower-case letters and hyphens")
+endif()
+string(LENGTH "${VERBALUCE_REGISTRY_PASSWORD}" _pw_len)
+if(NOT _pw_len EQUAL 12)
+  message(FATAL_ERROR "VERBALUCE_REGISTRY_PASSWORD must be 12 characters long")
+endif()
+if(VERBALUCE_REGISTRY_PASSWORD STREQUAL "verbaluce-cd")
+  message(WARNING "VERBALUCE_REGISTRY_PASSWORD is the demo password; set your own for a published disc")
+endif()
+
+math(EXPR VERBALUCE_DIGEST_MASK_VALUE "${VERBALUCE_DIGEST_MASK}" OUTPUT_FORMAT DECIMAL)
+if(VERBALUCE_DIGEST_MASK_VALUE LESS 0 OR VERBALUCE_DIGEST_MASK_VALUE GREATER 255)
+  message(FATAL_ERROR "VERBALUCE_DIGEST_MASK must be a number from 0 to 255")
+endif()
+
+set(VERBALUCE_DEMO_KEY_DIR "${CMAKE_BINARY_DIR}/demo-keys")
+if(VERBALUCE_TRUSTED_KEY STREQUAL "")
+  find_program(OPENSSL_TOOL openssl REQUIRED)
+  if(NOT EXISTS "${VERBALUCE_DEMO_KEY_DIR}/private.pem" OR NOT EXISTS "${VERBALUCE_DEMO_KEY_DIR}/public.pem")
+    file(MAKE_DIRECTORY "${VERBALUCE_DEMO_KEY_DIR}")
+    execute_process(COMMAND ${OPENSSL_TOOL} genrsa -out "${VERBALUCE_DEMO_KEY_DIR}/private.pem" 512
+                    RESULT_VARIABLE _rc OUTPUT_QUIET ERROR_QUIET)
+    if(NOT _rc EQUAL 0)
+      message(FATAL_ERROR "openssl genrsa failed")
+    endif()
+    file(CHMOD "${VERBALUCE_DEMO_KEY_DIR}/private.pem" PERMISSIONS OWNER_READ OWNER_WRITE)
+    execute_process(COMMAND ${OPENSSL_TOOL} rsa -in "${VERBALUCE_DEMO_KEY_DIR}/private.pem" -pubout
+                            -out "${VERBALUCE_DEMO_KEY_DIR}/public.pem"
+                    RESULT_VARIABLE _rc OUTPUT_QUIET ERROR_QUIET)
+    if(NOT _rc EQUAL 0)
+      message(FATAL_ERROR "openssl rsa -pubout failed")
+    endif()
+  endif()
+  set(VERBALUCE_TRUSTED_KEY_FILE "${VERBALUCE_DEMO_KEY_DIR}/public.pem")
+  set(VERBALUCE_DEMO_PRIVATE_KEY "${VERBALUCE_DEMO_KEY_DIR}/private.pem")
+  message(STATUS "Trusted signing key: demo key in ${VERBALUCE_DEMO_KEY_DIR}")
+else()
+  set(VERBALUCE_TRUSTED_KEY_FILE "${VERBALUCE_TRUSTED_KEY}")
+  set(VERBALUCE_DEMO_PRIVATE_KEY "")
+endif()
+file(READ "${VERBALUCE_TRUSTED_KEY_FILE}" VERBALUCE_TRUSTED_KEY_PEM)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VERBALUCE_TRUSTED_KEY_FILE}")
+
+set(VERBALUCE_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
+configure_file("${CMAKE_SOURCE_DIR}/cmake/build_settings.h.in" "${VERBALUCE_GENERATED_DIR}/build_settings.h" @ONLY)

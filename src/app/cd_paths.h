@@ -1,0 +1,50 @@
+// Paths of the disc and of the temporary folder, and the document launcher.
+//
+// Disc-relative paths are narrow strings (Windows-1252) with "\" as separator, as the disc's
+// files and program texts write them. The roots they are joined to are native paths (UTF-8, "/",
+// trailing "/"). ResolveDiscPath is the one place where the two meet; no other code builds
+// native paths from disc-relative ones.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The current directory as a native path with "/" appended.
+std::string GetStartDir();
+
+// The private per-user temporary folder "verbaluce-<uid>" under $TMPDIR (or /tmp), created with
+// mode 0700, with "/" appended. Empty when the folder cannot be created, is a link, is not a
+// directory or belongs to another user: other users must not reach the files written there.
+std::string GetTempDir();
+
+// The path with exactly one trailing separator guaranteed; empty stays empty. A path that
+// already ends in "\" or "/" is returned unchanged; otherwise the separator of the path's own
+// form is appended ("/" for a native path, "\" for a disc-relative one).
+std::string WithSlash(std::string_view path);
+
+// Joins a native root and a disc-relative path: code page to UTF-8, "\" to "/", and, where a
+// component does not exist under its exact name, the entry that matches it without regard to
+// case. Refuses (nullopt) a path with a ".." component or an absolute or drive prefix, so that
+// names read from the disc or typed by the user cannot reach outside the root.
+std::optional<std::filesystem::path> ResolveDiscPath(std::string_view native_root,
+                                                     std::string_view disc_relative);
+
+// ResolveDiscPath against the current directory.
+std::optional<std::filesystem::path> DiscPath(std::string_view disc_relative);
+
+// True when the disc-relative path names an existing file (not a directory) under the current
+// directory.
+bool FileExists(std::string_view disc_relative);
+
+// True when the disc-relative path names an existing directory under the current directory.
+bool DirectoryExists(std::string_view disc_relative);
+
+// Opens a document of the disc with the verb "open", the working directory being the document's
+// folder. After a verification failure it requests termination instead and opens nothing.
+// Failures of the launch are silent.
+void OpenDocument(std::string_view disc_relative);
+
+// OpenDocument without the verification test (the wrong-CD window's buttons).
+void OpenDocumentUnchecked(std::string_view disc_relative);

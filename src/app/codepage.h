@@ -1,0 +1,33 @@
+// Text conversions between the three encodings the system meets:
+//  - narrow strings (std::string) in the edition's ANSI code page, Windows-1252: paths, log texts,
+//    registry entries, booklet file names;
+//  - wide strings (std::u16string) of UTF-16 code units: everything shown to the user, search
+//    terms, titles, the search indexes;
+//  - UTF-8 (std::string): native file-system paths and the tools' output.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Windows-1252 to UTF-16. Bytes without a mapping become U+FFFD.
+std::u16string NarrowToWide(std::string_view narrow);
+
+// UTF-16 to Windows-1252. Characters outside the code page become "?", as the system's
+// conversion does.
+std::string WideToNarrow(std::u16string_view wide);
+
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
+std::string WideToUtf8(std::u16string_view wide);
+
+// UTF-8 to UTF-16; invalid bytes become U+FFFD.
+std::u16string Utf8ToWide(std::string_view utf8);
+
+// Windows-1252 to UTF-8.
+std::string NarrowToUtf8(std::string_view narrow);
+
+// UTF-8 to Windows-1252 (characters outside the code page become "?").
+std::string Utf8ToNarrow(std::string_view utf8);
+
+// Removes the characters up to U+0020 from both ends.
+std::u16string TrimWide(std::u16string_view text);
+std::string TrimNarrow(std::string_view text);

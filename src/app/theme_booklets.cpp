@@ -1,0 +1,4 @@
+// STUB, see theme_booklets.h.
+#include "app/theme_booklets.h"
+
+void BuildThemeBooklets() {}

@@ -1,0 +1,5 @@
+// STUB, see ContainerIO.h.
+#include "objstream/ContainerIO.h"
+
+void RegisterContainers() {}
+void UnregisterContainers() {}

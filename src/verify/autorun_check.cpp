@@ -1,0 +1,4 @@
+// STUB, see autorun_check.h.
+#include "verify/autorun_check.h"
+
+void StopVerificationThread() {}

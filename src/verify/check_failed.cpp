@@ -1,0 +1,3 @@
+#include "verify/check_failed.h"
+
+std::atomic<bool> CheckFailed{false};

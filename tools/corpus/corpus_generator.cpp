@@ -1,0 +1,2 @@
+// STUB, see corpus_generator.h.
+#include "corpus/corpus_generator.h"

@@ -1,0 +1,2 @@
+// STUB: the corpus generator; its developer replaces this file.
+#pragma once

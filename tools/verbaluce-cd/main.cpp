@@ -1,0 +1,54 @@
+// verbaluce-cd: makes and checks the discs of the start program.
+#include <cstdio>
+#include <exception>
+#include <string_view>
+
+#include "app/autorun_process.h"
+#include "commands.h"
+
+namespace {
+
+struct Command {
+  std::string_view name;
+  int (*run)(const Arguments&);
+  std::string_view usage;
+};
+
+constexpr Command kCommands[] = {
+    {"dump", CmdDump, "dump FILE"},
+    {"search", CmdSearch, "search [--topics] DISC WORDS..."},
+    {"verify", CmdVerify, "verify [--full] DISC"},
+    {"keygen", CmdKeygen, "keygen DIR"},
+    {"index", CmdIndex, "index DISC [--stop-words FILE] [--stop-share SHARE]"},
+    {"sign", CmdSign, "sign DISC --key PRIVATE.pem"},
+    {"demo", CmdDemo, "demo DIR [--proclamations N] [--seed N] [--key PRIVATE.pem] [--with-program PATH]"},
+    {"iso", CmdIso, "iso DISC OUT.iso"},
+};
+
+int Usage() {
+  std::fputs("usage: verbaluce-cd COMMAND ARGS...\n", stderr);
+  for (const Command& c : kCommands) std::fprintf(stderr, "  verbaluce-cd %.*s\n", int(c.usage.size()), c.usage.data());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string_view name = argv[1];
+  for (const Command& c : kCommands) {
+    if (c.name != name) continue;
+    Arguments args(argv + 2, argv + argc);
+    int status = 2;
+    ProcessStart();
+    try {
+      status = c.run(args);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "verbaluce-cd %s: %s\n", argv[1], e.what());
+      status = 2;
+    }
+    ProcessEnd();
+    return status;
+  }
+  return Usage();
+}
