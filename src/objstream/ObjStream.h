@@ -50,6 +50,8 @@ struct TStreamRegistration {
 void RegisterStreamable(const TClassInfo& cls, StoreLoadProc storeLoad, std::int32_t version);
 // The first registration that names exactly this class (not an ancestor), or none.
 const TStreamRegistration* FindRegistration(const TClassInfo& cls);
+// The registrations in the order in which they were added.
+std::vector<TStreamRegistration> StreamRegistrations();
 // Releases the registration list at process end.
 void ReleaseRegistrations() noexcept;
 
@@ -139,7 +141,8 @@ class TObjStream : public TStreamAdapter {
                                                  TObjStreamOptions options);
 
  private:
-  void ReadTextBytes(unsigned char* data, std::size_t n);
+  template <class Make>
+  Atom ReadBody(std::size_t n, Make make);
   void ReadObjectAtom(Atom& atom);
   TObject* ReadNewRecord();
 
