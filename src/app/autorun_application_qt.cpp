@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QMessageBox>
 
+#include "app/artwork_qt.h"
 #include "app/message_box.h"
 #include "app/termination.h"
 #include "app/widget_text_qt.h"
@@ -17,6 +18,7 @@ TAutorunApplication::TAutorunApplication(int& argc, char** argv) : QApplication(
   QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                              {QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"),
                               QStringLiteral("Liberation Sans")});
+  setWindowIcon(ProgramIcon());
   setQuitOnLastWindowClosed(false);
   // Called from any thread: the request reaches the loop as a queued call.
   SetTerminationHandler([this] { QueueTermination(); });

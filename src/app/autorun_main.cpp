@@ -107,7 +107,12 @@ TfrmMain::TfrmMain() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
   }
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+  // Destroying the window takes the focus out of a field; the field's handlers must not run on
+  // a window that is half gone.
+  for (TUnicodeEdit* field : {SucheThemen, SucheVolltext, SucheKundgabe})
+    disconnect(field, nullptr, this, nullptr);
+}
 
 QAction* TfrmMain::NewAction(const QString& caption, int glyph, void (TfrmMain::*command)()) {
   auto* action = new QAction(caption, this);

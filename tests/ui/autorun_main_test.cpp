@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -89,6 +90,7 @@ TEST_F(StartWindowTest, WindowIsBorderlessFixedWhiteAndCentred) {
   EXPECT_EQ(window->font().family(), QStringLiteral("MS Sans Serif"));
   EXPECT_EQ(window->font().pointSize(), 8);
   EXPECT_FALSE(window->windowIcon().isNull());
+  EXPECT_FALSE(QApplication::windowIcon().isNull());
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   EXPECT_LE(std::abs(window->geometry().center().x() - screen.center().x()), 1);
   EXPECT_LE(std::abs(window->geometry().center().y() - screen.center().y()), 1);
@@ -158,6 +160,21 @@ TEST_F(StartWindowTest, ControlsHaveTheirPositionsSizesTextsAndStates) {
       EXPECT_EQ(edit->text(), c.text);
     }
   }
+}
+
+TEST_F(StartWindowTest, HyperlinkLabelIsNavyUnderlinedAndRedUnderThePointer) {
+  auto window = Create();
+  TUrlLabel* link = window->OvcURL1;
+  EXPECT_TRUE(link->font().underline());
+  EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_FALSE(link->autoFillBackground());
+  EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), link->mapToGlobal(QPointF(5, 5)));
+  QApplication::sendEvent(link, &enter);
+  EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::red));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(link, &leave);
+  EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 128));
 }
 
 TEST_F(StartWindowTest, ButtonsPresentTheirActionsWithGlyphs) {
@@ -505,13 +522,10 @@ TEST_F(StartWindowTest, TimerShowsTheWrongCDWindowOnce) {
   EXPECT_TRUE(uitest::WaitUntil([&] { return error_window.isVisible(); }));
   EXPECT_FALSE(window->Timer1->isActive());
   error_window.hide();
-  bool shown_again = false;
-  QTimer::singleShot(200, [&] { shown_again = error_window.isVisible(); });
-  uitest::WaitUntil([&] { return shown_again || !window->Timer1->isActive(); });
-  QEventLoop settle;
-  QTimer::singleShot(250, &settle, &QEventLoop::quit);
-  settle.exec();
-  EXPECT_FALSE(shown_again);
+  // Several more timer periods pass with the flag still set.
+  QEventLoop later;
+  QTimer::singleShot(250, &later, &QEventLoop::quit);
+  later.exec();
   EXPECT_FALSE(error_window.isVisible());
   frmError = nullptr;
 }
