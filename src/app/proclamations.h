@@ -1,0 +1,91 @@
+// Proclamations by number: the page of a number on the disc, the proclamation archive
+// "05_Vellaro\data.zip" of the start window, printing a proclamation from it, the clean-up of
+// the printed copies, and the start window's document commands.
+//
+// Printed copies are written only into the private temporary folder (GetTempDir): an archive
+// entry is written under its base name there, and nothing derived from a typed number or an
+// entry name can create, rename or delete a file outside that folder.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct zip;
+
+// Shows a short notice to the user (the window implements it with ShowNotice).
+using NoticeFunction = std::function<void(const std::u16string&)>;
+
+// The typed number trimmed (code units 0 to 32 at both ends), padded with "0" in front to 4
+// characters, and with one more "0" when it then ends in "a" or "b" and is shorter than 5.
+std::u16string NormalizeProclamationNumber(std::u16string_view text);
+
+// "07_HTML\" + first character of the number + "\" + number + ".html", in the code page.
+std::string ProclamationPagePath(std::u16string_view number);
+
+// The proclamation archive, read without a password. Open and the extraction may throw as
+// documented; Close, the destructor and the moves never throw. Not copyable.
+class ProclamationArchive {
+ public:
+  ProclamationArchive() = default;
+  ~ProclamationArchive();
+  ProclamationArchive(const ProclamationArchive&) = delete;
+  ProclamationArchive& operator=(const ProclamationArchive&) = delete;
+  ProclamationArchive(ProclamationArchive&& other) noexcept;
+  ProclamationArchive& operator=(ProclamationArchive&& other) noexcept;
+
+  // Opens the archive at a native path, closing one opened before. Throws Error with the
+  // message "Cannot open archive FULLPATH: REASON" when the file is missing, empty (0 bytes) or
+  // not a ZIP archive.
+  void Open(const std::filesystem::path& native_path);
+  void Close() noexcept;
+  bool IsOpen() const noexcept { return archive_ != nullptr; }
+
+  // The entry names as stored (narrow, the code page of the disc), in archive order.
+  std::vector<std::string> EntryNames() const;
+
+  // Writes entry index completely to target or not at all (a partial file is removed); an
+  // existing target is replaced. False on any error, which is not reported further.
+  bool ExtractEntry(std::size_t index, const std::filesystem::path& target) const;
+
+ private:
+  zip* archive_ = nullptr;
+};
+
+// The native path of the start window's archive: the current directory joined with
+// sCollectionFolder + "\data.zip" through the path boundary.
+std::filesystem::path ProclamationArchivePath();
+
+// cmdSearchRevelationExecute: opens the page of the normalized number through OpenDocument;
+// when the page does not exist, shows sProclamationMissing with the typed text trimmed.
+void OpenProclamation(std::u16string_view field_text, const NoticeFunction& show_notice);
+
+// Prints proclamation number (as typed) from the archive (nullptr or closed: none open):
+//  1. looks the number up among the entry names, ignoring ASCII case; none: the notice
+//     sProclamationMissing with the number trimmed, result false;
+//  2. extracts every entry whose name matches the number as a mask ("*", "?") into the temporary
+//     folder under its base name (the entry found in 1 as temp + number);
+//  3. renames temp + number to temp + "qz" + number + ".pdf", keeping an earlier copy;
+//  4. hands the full path of that copy to the shell's "print" verb, working directory temp;
+//  5. result true.
+// Extraction errors and an unusable temporary folder are silent; a number that is not a plain
+// file name (a separator, "." or "..") renames and prints nothing, result false. Does not
+// consult CheckFailed.
+bool PrintProclamation(const ProclamationArchive* archive, std::u16string_view number,
+                       const NoticeFunction& show_notice);
+
+// FormClose step 2: deletes every "qz*.pdf" in the temporary folder; what cannot be deleted
+// stays, silently.
+void DeletePrintedCopies();
+
+// The document commands of the start window, each one OpenDocument of its fixed disc path.
+void InstallAcrobat();         // cmdInstallAcrobatExecute: sAcrobatInstaller
+void InstallSoftware();        // InstallCDClick: "setup.exe"
+void OpenContent();            // cmdContentExecute: sContentPdf
+void OpenIntroduction();       // cmdIntroductionExecute: sIntroductionPdf
+void OpenOrderForm();          // cmdOrderFormExecute: sOrderFormPdf
+void OpenAllProclamations();   // cmdAllProclamationsExecute: collection folder + sAllProclamationsPdf
+void OpenThemesOverview();     // cmdThemesOverviewExecute: sThemesOverviewHtml
+void OpenSearchExplanation();  // OvcURL1Click: "09_data\index.html"

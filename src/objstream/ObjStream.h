@@ -1,0 +1,165 @@
+// The object stream: persisted objects as object records in a byte stream, the process-wide list
+// of class registrations, and the readers and writers of object stream files.
+//
+// An object record names the object's class and then carries, for every registered class of the
+// class chain from the object's own class towards the root, an int32 version word and what that
+// registration's store/load procedure writes. All integers are little-endian.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "app/errors.h"
+#include "objstream/atom.h"
+#include "objstream/streams.h"
+
+// The error of the object stream format.
+class TObjStreamException : public Error {
+ public:
+  using Error::Error;
+};
+
+struct TObjStreamOptions {
+  // Every record is preceded by a reference word, and an object written (read) before on the
+  // same stream is written (read) as its index only.
+  bool TrackReferences = false;
+};
+
+class TObjStream;
+
+// A store/load procedure: writes (writing == true) or reads the payload of one class of the
+// object's chain. `version` is the registration's version when writing and the version word
+// read when reading. Setting `continueWalk` to false ends the walk along the class chain.
+using StoreLoadProc = void (*)(TObject& object, TObjStream& stream, bool writing,
+                               std::int32_t version, bool& continueWalk);
+
+struct TStreamRegistration {
+  const TClassInfo* classRef;
+  StoreLoadProc storeLoad;  // may be none
+  std::int32_t version;
+};
+
+// Appends a registration to the process-wide list. Registrations are made while the process
+// starts, before any thread reads the list.
+void RegisterStreamable(const TClassInfo& cls, StoreLoadProc storeLoad, std::int32_t version);
+// The first registration that names exactly this class (not an ancestor), or none.
+const TStreamRegistration* FindRegistration(const TClassInfo& cls);
+// Releases the registration list at process end.
+void ReleaseRegistrations() noexcept;
+
+// A stream over an inner stream: every operation goes to the inner stream, which the adapter
+// destroys only when it owns it.
+class TStreamAdapter : public TStream {
+ public:
+  TStreamAdapter(TStream* inner, bool ownsInner) noexcept : inner_(inner), ownsInner_(ownsInner) {}
+  ~TStreamAdapter() override;
+
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  void SetSize(std::int64_t size) override;
+
+ protected:
+  TStream* Inner() const noexcept { return inner_; }
+
+ private:
+  TStream* inner_;
+  bool ownsInner_;
+};
+
+// A read-only stream that fetches its source in blocks of `blockSize` bytes. Write throws Error
+// "Can't write to buffered input stream.", SetSize throws Error "Can't set size of buffered
+// input stream.". Seek only reports the position (offset 0 from the current position).
+class TBufferedInputStream : public TStreamAdapter {
+ public:
+  TBufferedInputStream(TStream* source, bool ownsSource, std::int32_t blockSize);
+  ~TBufferedInputStream() override;
+
+  // Returns less than asked only at the end of the source.
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  void SetSize(std::int64_t size) override;
+  // Takes effect at the next refill; a size below 1 counts as 1.
+  virtual void SetBlockSize(std::int32_t blockSize);
+
+ private:
+  bool Refill();
+
+  TStream* source_;
+  std::vector<unsigned char> buffer_;
+  std::size_t bufferPos_ = 0;
+  std::size_t bufferEnd_ = 0;
+  std::int64_t consumed_ = 0;
+  std::int32_t blockSize_;
+  bool ownsSource_;
+};
+
+// Reads and writes object records over an inner stream.
+class TObjStream : public TStreamAdapter {
+ public:
+  TObjStream(TStream* stream, bool ownsStream, TObjStreamOptions options);
+  ~TObjStream() override;
+
+  // Writes the record of the object, or of no object. Throws TObjStreamException
+  // "Trying to write unregistered class (%s)." when the object's own class has no
+  // registration; nothing is written for the record then.
+  virtual void WriteObjectRecord(const TObject* object);
+  // Reads one record. Returns a new object owned by the caller, an object read before on this
+  // stream (TrackReferences), or none. Throws TObjStreamException for a damaged record and Error
+  // "Cannot read - unregistered class (%s)." for an unknown class name; objects made by a read
+  // that fails are freed.
+  virtual TObject* ReadObjectRecord();
+
+  // Reads exactly n bytes or throws TObjStreamException
+  // "Fixed read failed -- incorrect number of bytes read.".
+  void ReadExact(void* buffer, std::size_t n);
+  // Writes the atom (writing == true), or reads one into it.
+  void TransferAtom(Atom& atom, bool writing);
+  void WriteAtom(const Atom& atom);
+  void ReadAtom(Atom& atom);
+
+  void WriteInt32(std::int32_t value);
+  std::int32_t ReadInt32();
+
+  const TObjStreamOptions& Options() const noexcept { return options_; }
+  // The objects written or read so far, by index; empty without TrackReferences.
+  const std::vector<const TObject*>& ReferenceList() const noexcept { return referenceList_; }
+
+  // Reads the one object of an object stream file, which is opened for reading with other
+  // readers allowed. Bytes after the record are not read. Throws Error when the file cannot be
+  // opened (naming its full path and the reason) and the errors of ReadObjectRecord.
+  static std::unique_ptr<TObject> ReadObjectFile(const std::filesystem::path& path,
+                                                 TObjStreamOptions options);
+
+ private:
+  void ReadTextBytes(unsigned char* data, std::size_t n);
+  void ReadObjectAtom(Atom& atom);
+  TObject* ReadNewRecord();
+
+  TObjStreamOptions options_;
+  std::vector<const TObject*> referenceList_;
+  std::unordered_map<const TObject*, std::int32_t> referenceIndex_;
+  std::vector<TObject*> created_;  // objects made by the read in progress
+  int readDepth_ = 0;
+};
+
+// TObjStream::ReadObjectFile.
+std::unique_ptr<TObject> ReadObjectFile(const std::filesystem::path& path,
+                                        TObjStreamOptions options = {});
+
+// The bytes of one object record.
+std::string WriteObjectBytes(const TObject* object, TObjStreamOptions options = {});
+// Reads one object record from the bytes (trailing bytes are not read).
+std::unique_ptr<TObject> ReadObjectBytes(std::string_view bytes, TObjStreamOptions options = {});
+// Writes a file that holds one object record. The file is written under a temporary name in the
+// same folder and renamed, so a failed write leaves no half-written file. Throws Error naming
+// the file and the reason when it cannot be written.
+void WriteObjectFile(const std::filesystem::path& path, const TObject* object,
+                     TObjStreamOptions options = {});
