@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -35,7 +36,7 @@ std::string GetTempDir() {
   struct stat st {};
   if (lstat(dir.c_str(), &st) != 0) return {};
   if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode) || st.st_uid != uid) return {};
-  if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0) return {};
+  if ((st.st_mode & 07777) != 0700 && chmod(dir.c_str(), 0700) != 0) return {};
   return dir + "/";
 }
 
@@ -75,6 +76,8 @@ std::optional<fs::path> ResolveDiscPath(std::string_view native_root, std::strin
       (disc_relative.front() == '\\' || disc_relative.front() == '/'))
     return std::nullopt;
   if (disc_relative.size() >= 2 && disc_relative[1] == ':') return std::nullopt;
+  // The file system would end the name at a NUL and so reach another file.
+  if (disc_relative.find('\0') != std::string_view::npos) return std::nullopt;
 
   std::vector<std::string> components;
   std::string current;

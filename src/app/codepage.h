@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-// Windows-1252 to UTF-16. Bytes without a mapping become U+FFFD.
+// Windows-1252 to UTF-16. The five bytes the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D) become the control characters of the same value, as the system's conversion does.
 std::u16string NarrowToWide(std::string_view narrow);
 
 // UTF-16 to Windows-1252. Characters outside the code page become "?", as the system's

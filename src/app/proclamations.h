@@ -37,8 +37,9 @@ class ProclamationArchive {
   ProclamationArchive& operator=(ProclamationArchive&& other) noexcept;
 
   // Opens the archive at a native path, closing one opened before. Throws Error with the
-  // message "Cannot open archive FULLPATH: REASON" when the file is missing, empty (0 bytes) or
-  // not a ZIP archive.
+  // message "Cannot open archive FULLPATH: REASON" (UTF-8; the reason is the ZIP reader's, such
+  // as "No such file" or "Not a zip archive") when the file is missing, empty (0 bytes),
+  // unreadable or not a ZIP archive.
   void Open(const std::filesystem::path& native_path);
   void Close() noexcept;
   bool IsOpen() const noexcept { return archive_ != nullptr; }

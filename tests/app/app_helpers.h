@@ -1,0 +1,56 @@
+// Test fixtures of the start program's core: a temporary disc folder as the current directory,
+// a private TMPDIR, the recording shell, and ZIP archives made with libzip.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+// One launch recorded by tests/fixtures/record-shell.sh.
+struct Launch {
+  std::string workdir;  // physical path
+  std::string verb;
+  std::string file;
+  bool operator==(const Launch&) const = default;
+};
+void PrintTo(const Launch& launch, std::ostream* os);
+
+// Sandbox layout: ROOT/disc (the current directory while the sandbox lives), ROOT/tmp (TMPDIR),
+// ROOT/shell.log. The destructor restores the current directory and the environment, clears
+// CheckFailed and the termination request, and removes ROOT.
+class AppSandbox : public ::testing::Test {
+ protected:
+  AppSandbox();
+  ~AppSandbox() override;
+
+  const fs::path& root() const { return root_; }
+  const fs::path& disc() const { return disc_; }
+  const fs::path& tmpdir() const { return tmpdir_; }
+  // The private temporary folder that GetTempDir makes under tmpdir().
+  fs::path TempFolder() const;
+
+  // Creates a file (UTF-8 relative path with "/") under the disc with the given content.
+  void AddDiscFile(const std::string& relative, std::string_view content = "x");
+
+  std::vector<Launch> Launches() const;
+
+  // Names of all files and folders under dir, relative to it, sorted.
+  static std::vector<std::string> Tree(const fs::path& dir);
+  static std::string ReadFile(const fs::path& file);
+  static void WriteFile(const fs::path& file, std::string_view content);
+
+ private:
+  fs::path saved_cwd_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+  fs::path root_, disc_, tmpdir_, log_;
+};
+
+// Writes a ZIP archive whose entries are (raw name, content), stored uncompressed.
+void MakeZip(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& entries);

@@ -1,0 +1,173 @@
+// The platform layer: path joining at the disc boundary, the private temporary folder, the
+// document launcher, and the program texts.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "app/app_helpers.h"
+#include "app/autorun_resource.h"
+#include "app/cd_paths.h"
+#include "app/codepage.h"
+#include "app/termination.h"
+#include "verify/check_failed.h"
+
+namespace {
+
+TEST(WithSlash, AppendsTheSeparatorOfThePathsOwnForm) {
+  const struct {
+    std::string_view in, out;
+  } cases[] = {
+      {"", ""},
+      {"C:\\Temp\\", "C:\\Temp\\"},
+      {"05_Vellaro", "05_Vellaro\\"},
+      {"05_Vellaro\\Theme Booklets", "05_Vellaro\\Theme Booklets\\"},
+      {"/media/disc", "/media/disc/"},
+      {"/media/disc/", "/media/disc/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithSlash(c.in), c.out) << "input: " << c.in;
+}
+
+class ResolveDiscPathTest : public AppSandbox {
+ protected:
+  void SetUp() override {
+    AddDiscFile("02_Contents/Content.pdf");
+    AddDiscFile("05_Vellaro/Theme Booklets/70_1 IL RITORNO A DIO Parte 1.pdf");
+    AddDiscFile("05_Vellaro/Theme Booklets/11 L’ANIMA NELL’ALDILA’ Parte 1.pdf");
+  }
+};
+
+TEST_F(ResolveDiscPathTest, JoinsConvertsAndMatchesCase) {
+  const struct {
+    std::string_view relative;
+    std::string expected;  // relative to the disc, UTF-8
+  } cases[] = {
+      {"02_Contents\\Content.pdf", "02_Contents/Content.pdf"},
+      {"02_CONTENTS\\content.PDF", "02_Contents/Content.pdf"},
+      {"05_vellaro\\THEME BOOKLETS\\70_1 il ritorno a dio parte 1.pdf",
+       "05_Vellaro/Theme Booklets/70_1 IL RITORNO A DIO Parte 1.pdf"},
+      {"05_Vellaro\\Theme Booklets\\11 L\x92" "ANIMA NELL\x92" "ALDILA\x92 Parte 1.pdf",
+       "05_Vellaro/Theme Booklets/11 L’ANIMA NELL’ALDILA’ Parte 1.pdf"},
+      {"02_Contents/Content.pdf", "02_Contents/Content.pdf"},
+      {"02_Contents\\\\.\\Content.pdf", "02_Contents/Content.pdf"},
+      // A missing entry keeps its name; the existing folders before it are still matched.
+      {"02_contents\\Missing.pdf", "02_Contents/Missing.pdf"},
+      {"Nowhere\\deeper\\file.pdf", "Nowhere/deeper/file.pdf"},
+  };
+  for (const auto& c : cases) {
+    const auto path = ResolveDiscPath(disc().string() + "/", c.relative);
+    ASSERT_TRUE(path) << c.relative;
+    EXPECT_EQ(path->lexically_normal(), (disc() / c.expected).lexically_normal()) << c.relative;
+  }
+}
+
+TEST_F(ResolveDiscPathTest, RefusesPathsThatLeaveTheRoot) {
+  const std::string_view refused[] = {
+      "..",
+      "..\\secret.txt",
+      "02_Contents\\..\\..\\secret.txt",
+      "02_Contents/../../secret.txt",
+      "\\etc\\passwd",
+      "/etc/passwd",
+      "C:\\Windows\\win.ini",
+      "d:setup.exe",
+      std::string_view("02_Contents\\Content.pdf\0.txt", 28),
+  };
+  for (std::string_view relative : refused)
+    EXPECT_FALSE(ResolveDiscPath(disc().string() + "/", relative)) << relative;
+  EXPECT_FALSE(FileExists("..\\disc\\02_Contents\\Content.pdf"));
+  EXPECT_TRUE(FileExists("02_contents\\CONTENT.pdf"));
+  EXPECT_FALSE(FileExists("02_Contents"));
+  EXPECT_TRUE(DirectoryExists("02_Contents"));
+}
+
+class GetTempDirTest : public AppSandbox {};
+
+TEST_F(GetTempDirTest, CreatesAPrivateFolderUnderTmpdir) {
+  EXPECT_EQ(GetTempDir(), TempFolder().string() + "/");
+  struct stat st {};
+  ASSERT_EQ(lstat(TempFolder().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_EQ(GetTempDir(), TempFolder().string() + "/") << "a second call reuses the folder";
+}
+
+TEST_F(GetTempDirTest, TightensTheModeOfAnExistingFolder) {
+  fs::create_directory(TempFolder());
+  chmod(TempFolder().c_str(), 0755);
+  EXPECT_EQ(GetTempDir(), TempFolder().string() + "/");
+  struct stat st {};
+  ASSERT_EQ(lstat(TempFolder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+TEST_F(GetTempDirTest, RefusesALinkOrAFileInThePlaceOfTheFolder) {
+  fs::create_directory(root() / "elsewhere");
+  fs::create_directory_symlink(root() / "elsewhere", TempFolder());
+  EXPECT_EQ(GetTempDir(), "");
+  fs::remove(TempFolder());
+  WriteFile(TempFolder(), "plain file");
+  EXPECT_EQ(GetTempDir(), "");
+}
+
+class OpenDocumentTest : public AppSandbox {};
+
+TEST_F(OpenDocumentTest, OpensTheFileInItsFolder) {
+  AddDiscFile("setup.exe");
+  AddDiscFile("02_Contents/Content.pdf");
+  OpenDocument("setup.exe");
+  OpenDocument("02_Contents\\Content.pdf");
+  OpenDocument("02_CONTENTS\\content.pdf");
+  OpenDocument("..\\outside.pdf");  // refused by the boundary: nothing is launched
+  const std::vector<Launch> expected = {
+      {disc().string(), "open", "setup.exe"},
+      {(disc() / "02_Contents").string(), "open", "Content.pdf"},
+      {(disc() / "02_Contents").string(), "open", "Content.pdf"},
+  };
+  EXPECT_EQ(Launches(), expected);
+  EXPECT_FALSE(TerminationRequested());
+}
+
+TEST_F(OpenDocumentTest, AfterAVerificationFailureEndsTheProgramInstead) {
+  AddDiscFile("02_Contents/Content.pdf");
+  CheckFailed = true;
+  OpenDocument("02_Contents\\Content.pdf");
+  OpenDocument("setup.exe");
+  EXPECT_TRUE(Launches().empty());
+  EXPECT_TRUE(TerminationRequested());
+}
+
+TEST(ProgramTexts, ExactTextsWithTheirLineBreaks) {
+  EXPECT_EQ(sErrorCaption, u"Si \u00e8 manifestato un errore !");
+  EXPECT_EQ(sReadError,
+            u"La Comunicazione scelta non ha potuto essere letta. \n\r"
+            u"Probabilmente il Suo CD ha delle impurit\u00e0. La preghiamo \n\r"
+            u"di pulire la parte inferiore del CD con un panno senza \n\r"
+            u"pelucchi e provare di nuovo.");
+  EXPECT_EQ(sSearchTermsTooCommon,
+            u"Questi concetti di ricerca non possono essere utilizzati per una ricerca. \n\r"
+            u"Contengono delle parole che compaiono praticamente in tutti i documenti. \n\r"
+            u"Perci\u00f2 l\u2019esito della ricerca sarebbe inutilizzabile. \n\r"
+            u"result useless.");
+  EXPECT_EQ(sWrongCDHeading, u"Questo CD \u00e8 stato o modificato da  un terzo oppure danneggiato");
+  EXPECT_EQ(sAcrobatInstaller, "01_Readme\\AdbeRdr812_it_IT.exe");
+  EXPECT_EQ(sBookletFolder, "05_Vellaro\\Theme Booklets");
+}
+
+TEST(ProgramTexts, FormatsTheMissingProclamation) {
+  EXPECT_EQ(FormatText(sProclamationMissing, u"99999"),
+            u"La Comunicazione numero 99999 non \u00e8 stata ancora tradotta oppure \u00e8 andata "
+            u"perduta. La preghiamo di scegliere un\u2019altra Comunicazione.");
+  EXPECT_EQ(FormatText(sProclamationMissing, u"").substr(0, 30), u"La Comunicazione numero  non \u00e8");
+  EXPECT_EQ(FormatText(u"'%s' and %s", u"x"), u"'x' and %s");
+}
+
+TEST(CodePage, TypographicCharactersRoundTrip) {
+  EXPECT_EQ(NarrowToWide("L\x92" "ANIMA \x93" "x\x94 \x96 \xe8"), u"L\u2019ANIMA \u201cx\u201d \u2013 \u00e8");
+  EXPECT_EQ(WideToNarrow(u"\u2019\u201c\u201d\u2013\u00e0"), "\x92\x93\x94\x96\xe0");
+  EXPECT_EQ(WideToNarrow(u"\u4e00x"), "?x");
+  EXPECT_EQ(NarrowToUtf8("PUO\x92"), "PUO\xe2\x80\x99");
+}
+
+}  // namespace

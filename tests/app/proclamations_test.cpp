@@ -1,0 +1,323 @@
+// Proclamations by number: normalizing, opening the page, the archive, printing from it, the
+// clean-up of printed copies, and the start window's document commands.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/app_helpers.h"
+#include "app/autorun_resource.h"
+#include "app/codepage.h"
+#include "app/errors.h"
+#include "app/proclamations.h"
+#include "app/termination.h"
+#include "verify/check_failed.h"
+
+namespace {
+
+std::u16string Missing(std::u16string_view number) {
+  return FormatText(sProclamationMissing, number);
+}
+
+TEST(NormalizeProclamationNumber, TrimsAndPads) {
+  const struct {
+    std::u16string_view typed, normalized;
+  } cases[] = {
+      {u"182", u"0182"},   {u"1234", u"1234"}, {u"12a", u"0012a"},   {u"12A", u"012A"},
+      {u"1a", u"0001a"},   {u"7b", u"0007b"},  {u"5", u"0005"},      {u"", u"0000"},
+      {u" 0182 ", u"0182"}, {u"\t12a\r\n", u"0012a"}, {u"123456", u"123456"}, {u"0182a", u"0182a"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(NormalizeProclamationNumber(c.typed), c.normalized)
+        << "typed: " << std::string(c.typed.begin(), c.typed.end());
+}
+
+TEST(ProclamationPagePath, GroupsPagesByTheFirstCharacter) {
+  EXPECT_EQ(ProclamationPagePath(u"0182"), "07_HTML\\0\\0182.html");
+  EXPECT_EQ(ProclamationPagePath(u"1234"), "07_HTML\\1\\1234.html");
+  EXPECT_EQ(ProclamationPagePath(u"0012a"), "07_HTML\\0\\0012a.html");
+  EXPECT_EQ(ProclamationPagePath(u"\u00e8123"), "07_HTML\\\xe8\\\xe8" "123.html");
+}
+
+class OpenProclamationTest : public AppSandbox {
+ protected:
+  void SetUp() override {
+    for (const char* page : {"0/0182.html", "1/1234.html", "0/0012a.html", "0/0005.html"})
+      AddDiscFile(std::string("07_HTML/") + page);
+  }
+};
+
+TEST_F(OpenProclamationTest, OpensThePageOrNamesTheTrimmedNumber) {
+  const struct {
+    std::u16string_view typed;
+    std::string folder, file;   // the page opened, or
+    std::u16string_view notice;  // the number in the notice
+  } cases[] = {
+      {u"182", "07_HTML/0", "0182.html", {}},
+      {u"1234", "07_HTML/1", "1234.html", {}},
+      {u"12a", "07_HTML/0", "0012a.html", {}},
+      {u"12A", "", "", u"12A"},
+      {u"1a", "", "", u"1a"},
+      {u"5", "07_HTML/0", "0005.html", {}},
+      {u"", "", "", u""},
+      {u"  0182 ", "07_HTML/0", "0182.html", {}},
+      {u" 99 ", "", "", u"99"},
+      {u"123456", "", "", u"123456"},
+      {u"\\..\\..\\x", "", "", u"\\..\\..\\x"},
+  };
+  for (const auto& c : cases) {
+    const std::string typed = WideToUtf8(c.typed);
+    fs::remove(root() / "shell.log");
+    std::vector<std::u16string> notices;
+    OpenProclamation(c.typed, [&](const std::u16string& text) { notices.push_back(text); });
+    if (c.file.empty()) {
+      EXPECT_EQ(notices, std::vector<std::u16string>{Missing(c.notice)}) << typed;
+      EXPECT_TRUE(Launches().empty()) << typed;
+    } else {
+      EXPECT_TRUE(notices.empty()) << typed;
+      EXPECT_EQ(Launches(), (std::vector<Launch>{{(disc() / c.folder).string(), "open", c.file}}))
+          << typed;
+    }
+  }
+}
+
+TEST_F(OpenProclamationTest, AfterAVerificationFailureEndsTheProgramInstead) {
+  CheckFailed = true;
+  OpenProclamation(u"182", [](const std::u16string&) { ADD_FAILURE() << "no notice expected"; });
+  EXPECT_TRUE(Launches().empty());
+  EXPECT_TRUE(TerminationRequested());
+}
+
+class ArchiveOpenTest : public AppSandbox {};
+
+TEST_F(ArchiveOpenTest, NamesTheArchiveAndTheReason) {
+  fs::create_directories(disc() / "05_Vellaro");
+  const fs::path archive = disc() / "05_Vellaro" / "data.zip";
+  const struct {
+    const char* content;  // nullptr: no file
+    std::string reason;
+  } cases[] = {
+      {nullptr, "No such file"},
+      {"", "Not a zip archive"},
+      {"this is no archive", "Not a zip archive"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(archive);
+    if (c.content) WriteFile(archive, c.content);
+    ProclamationArchive reader;
+    try {
+      reader.Open(ProclamationArchivePath());
+      ADD_FAILURE() << "opened: " << c.reason;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot open archive " + archive.string() + ": " + c.reason);
+    }
+    EXPECT_FALSE(reader.IsOpen());
+  }
+}
+
+TEST_F(ArchiveOpenTest, FindsTheArchiveWhateverTheCaseOfItsFolder) {
+  fs::create_directories(disc() / "05_VELLARO");
+  MakeZip(disc() / "05_VELLARO" / "DATA.ZIP", {{"0182", "pdf"}});
+  EXPECT_EQ(ProclamationArchivePath(), disc() / "05_VELLARO" / "DATA.ZIP");
+  ProclamationArchive reader;
+  reader.Open(ProclamationArchivePath());
+  EXPECT_EQ(reader.EntryNames(), std::vector<std::string>{"0182"});
+  ProclamationArchive moved = std::move(reader);
+  EXPECT_FALSE(reader.IsOpen());
+  EXPECT_TRUE(moved.IsOpen());
+  moved.Close();
+  EXPECT_FALSE(moved.IsOpen());
+  EXPECT_TRUE(moved.EntryNames().empty());
+}
+
+class PrintProclamationTest : public AppSandbox {
+ protected:
+  void OpenArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
+    fs::create_directories(disc() / "05_Vellaro");
+    MakeZip(disc() / "05_Vellaro" / "data.zip", entries);
+    archive_.Open(ProclamationArchivePath());
+  }
+  bool Print(std::u16string_view number) {
+    return PrintProclamation(&archive_, number,
+                             [&](const std::u16string& text) { notices_.push_back(text); });
+  }
+  Launch PrintLaunch(const std::string& copy) const {
+    return {TempFolder().string(), "print", (TempFolder() / copy).string()};
+  }
+
+  ProclamationArchive archive_;
+  std::vector<std::u16string> notices_;
+};
+
+TEST_F(PrintProclamationTest, ExtractsRenamesAndPrints) {
+  OpenArchive({{"0182", "%PDF 0182"}, {"0012a", "%PDF 0012a"}, {"0183", "%PDF 0183"}});
+  EXPECT_TRUE(Print(u"0182"));
+  EXPECT_TRUE(Print(u"0012A"));
+  EXPECT_TRUE(notices_.empty());
+  EXPECT_EQ(Launches(), (std::vector<Launch>{PrintLaunch("qz0182.pdf"), PrintLaunch("qz0012A.pdf")}));
+  EXPECT_EQ(ReadFile(TempFolder() / "qz0182.pdf"), "%PDF 0182");
+  EXPECT_EQ(ReadFile(TempFolder() / "qz0012A.pdf"), "%PDF 0012a");
+  EXPECT_EQ(Tree(TempFolder()), (std::vector<std::string>{"qz0012A.pdf", "qz0182.pdf"}));
+}
+
+TEST_F(PrintProclamationTest, ASecondPrintUsesTheFirstCopy) {
+  OpenArchive({{"0182", "%PDF 0182"}});
+  EXPECT_TRUE(Print(u"0182"));
+  WriteFile(TempFolder() / "qz0182.pdf", "first copy");
+  EXPECT_TRUE(Print(u"0182"));
+  EXPECT_EQ(ReadFile(TempFolder() / "qz0182.pdf"), "first copy");
+  EXPECT_EQ(Launches(), (std::vector<Launch>{PrintLaunch("qz0182.pdf"), PrintLaunch("qz0182.pdf")}));
+}
+
+TEST_F(PrintProclamationTest, AMissingEntryIsReportedWithTheTrimmedNumber) {
+  OpenArchive({{"0182", "%PDF 0182"}});
+  EXPECT_FALSE(Print(u"182"));      // printing does not pad
+  EXPECT_FALSE(Print(u" 0182 "));   // nor trim before the lookup
+  EXPECT_FALSE(Print(u"0182 x"));
+  EXPECT_EQ(notices_, (std::vector<std::u16string>{Missing(u"182"), Missing(u"0182"), Missing(u"0182 x")}));
+  EXPECT_TRUE(Launches().empty());
+  EXPECT_FALSE(fs::exists(TempFolder() / "qz0182.pdf"));
+}
+
+TEST_F(PrintProclamationTest, WithoutAnArchiveEveryNumberIsMissing) {
+  std::vector<std::u16string> notices;
+  const auto notice = [&](const std::u16string& text) { notices.push_back(text); };
+  EXPECT_FALSE(PrintProclamation(nullptr, u"0182", notice));
+  EXPECT_FALSE(PrintProclamation(&archive_, u" 0183", notice));  // never opened
+  EXPECT_EQ(notices, (std::vector<std::u16string>{Missing(u"0182"), Missing(u"0183")}));
+  EXPECT_TRUE(Launches().empty());
+}
+
+TEST_F(PrintProclamationTest, WorksAfterAVerificationFailure) {
+  OpenArchive({{"0182", "%PDF 0182"}});
+  CheckFailed = true;
+  EXPECT_TRUE(Print(u"0182"));
+  EXPECT_EQ(Launches(), std::vector<Launch>{PrintLaunch("qz0182.pdf")});
+  EXPECT_FALSE(TerminationRequested());
+}
+
+TEST_F(PrintProclamationTest, AMaskExtractsEveryMatchingEntryByItsBaseNameOnly) {
+  OpenArchive({{"*01*", "mask entry"},
+               {"0100", "a"},
+               {"0200", "not matched"},
+               {"../0101", "b"},
+               {"sub/../../0102", "c"},
+               {"/0103", "d"},
+               {"01/", ""},
+               {"..", "e"}});
+  const std::vector<std::string> outside_before = Tree(root());
+  const std::string inside = "tmp/verbaluce-" + std::to_string(geteuid());
+  EXPECT_TRUE(Print(u"*01*"));
+  EXPECT_EQ(Tree(TempFolder()),
+            (std::vector<std::string>{"0100", "0101", "0102", "0103", "qz*01*.pdf"}));
+  EXPECT_EQ(ReadFile(TempFolder() / "0101"), "b");
+  EXPECT_EQ(ReadFile(TempFolder() / "qz*01*.pdf"), "mask entry");
+  for (const std::string& name : Tree(root())) {
+    if (name.rfind(inside, 0) == 0 || name == "shell.log") continue;
+    EXPECT_TRUE(std::find(outside_before.begin(), outside_before.end(), name) != outside_before.end())
+        << "written outside the temporary folder: " << name;
+  }
+}
+
+TEST_F(PrintProclamationTest, ANumberWithAPathTouchesNothingOutsideTheTemporaryFolder) {
+  WriteFile(tmpdir() / "victim", "keep me");
+  OpenArchive({{"../victim", "overwritten"}, {"sub/0182", "x"}, {"..", "y"}});
+  const std::vector<std::string> before = Tree(root());
+  EXPECT_FALSE(Print(u"../victim"));
+  EXPECT_FALSE(Print(u"SUB/0182"));
+  EXPECT_FALSE(Print(u".."));
+  EXPECT_TRUE(notices_.empty());
+  EXPECT_TRUE(Launches().empty());
+  EXPECT_EQ(ReadFile(tmpdir() / "victim"), "keep me");
+  std::vector<std::string> after = Tree(root());
+  std::erase(after, "tmp/verbaluce-" + std::to_string(geteuid()));
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(PrintProclamationTest, ADamagedEntryLeavesNoPartialFile) {
+  const std::string content(4096, 'P');
+  OpenArchive({{"0182", content}});
+  archive_.Close();
+  // Damage the stored data so that its checksum fails at the end of the read.
+  const fs::path file = disc() / "05_Vellaro" / "data.zip";
+  std::string bytes = ReadFile(file);
+  bytes[bytes.find(content) + 2000] = 'Q';
+  WriteFile(file, bytes);
+  archive_.Open(file);
+
+  EXPECT_TRUE(Print(u"0182"));  // the print request names a copy that could not be made
+  EXPECT_EQ(Launches(), std::vector<Launch>{PrintLaunch("qz0182.pdf")});
+  EXPECT_TRUE(Tree(TempFolder()).empty());
+}
+
+TEST_F(PrintProclamationTest, AnUnusableTemporaryFolderPrintsNothing) {
+  OpenArchive({{"0182", "%PDF 0182"}});
+  WriteFile(TempFolder(), "a file where the folder belongs");
+  const std::vector<std::string> before = Tree(root());
+  EXPECT_FALSE(Print(u"0182"));
+  EXPECT_TRUE(notices_.empty());
+  EXPECT_TRUE(Launches().empty());
+  EXPECT_EQ(Tree(root()), before);
+}
+
+class DeletePrintedCopiesTest : public AppSandbox {};
+
+TEST_F(DeletePrintedCopiesTest, RemovesEveryPrintedCopyAndNothingElse) {
+  const fs::path temp = TempFolder();
+  fs::create_directories(temp / "qzfolder.pdf");
+  for (const char* name : {"qz0182.pdf", "QZ0183.PDF", "qz.pdf", "qz0184.pdf.txt", "0182",
+                           "other.pdf", "xqz0185.pdf"})
+    WriteFile(temp / name, "x");
+  fs::create_symlink(tmpdir() / "target.pdf", temp / "qzlink.pdf");
+  WriteFile(tmpdir() / "target.pdf", "outside");
+  WriteFile(tmpdir() / "qz0186.pdf", "outside the folder");
+
+  DeletePrintedCopies();
+  EXPECT_EQ(Tree(temp), (std::vector<std::string>{"0182", "other.pdf", "qz0184.pdf.txt",
+                                                   "qzfolder.pdf", "xqz0185.pdf"}));
+  EXPECT_EQ(ReadFile(tmpdir() / "target.pdf"), "outside");
+  EXPECT_TRUE(fs::exists(tmpdir() / "qz0186.pdf"));
+}
+
+TEST_F(DeletePrintedCopiesTest, DoesNothingWithoutAUsableFolder) {
+  WriteFile(TempFolder(), "a file where the folder belongs");
+  DeletePrintedCopies();
+  EXPECT_EQ(ReadFile(TempFolder()), "a file where the folder belongs");
+}
+
+class DocumentCommandsTest : public AppSandbox {};
+
+TEST_F(DocumentCommandsTest, EachOpensItsDocumentInItsFolder) {
+  const struct {
+    void (*command)();
+    std::string folder, file;
+  } cases[] = {
+      {InstallAcrobat, "01_Readme", "AdbeRdr812_it_IT.exe"},
+      {InstallSoftware, "", "setup.exe"},
+      {OpenContent, "02_Contents", "Content.pdf"},
+      {OpenIntroduction, "02_Contents", "Introduction.pdf"},
+      {OpenOrderForm, "02_Contents", "OrderForm.IT.pdf"},
+      {OpenAllProclamations, "05_Vellaro", "All Proclamations.pdf"},
+      {OpenThemesOverview, "07_HTML", "themes_overview.html"},
+      {OpenSearchExplanation, "09_data", "index.html"},
+  };
+  std::vector<Launch> expected;
+  for (const auto& c : cases) {
+    AddDiscFile(c.folder.empty() ? c.file : c.folder + "/" + c.file);
+    c.command();
+    expected.push_back({(c.folder.empty() ? disc() : disc() / c.folder).string(), "open", c.file});
+  }
+  EXPECT_EQ(Launches(), expected);
+
+  fs::remove(root() / "shell.log");
+  CheckFailed = true;
+  for (const auto& c : cases) {
+    ResetTerminationRequest();
+    c.command();
+    EXPECT_TRUE(TerminationRequested()) << c.file;
+  }
+  EXPECT_TRUE(Launches().empty());
+}
+
+}  // namespace
