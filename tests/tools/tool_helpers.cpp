@@ -67,6 +67,10 @@ ProcessResult RunTool(const std::vector<std::string>& args, const ProcessOptions
   return RunProcess(VERBALUCE_CD_TOOL, args, options);
 }
 
+bool ToolHasCommand(const std::string& command) {
+  return RunTool({command}).err.find("not available in this build") == std::string::npos;
+}
+
 TempFolder::TempFolder() {
   std::string pattern = (fs::temp_directory_path() / "verbaluce-tools-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));

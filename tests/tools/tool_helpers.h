@@ -28,6 +28,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 // verbaluce-cd with the arguments.
 ProcessResult RunTool(const std::vector<std::string>& args, const ProcessOptions& options = {});
 
+// False while a subcommand of verbaluce-cd is still a placeholder in this build.
+bool ToolHasCommand(const std::string& command);
+
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempFolder {
  public:

@@ -8,11 +8,6 @@
 
 namespace {
 
-bool EndsSentence(std::u16string_view text, size_t i) {
-  const char16_t c = text[i];
-  return (c == u'.' || c == u'!' || c == u'?') && (i + 1 == text.size() || text[i + 1] <= u' ');
-}
-
 // Characters of a Windows-1252 page: Latin-1 stays as it is, everything else becomes a numeric
 // reference (the page's bytes are then converted with the code page).
 std::u16string ReferencesBeyondLatin1(std::u16string_view text) {
@@ -110,23 +105,15 @@ const char* kPageFrameBottom =
 }  // namespace
 
 std::vector<std::u16string> BodyParagraphs(std::u16string_view body) {
-  constexpr int kSentencesPerParagraph = 5;
   std::vector<std::u16string> paragraphs;
-  std::u16string paragraph;
-  int sentences = 0;
   size_t start = 0;
-  for (size_t i = 0; i < body.size(); ++i) {
-    if (!EndsSentence(body, i)) continue;
-    paragraph += body.substr(start, i + 1 - start);
-    start = i + 1;
-    if (++sentences == kSentencesPerParagraph) {
-      paragraphs.push_back(TrimWide(paragraph));
-      paragraph.clear();
-      sentences = 0;
-    }
+  while (start <= body.size()) {
+    size_t end = body.find(u'\n', start);
+    if (end == std::u16string_view::npos) end = body.size();
+    std::u16string paragraph = TrimWide(body.substr(start, end - start));
+    if (!paragraph.empty()) paragraphs.push_back(std::move(paragraph));
+    start = end + 1;
   }
-  paragraph += body.substr(start);
-  if (!TrimWide(paragraph).empty()) paragraphs.push_back(TrimWide(paragraph));
   return paragraphs;
 }
 

@@ -10,7 +10,7 @@
 
 class singleBook;
 
-// The paragraphs of a proclamation's body: its sentences, a few to a paragraph.
+// The paragraphs of a proclamation's body: its lines, trimmed, empty ones left out.
 std::vector<std::u16string> BodyParagraphs(std::u16string_view body);
 
 // Text with the characters that HTML reserves written as references (& < > ").

@@ -18,6 +18,7 @@ constexpr zip_uint16_t kDosTime = 12 << 11;
 ZipWriter::ZipWriter(fs::path path) : path_(std::move(path)) {
   temporary_ = fs::path(path_).concat(".part");
   std::error_code ec;
+  if (path_.has_parent_path()) fs::create_directories(path_.parent_path(), ec);
   fs::remove(temporary_, ec);
   int error = 0;
   archive_ = zip_open(temporary_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);

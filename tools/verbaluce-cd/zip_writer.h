@@ -1,6 +1,6 @@
 // Writes a ZIP archive of in-memory entries, deflated, with a fixed time stamp so that the same
 // entries always give the same archive. The archive is written under a temporary name and
-// renamed into place by Close.
+// renamed into place by Close; its folder is created when missing.
 #pragma once
 
 #include <deque>
