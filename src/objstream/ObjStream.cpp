@@ -35,10 +35,13 @@ const TStreamRegistration* FindRegistrationByName(std::string_view name) {
   return nullptr;
 }
 
+// The pattern with its "%s" replaced by the argument.
 std::string Formatted(std::string_view pattern, std::string_view argument) {
-  std::string text(pattern);
-  const std::size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, argument);
+  const std::size_t at = pattern.find("%s");
+  if (at == std::string_view::npos) return std::string(pattern);
+  std::string text;
+  text.reserve(pattern.size() + argument.size());
+  text.append(pattern.substr(0, at)).append(argument).append(pattern.substr(at + 2));
   return text;
 }
 
@@ -511,7 +514,11 @@ void WriteObjectFile(const std::filesystem::path& path, const TObject* object, T
                 std::generic_category().message(error) + ".");
   };
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  // A hidden name beside the file, so that the rename stays within one file system.
+  std::string hidden = ".";
+  hidden += path.filename().string();
+  hidden += ".XXXXXX";
+  std::string temporary = (folder / hidden).string();
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) fail(errno);
   int error = 0;

@@ -162,7 +162,7 @@ std::string WriteObjectBytes(const TObject* object, TObjStreamOptions options = 
 // Reads one object record from the bytes (trailing bytes are not read).
 std::unique_ptr<TObject> ReadObjectBytes(std::string_view bytes, TObjStreamOptions options = {});
 // Writes a file that holds one object record. The file is written under a temporary name in the
-// same folder and renamed, so a failed write leaves no half-written file. Throws Error naming
-// the file and the reason when it cannot be written.
+// same folder and renamed, so a failed write leaves no half-written file; the file gets mode
+// 0644. Throws Error naming the file and the reason when it cannot be written.
 void WriteObjectFile(const std::filesystem::path& path, const TObject* object,
                      TObjStreamOptions options = {});

@@ -4,6 +4,8 @@
 #include <functional>
 #include <new>
 
+static_assert(sizeof(Atom) <= 16, "an atom stays small: containers hold many of them");
+
 const TClassInfo TObject::classInfo{"TObject", nullptr, nullptr};
 
 bool TObject::InheritsFrom(const TClassInfo& cls) const noexcept {

@@ -116,7 +116,9 @@ TEST(CompareAtoms, ByteAndCodeUnitKindsGiveTheDifference) {
 TEST(CompareAtoms, VariantsCannotBeCompared) {
   for (const auto& [left, right] : {std::pair{Atom::Variant("x"), Atom::Variant("x")},
                                     std::pair{Atom::Variant("x"), Atom()}}) {
-    EXPECT_THAT([&] { CompareAtoms(left, right); },
+    const Atom& l = left;
+    const Atom& r = right;
+    EXPECT_THAT([&] { CompareAtoms(l, r); },
                 ThrowsMessage<DException>(StrEq("variant type comparisons not implemented yet")));
   }
 }

@@ -406,8 +406,9 @@ TEST(ContainerRecords, TheUnsupportedKindsCannotBeWritten) {
       {Atom::Variant("v"), "Variant not supported yet."},
       {Atom::Interface(&target), "Interface not supported yet."},
   };
-  for (const auto& [atom, message] : cases) {
+  for (const auto& [item, message] : cases) {
     SCOPED_TRACE(message);
+    const Atom& atom = item;
     TMemoryStream memory;
     TObjStream stream(&memory, false, {});
     EXPECT_THAT([&] { stream.WriteAtom(atom); }, ThrowsMessage<TObjStreamException>(StrEq(message)));
