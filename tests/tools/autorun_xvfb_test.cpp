@@ -156,9 +156,13 @@ class AutorunOnDemoDisc : public ::testing::Test {
     ASSERT_FALSE(screen_->Display().empty()) << ReadFileBytes(folder_.path() / "xvfb.log");
     fs::create_directories(screenshots());
     fs::create_directories(folder_.path() / "tmp");
+    // Started as a desktop starts a disc: through the disc's autorun script, from another folder,
+    // with the program on the PATH.
+    const char* path = std::getenv("PATH");
     program_ = std::make_unique<Child>(
-        std::vector<std::string>{VERBALUCE_AUTORUN}, disc(),
+        std::vector<std::string>{(disc() / "autorun").string()}, folder_.path(),
         std::vector<std::pair<std::string, std::string>>{
+            {"PATH", fs::path(VERBALUCE_AUTORUN).parent_path().string() + ":" + (path ? path : "/usr/bin:/bin")},
             {"DISPLAY", screen_->Display()},
             {"QT_QPA_PLATFORM", "xcb"},
             {"VERBALUCE_SHELL", std::string(VERBALUCE_TEST_SOURCE_DIR) + "/tests/fixtures/record-shell.sh"},
