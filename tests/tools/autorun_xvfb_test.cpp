@@ -148,8 +148,6 @@ class AutorunOnDemoDisc : public ::testing::Test {
 #else
     for (const char* program : {"Xvfb", "xdotool"})
       if (!OnPath(program)) GTEST_SKIP() << program << " is not installed";
-    for (const char* command : {"sign", "search"})
-      if (!ToolHasCommand(command)) GTEST_SKIP() << "verbaluce-cd " << command << " is not in this build";
     const ProcessResult demo = RunTool({"demo", disc().string(), "--proclamations", "20", "--seed", "9"});
     ASSERT_EQ(demo.exit_code, 0) << demo.err;
     screen_ = std::make_unique<VirtualScreen>(folder_.path() / "xvfb.log");

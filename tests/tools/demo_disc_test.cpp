@@ -189,7 +189,6 @@ class DemoDiscTest : public ::testing::Test {
     delete folder_;
   }
   void SetUp() override {
-    if (!ToolHasCommand("sign")) GTEST_SKIP() << "verbaluce-cd sign is not in this build";
     ASSERT_EQ(result_->exit_code, 0) << result_->err;
   }
 
@@ -430,7 +429,6 @@ TEST_F(DemoDiscTest, AChangedDiscFailsTheVerificationWithItsReason) {
 }
 
 TEST(DemoProgramTest, TheAutorunScriptStartsTheProgramOnTheDiscFromTheDiscRoot) {
-  if (!ToolHasCommand("sign")) GTEST_SKIP() << "verbaluce-cd sign is not in this build";
   TempFolder folder;
   const fs::path program = folder.path() / "program";
   WriteFileBytes(program, "#!/bin/sh\nprintf '%s|%s\\n' \"$PWD\" \"$*\"\n");
