@@ -187,6 +187,15 @@ class AutorunOnDemoDisc : public ::testing::Test {
     std::vector<std::string> args{"search"};
     if (visible_only) args.push_back("--onlyvisible");
     args.insert(args.end(), {"--name", name});
+    return SearchWindows(args);
+  }
+
+  // The visible windows of the start program, menus included.
+  std::vector<std::string> ProgramWindows() {
+    return SearchWindows({"search", "--onlyvisible", "--classname", "verbaluce-autorun"});
+  }
+
+  std::vector<std::string> SearchWindows(const std::vector<std::string>& args) {
     std::vector<std::string> ids;
     const std::string out = Xdo(args).out;
     size_t start = 0;
@@ -300,12 +309,15 @@ TEST_F(AutorunOnDemoDisc, EveryCommandReachesItsDocument) {
   ClickAt(result, kResultCloseButton);
   EXPECT_TRUE(WaitUntil([&] { return Windows(kResultWindowTitle, true).empty(); }, 10s)) << "the result window stays";
 
-  // The first entry of the first booklet submenu opens the first booklet.
+  // The first entry of the first booklet submenu opens the first booklet. Each key waits for the
+  // menu it goes to: the popup, then the submenu, each a window of the program of its own.
+  const size_t shown = ProgramWindows().size();
   ClickAt(start, kBookletButton);
-  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(WaitUntil([&] { return ProgramWindows().size() > shown; }, 20s)) << "no booklet menu";
   Xdo({"key", "Down"});
   Xdo({"key", "Right"});
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(WaitUntil([&] { return ProgramWindows().size() > shown + 1; }, 20s)) << "no booklet submenu";
+  std::this_thread::sleep_for(200ms);
   Xdo({"key", "Return"});
   EXPECT_TRUE(WaitForLaunch((disc() / "05_Vellaro" / "Theme Booklets").string() +
                             "\topen\t2 DIO PARLA ANCORA OGGI.pdf\n"))
