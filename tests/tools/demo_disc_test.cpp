@@ -189,7 +189,6 @@ class DemoDiscTest : public ::testing::Test {
     delete folder_;
   }
   void SetUp() override {
-    if (!ToolHasCommand("sign")) GTEST_SKIP() << "verbaluce-cd sign is not in this build";
     ASSERT_EQ(result_->exit_code, 0) << result_->err;
   }
 
@@ -427,6 +426,25 @@ TEST_F(DemoDiscTest, AChangedDiscFailsTheVerificationWithItsReason) {
     EXPECT_EQ(r.exit_code, 1) << c.name;
     EXPECT_TRUE(r.out.ends_with("\n" + c.verdict + "\n")) << c.name << ":\n" << r.out;
   }
+}
+
+TEST(DemoProgramTest, TheAutorunScriptStartsTheProgramOnTheDiscFromTheDiscRoot) {
+  TempFolder folder;
+  const fs::path program = folder.path() / "program";
+  WriteFileBytes(program, "#!/bin/sh\nprintf '%s|%s\\n' \"$PWD\" \"$*\"\n");
+  const fs::path disc = folder.path() / "disc";
+  const ProcessResult demo =
+      RunTool({"demo", disc.string(), "--proclamations", "3", "--with-program", program.string()});
+  ASSERT_EQ(demo.exit_code, 0) << demo.err;
+  EXPECT_EQ(ReadFileBytes(disc / "verbaluce-autorun"), ReadFileBytes(program));
+  EXPECT_EQ(fs::status(disc / "verbaluce-autorun").permissions() & fs::perms::all, fs::perms(0755));
+  ProcessOptions options;
+  options.working_directory = folder.path();
+  const ProcessResult r = RunProcess((disc / "autorun").string(), {"a", "b"}, options);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, disc.string() + "|a b\n");
+  // The program is a registered file of the disc like every other.
+  EXPECT_EQ(RunTool({"verify", "--full", disc.string()}).exit_code, 0);
 }
 
 TEST(DemoUsageTest, RefusesBadOptionsAndFoldersInUse) {

@@ -226,6 +226,8 @@ void CheckTarget(const fs::path& dir) {
 fs::path MakeWorkFolder(const fs::path& dir) {
   fs::path parent = dir.parent_path();
   if (parent.empty()) parent = ".";
+  std::error_code ec;
+  fs::create_directories(parent, ec);  // a failure shows in mkdtemp's error below
   std::string pattern = (parent / ("." + dir.filename().string() + ".part-XXXXXX")).string();
   if (!mkdtemp(pattern.data()))
     throw std::runtime_error(parent.string() + ": cannot create a folder: " + std::error_code(errno, std::generic_category()).message());
