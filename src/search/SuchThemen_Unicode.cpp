@@ -15,15 +15,12 @@
 #include "app/autorun_resource.h"
 #include "app/codepage.h"
 #include "app/termination.h"
+#include "app/widget_text_qt.h"
 #include "search/autorun_data.h"
 #include "search/fulltext_search.h"
 #include "search/topic_search.h"
 
 namespace {
-
-QString Q(std::u16string_view text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QFont PixelFont(const char* family, int pixels) {
   QFont font(QString::fromLatin1(family));
@@ -32,7 +29,7 @@ QFont PixelFont(const char* family, int pixels) {
 }
 
 void AddLine(QListWidget* list, std::u16string_view text) {
-  auto* item = new QListWidgetItem(Q(text), list);
+  auto* item = new QListWidgetItem(ToQString(text), list);
   item->setSizeHint(QSize(item->sizeHint().width(), 14));
 }
 
@@ -121,16 +118,16 @@ TfrmSuchThemen::TfrmSuchThemen(QWidget* owner, PrintProclamationFn print)
 }
 
 void TfrmSuchThemen::FormCreate() {
-  setWindowTitle(Q(sSearchResult));
-  txtTitle->setText(Q(sTopicSearchTitle));
+  setWindowTitle(ToQString(sSearchResult));
+  txtTitle->setText(ToQString(sTopicSearchTitle));
   txtTitle->adjustSize();
-  txtDef1->setText(Q(sBookletDescription));
+  txtDef1->setText(ToQString(sBookletDescription));
   txtDef1->adjustSize();
-  txtDef2->setText(Q(sMatchingProclamations));
+  txtDef2->setText(ToQString(sMatchingProclamations));
   txtDef2->adjustSize();
-  cmdClose->setText(Q(sWindow));
-  cmdOpen->setText(Q(sAnnouncements));
-  cmdPrint->setText(Q(sPrint));
+  cmdClose->setText(ToQString(sWindow));
+  cmdOpen->setText(ToQString(sAnnouncements));
+  cmdPrint->setText(ToQString(sPrint));
   btnClose->setText(cmdClose->text());
   btnDisplay->setText(cmdOpen->text());
   btnPrint->setText(cmdPrint->text());
@@ -147,14 +144,14 @@ void TfrmSuchThemen::ShowHits(const std::vector<std::string>& keys) {
 
 void TfrmSuchThemen::SetSearchText(const std::u16string& text) {
   SearchText_ = text;
-  txtNotify->setText(Q(FormatText(sTopicResultIntro, text)));
+  txtNotify->setText(ToQString(FormatText(sTopicResultIntro, text)));
 }
 
 void TfrmSuchThemen::cmdSyncExecute() {
   const int row = BegriffBox->currentRow();
   if (row < 0 || static_cast<size_t>(row) >= HitTopics_.size()) return;
   const singleThema& topic = *HitTopics_[static_cast<size_t>(row)];
-  Subtitle->setPlainText(Q(topic.Description));
+  Subtitle->setPlainText(ToQString(topic.Description));
   X->clear();
   const auto lines = TopicProclamationLines(topic);
   if (!lines) return;

@@ -17,13 +17,10 @@
 #include "app/codepage.h"
 #include "app/proclamations.h"
 #include "app/termination.h"
+#include "app/widget_text_qt.h"
 #include "search/fulltext_search.h"
 
 namespace {
-
-QString Q(std::u16string_view text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QFont PixelFont(const char* family, int pixels) {
   QFont font(QString::fromLatin1(family));
@@ -36,7 +33,8 @@ QFont PixelFont(const char* family, int pixels) {
 void OpenHitPage(QWidget* window, const std::string& number) {
   const std::string page = ProclamationPagePath(NarrowToWide(number));
   if (!FileExists(page)) {
-    QMessageBox box(QMessageBox::Critical, Q(sErrorCaption), Q(sReadError), QMessageBox::Ok, window);
+    QMessageBox box(QMessageBox::Critical, ToQString(sErrorCaption), ToDisplayText(sReadError), QMessageBox::Ok,
+                    window);
     box.exec();
     return;
   }
@@ -106,12 +104,12 @@ TfrmSuchVolltext::TfrmSuchVolltext(QWidget* owner, PrintProclamationFn print)
 }
 
 void TfrmSuchVolltext::FormCreate() {
-  setWindowTitle(Q(sSearchResult));
-  txtTitle->setText(Q(sFulltextSearchTitle));
+  setWindowTitle(ToQString(sSearchResult));
+  txtTitle->setText(ToQString(sFulltextSearchTitle));
   txtTitle->adjustSize();
-  cmdOpenRevelation->setText(Q(sAnnouncements));
-  cmdPrintRevelation->setText(Q(sPrint));
-  cmdClose->setText(Q(sWindow));
+  cmdOpenRevelation->setText(ToQString(sAnnouncements));
+  cmdPrintRevelation->setText(ToQString(sPrint));
+  cmdClose->setText(ToQString(sWindow));
   btnDisplay->setText(cmdOpenRevelation->text());
   btnPrint->setText(cmdPrintRevelation->text());
   btnClose->setText(cmdClose->text());
@@ -119,12 +117,12 @@ void TfrmSuchVolltext::FormCreate() {
 
 void TfrmSuchVolltext::SetSearchText(const std::u16string& text) {
   SearchText_ = text;
-  txtNotify->setText(Q(FormatText(sFulltextResultIntro, text)));
+  txtNotify->setText(ToQString(FormatText(sFulltextResultIntro, text)));
 }
 
 void TfrmSuchVolltext::ShowHits(const std::vector<std::u16string>& hits) {
   for (const std::u16string& line : FulltextHitLines(hits)) {
-    auto* item = new QListWidgetItem(Q(line), BegriffBox);
+    auto* item = new QListWidgetItem(ToQString(line), BegriffBox);
     item->setSizeHint(QSize(item->sizeHint().width(), 14));
   }
 }

@@ -12,6 +12,7 @@
 
 #include "app/artwork_qt.h"
 #include "app/autorun_resource.h"
+#include "app/widget_text_qt.h"
 #include "search/SuchVolltext_Unicode.h"
 #include "search/search_fixture.h"
 #include "search/search_modal.h"
@@ -193,7 +194,7 @@ TEST_F(ResultWindowTest, OpenOfAHitWithoutPageShowsTheReadErrorAndTheWindowStays
   });
   Click("btnDisplay");
   EXPECT_EQ(caption, Q(sErrorCaption));
-  EXPECT_EQ(text, Q(sReadError));
+  EXPECT_EQ(text, ToDisplayText(sReadError));
   EXPECT_EQ(icon, QMessageBox::Critical);
   EXPECT_EQ(parent, window_.get());
   EXPECT_EQ(ShellLog(), "");

@@ -10,6 +10,7 @@
 
 #include "app/autorun_resource.h"
 #include "app/errors.h"
+#include "app/widget_text_qt.h"
 #include "search/SuchThemen_Unicode.h"
 #include "search/search_fixture.h"
 #include "search/search_modal.h"
@@ -130,7 +131,7 @@ TEST_F(TopicWindowTest, OpenAndPrintTakeTheSelectedProclamation) {
     box->accept();
   });
   window->findChild<QPushButton*>("btnDisplay")->click();  // 0999 has no page
-  EXPECT_EQ(text, Q(sReadError));
+  EXPECT_EQ(text, ToDisplayText(sReadError));
   EXPECT_TRUE(window->isVisible());
 }
 
