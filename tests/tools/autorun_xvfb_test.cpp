@@ -273,7 +273,7 @@ TEST_F(AutorunOnDemoDisc, EveryCommandReachesItsDocument) {
   EXPECT_TRUE(WaitUntil([&] { return Windows(kStatusWindowTitle, true).empty(); }, 30s)) << "the status window stays";
   std::this_thread::sleep_for(300ms);  // a failure would show the wrong-CD window within the timer's 50 ms
   EXPECT_TRUE(Windows(kWrongCDWindowTitle, true).empty()) << "the disc failed its verification";
-  Screenshot(start, "start-window.png");
+  Screenshot(start, "demo-disc-start-window.png");
 
   // A number and Enter open its page.
   const auto titles = ReadWideMapFile(disc() / "09_data" / "qzt.od");
@@ -305,7 +305,7 @@ TEST_F(AutorunOnDemoDisc, EveryCommandReachesItsDocument) {
   const std::string result = WaitForVisibleWindow(kResultWindowTitle);
   ASSERT_FALSE(result.empty()) << "no result window for " << word << "\n" << Diagnostics();
   std::this_thread::sleep_for(300ms);
-  Screenshot(result, "result-window.png");
+  Screenshot(result, "demo-disc-result-window.png");
   ClickAt(result, kResultCloseButton);
   EXPECT_TRUE(WaitUntil([&] { return Windows(kResultWindowTitle, true).empty(); }, 10s)) << "the result window stays";
 
