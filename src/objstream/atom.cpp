@@ -138,7 +138,7 @@ Atom Atom::Integer(std::int32_t value) noexcept {
 
 Atom Atom::Boolean(bool value) noexcept {
   Atom atom;
-  atom.value_.boolean = value;
+  atom.value_.character = value ? 1 : 0;
   atom.kind_ = AtomKind::Boolean;
   return atom;
 }
@@ -247,7 +247,7 @@ void Atom::Require(AtomKind kind) const {
 bool Atom::ValueIsZero() const noexcept {
   switch (kind_) {
     case AtomKind::Integer: return value_.integer == 0;
-    case AtomKind::Boolean: return !value_.boolean;
+    case AtomKind::Boolean: return value_.character == 0;
     case AtomKind::Char: return value_.character == 0;
     case AtomKind::WideChar: return value_.wideChar == 0;
     case AtomKind::Pointer:
@@ -289,7 +289,7 @@ std::int32_t Atom::AsInteger() const {
 
 bool Atom::AsBoolean() const {
   Require(AtomKind::Boolean);
-  return value_.boolean;
+  return value_.character != 0;
 }
 
 std::uint8_t Atom::AsChar() const {
@@ -415,7 +415,6 @@ int CompareAtoms(const Atom& left, const Atom& right) {
   switch (left.kind_) {
     case AtomKind::Integer: return Sign(l.integer, r.integer);
     case AtomKind::Boolean:
-      return static_cast<int>(l.boolean) - static_cast<int>(r.boolean);
     case AtomKind::Char: return static_cast<int>(l.character) - static_cast<int>(r.character);
     case AtomKind::WideChar: return static_cast<int>(l.wideChar) - static_cast<int>(r.wideChar);
     case AtomKind::Extended: return CompareExtended(l.block->Data(), r.block->Data());

@@ -175,8 +175,7 @@ class Atom {
   };
   union Value {
     std::int32_t integer;
-    bool boolean;
-    std::uint8_t character;
+    std::uint8_t character;  // Char, and Boolean as its byte (0 false, anything else true)
     char16_t wideChar;
     std::int64_t currency;
     void* pointer;
