@@ -6,28 +6,18 @@
 #include <ctime>
 #include <limits>
 
+#include "app/byte_order.h"
+
 namespace {
 
 // Days from 30 December 1899 to 1 January 1970.
 constexpr double kEpochDays = 25569.0;
 constexpr double kMicrosecondsPerDay = 86400.0 * 1e6;
 
-void PutU32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-void PutU64(std::uint8_t* at, std::uint64_t value) {
-  for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-std::uint32_t GetU32(const std::uint8_t* at) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value |= std::uint32_t{at[i]} << (8 * i);
-  return value;
-}
-std::uint64_t GetU64(const std::uint8_t* at) {
-  std::uint64_t value = 0;
-  for (int i = 0; i < 8; ++i) value |= std::uint64_t{at[i]} << (8 * i);
-  return value;
-}
+using byte_order::GetU32;
+using byte_order::GetU64;
+using byte_order::PutU32;
+using byte_order::PutU64;
 
 }  // namespace
 

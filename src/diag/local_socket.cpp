@@ -13,6 +13,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "app/byte_order.h"
+
 namespace fs = std::filesystem;
 
 namespace debug_socket {
@@ -21,22 +23,10 @@ namespace {
 
 std::atomic<std::uint32_t> sequence{0};
 
-void PutU32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-void PutU64(std::uint8_t* at, std::uint64_t value) {
-  for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-std::uint32_t GetU32(const std::uint8_t* at) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value |= std::uint32_t{at[i]} << (8 * i);
-  return value;
-}
-std::uint64_t GetU64(const std::uint8_t* at) {
-  std::uint64_t value = 0;
-  for (int i = 0; i < 8; ++i) value |= std::uint64_t{at[i]} << (8 * i);
-  return value;
-}
+using byte_order::GetU32;
+using byte_order::GetU64;
+using byte_order::PutU32;
+using byte_order::PutU64;
 
 bool FillAddress(const fs::path& path, sockaddr_un& address) {
   const std::string& native = path.native();

@@ -12,6 +12,8 @@
 #include <limits>
 #include <system_error>
 
+#include "app/byte_order.h"
+
 namespace {
 
 constexpr std::int32_t kNoObjectReference = 2147483647;
@@ -45,15 +47,8 @@ std::string Formatted(std::string_view pattern, std::string_view argument) {
   return text;
 }
 
-void StoreLE(unsigned char* out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-std::uint64_t LoadLE(const unsigned char* in, int bytes) {
-  std::uint64_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | in[i];
-  return value;
-}
+using byte_order::GetLittleEndian;
+using byte_order::PutLittleEndian;
 
 }  // namespace
 
@@ -165,14 +160,14 @@ void TObjStream::ReadExact(void* buffer, std::size_t n) {
 
 void TObjStream::WriteInt32(std::int32_t value) {
   unsigned char bytes[4];
-  StoreLE(bytes, static_cast<std::uint32_t>(value), 4);
+  PutLittleEndian(bytes, static_cast<std::uint32_t>(value), 4);
   Write(bytes, 4);
 }
 
 std::int32_t TObjStream::ReadInt32() {
   unsigned char bytes[4];
   ReadExact(bytes, 4);
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(LoadLE(bytes, 4)));
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(GetLittleEndian(bytes, 4)));
 }
 
 void TObjStream::WriteObjectRecord(const TObject* object) {
@@ -322,13 +317,13 @@ void TObjStream::WriteAtom(const Atom& atom) {
     case AtomKind::Object: WriteObjectRecord(atom.value_.object); break;
     case AtomKind::Class: throw TObjStreamException("Can't write class objects.");
     case AtomKind::WideChar:
-      StoreLE(bytes, atom.value_.wideChar, 2);
+      PutLittleEndian(bytes, atom.value_.wideChar, 2);
       Write(bytes, 2);
       break;
     case AtomKind::PWideChar: throw TObjStreamException("Pointers to wide char not supported yet.");
     case AtomKind::String: writeCounted(atom.Bytes()); break;
     case AtomKind::Currency:
-      StoreLE(bytes, static_cast<std::uint64_t>(atom.value_.currency), 8);
+      PutLittleEndian(bytes, static_cast<std::uint64_t>(atom.value_.currency), 8);
       Write(bytes, 8);
       break;
     case AtomKind::Variant: throw TObjStreamException("Variant not supported yet.");
@@ -340,7 +335,7 @@ void TObjStream::WriteAtom(const Atom& atom) {
       } else {
         std::string le(text.size() * 2, '\0');
         for (std::size_t i = 0; i < text.size(); ++i) {
-          StoreLE(reinterpret_cast<unsigned char*>(&le[2 * i]), text[i], 2);
+          PutLittleEndian(reinterpret_cast<unsigned char*>(&le[2 * i]), text[i], 2);
         }
         writeCounted(le);
       }
@@ -429,7 +424,7 @@ void TObjStream::ReadAtom(Atom& atom) {
     case AtomKind::Class: throw TObjStreamException("Can't write class objects.");
     case AtomKind::WideChar:
       ReadExact(bytes, 2);
-      atom = Atom::WideChar(static_cast<char16_t>(LoadLE(bytes, 2)));
+      atom = Atom::WideChar(static_cast<char16_t>(GetLittleEndian(bytes, 2)));
       break;
     case AtomKind::PWideChar: throw TObjStreamException("Pointers to wide char not supported yet.");
     case AtomKind::String: {
@@ -440,7 +435,7 @@ void TObjStream::ReadAtom(Atom& atom) {
     }
     case AtomKind::Currency:
       ReadExact(bytes, 8);
-      atom = Atom::Currency(static_cast<std::int64_t>(LoadLE(bytes, 8)));
+      atom = Atom::Currency(static_cast<std::int64_t>(GetLittleEndian(bytes, 8)));
       break;
     case AtomKind::Variant: throw TObjStreamException("Variant not supported yet.");
     case AtomKind::Interface: throw TObjStreamException("Interface not supported yet.");
@@ -467,7 +462,7 @@ void TObjStream::ReadAtom(Atom& atom) {
       if constexpr (std::endian::native != std::endian::little) {
         char16_t* text = const_cast<char16_t*>(wide.WideStringView().data());
         for (std::size_t i = 0; i < units; ++i) {
-          text[i] = static_cast<char16_t>(LoadLE(reinterpret_cast<const unsigned char*>(&text[i]), 2));
+          text[i] = static_cast<char16_t>(GetLittleEndian(reinterpret_cast<const unsigned char*>(&text[i]), 2));
         }
       }
       atom = std::move(wide);

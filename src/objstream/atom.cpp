@@ -5,6 +5,8 @@
 #include <functional>
 #include <new>
 
+#include "app/byte_order.h"
+
 static_assert(sizeof(Atom) <= 16, "an atom stays small: containers hold many of them");
 
 const TClassInfo TObject::classInfo{"TObject", nullptr, nullptr};
@@ -382,9 +384,8 @@ int CompareExtended(const unsigned char* left, const unsigned char* right) {
     std::uint64_t mantissa;
   };
   auto parts = [](const unsigned char* b) {
-    std::uint64_t mantissa = 0;
-    for (int i = 7; i >= 0; --i) mantissa = mantissa << 8 | b[i];
-    const std::uint16_t signExp = static_cast<std::uint16_t>(b[8] | b[9] << 8);
+    const std::uint64_t mantissa = byte_order::GetU64(b);
+    const std::uint16_t signExp = byte_order::GetU16(b + 8);
     return Parts{(signExp & 0x8000) != 0, static_cast<std::uint16_t>(signExp & 0x7FFF), mantissa};
   };
   const Parts l = parts(left);

@@ -9,6 +9,7 @@
 
 #include <openssl/crypto.h>
 
+#include "app/byte_order.h"
 #include "app/errors.h"
 #include "verify/file_digest.h"
 #include "verify/file_io.h"
@@ -23,16 +24,8 @@ constexpr std::array<std::uint32_t, 18> kInitialP = {
 
 constexpr std::size_t kBlock = 8;
 
-std::uint32_t LoadLe32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
-void StoreLe32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = std::uint8_t(v);
-  p[1] = std::uint8_t(v >> 8);
-  p[2] = std::uint8_t(v >> 16);
-  p[3] = std::uint8_t(v >> 24);
-}
+using byte_order::GetU32;
+using byte_order::PutU32;
 
 [[noreturn]] void InvalidFileFormat() { throw Error("Invalid file format"); }
 [[noreturn]] void InvalidAsymmetricKey() { throw Error("Invalid Asymmetric Key"); }
@@ -138,10 +131,10 @@ void KeyFileCipher::TransformWords(std::uint32_t& w0, std::uint32_t& w1) const {
 }
 
 void KeyFileCipher::Transform(std::span<std::uint8_t, 8> block) const {
-  std::uint32_t w0 = LoadLe32(block.data()), w1 = LoadLe32(block.data() + 4);
+  std::uint32_t w0 = GetU32(block.data()), w1 = GetU32(block.data() + 4);
   TransformWords(w0, w1);
-  StoreLe32(block.data(), w0);
-  StoreLe32(block.data() + 4, w1);
+  PutU32(block.data(), w0);
+  PutU32(block.data() + 4, w1);
 }
 
 std::vector<std::uint8_t> DecipherKeyFile(std::span<const std::uint8_t> file, std::string_view passphrase) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/byte_order.h"
 #include "objstream_test_util.h"
 
 namespace {
@@ -18,10 +19,8 @@ using ::testing::ThrowsMessage;
 // An 80-bit extended real from its parts.
 Atom Ext(bool negative, std::uint16_t exponent, std::uint64_t mantissa) {
   ExtendedBytes b{};
-  for (int i = 0; i < 8; ++i) b[i] = static_cast<std::uint8_t>(mantissa >> (8 * i));
-  const std::uint16_t signExp = static_cast<std::uint16_t>((negative ? 0x8000 : 0) | exponent);
-  b[8] = static_cast<std::uint8_t>(signExp);
-  b[9] = static_cast<std::uint8_t>(signExp >> 8);
+  byte_order::PutU64(b.data(), mantissa);
+  byte_order::PutU16(b.data() + 8, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | exponent));
   return Atom::Extended(b);
 }
 const std::uint64_t kOne = 0x8000000000000000ull;  // mantissa of 1.0, 2.0, 4.0 ...
