@@ -15,6 +15,7 @@
 #include "app/codepage.h"
 #include "app/errors.h"
 #include "app/shell_launcher.h"
+#include "app/zip_archive_support.h"
 
 namespace fs = std::filesystem;
 
@@ -45,18 +46,6 @@ ProclamationArchive& ProclamationArchive::operator=(ProclamationArchive&& other)
   }
   return *this;
 }
-
-namespace {
-
-std::string ZipErrorText(int code) {
-  zip_error_t error;
-  zip_error_init_with_code(&error, code);
-  std::string text = zip_error_strerror(&error);
-  zip_error_fini(&error);
-  return text;
-}
-
-}  // namespace
 
 void ProclamationArchive::Open(const fs::path& native_path) {
   Close();

@@ -11,26 +11,10 @@
 #include <zip.h>
 
 #include "app/errors.h"
+#include "app/zip_archive_support.h"
 #include "verify/file_io.h"
 
 namespace {
-
-struct ZipDiscard {
-  void operator()(zip_t* z) const { zip_discard(z); }
-};
-struct ZipFileClose {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-using Zip = std::unique_ptr<zip_t, ZipDiscard>;
-using ZipFile = std::unique_ptr<zip_file_t, ZipFileClose>;
-
-std::string ZipErrorText(int code) {
-  zip_error_t error;
-  zip_error_init_with_code(&error, code);
-  std::string text = zip_error_strerror(&error);
-  zip_error_fini(&error);
-  return text;
-}
 
 [[noreturn]] void RaiseArchive(const std::filesystem::path& archive, const std::string& reason) {
   throw Error("Cannot unpack archive " + archive.string() + ": " + reason);
@@ -54,7 +38,7 @@ void UnpackRegistry(const std::filesystem::path& archive, const std::filesystem:
     if (st.st_size == 0) RaiseArchive(archive, "the archive is empty");
   }
   int code = 0;
-  Zip zip(zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+  ZipArchivePtr zip(zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
   if (!zip) RaiseArchive(archive, ZipErrorText(code));
   const std::string pass(password);
   if (zip_set_default_password(zip.get(), pass.c_str()) != 0) RaiseArchive(archive, zip_strerror(zip.get()));
@@ -68,7 +52,7 @@ void UnpackRegistry(const std::filesystem::path& archive, const std::filesystem:
     const std::string name = BaseName(raw_name);
     if (name.empty() || name == "." || name == "..") continue;  // a folder entry
 
-    ZipFile entry(zip_fopen_index(zip.get(), zip_uint64_t(i), 0));
+    ZipFilePtr entry(zip_fopen_index(zip.get(), zip_uint64_t(i), 0));
     if (!entry) RaiseArchive(archive, std::string(raw_name) + ": " + zip_strerror(zip.get()));
     const std::filesystem::path target = directory / name;
     bool complete = false;
@@ -98,7 +82,7 @@ void PackRegistry(const std::filesystem::path& input, std::string_view entry_nam
                   const std::filesystem::path& archive, std::string_view password) {
   // libzip writes the archive under a temporary name of its own and renames it on close.
   int code = 0;
-  Zip zip(zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+  ZipArchivePtr zip(zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
   if (!zip) throw Error("Cannot create archive " + archive.string() + ": " + ZipErrorText(code));
   const auto fail = [&](zip_t* z) {
     throw Error("Cannot create archive " + archive.string() + ": " + zip_strerror(z));

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/zip_archive_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -22,13 +24,7 @@ ZipWriter::ZipWriter(fs::path path) : path_(std::move(path)) {
   fs::remove(temporary_, ec);
   int error = 0;
   archive_ = zip_open(temporary_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!archive_) {
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, error);
-    const std::string reason = zip_error_strerror(&ze);
-    zip_error_fini(&ze);
-    throw std::runtime_error(path_.string() + ": " + reason);
-  }
+  if (!archive_) throw std::runtime_error(path_.string() + ": " + ZipErrorText(error));
 }
 
 ZipWriter::~ZipWriter() {
