@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "app/termination.h"
+#include "fixtures/file_io.h"
 #include "verify/check_failed.h"
 
 void PrintTo(const Launch& launch, std::ostream* os) {
@@ -86,17 +87,10 @@ std::vector<std::string> AppSandbox::Tree(const fs::path& dir) {
   return names;
 }
 
-std::string AppSandbox::ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string AppSandbox::ReadFile(const fs::path& file) { return test_fixtures::ReadFileOrEmpty(file); }
 
 void AppSandbox::WriteFile(const fs::path& file, std::string_view content) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << content;
-  if (!out) throw std::runtime_error("cannot write " + file.string());
+  test_fixtures::WriteFileBytes(file, content);
 }
 
 void MakeZip(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& entries) {

@@ -43,7 +43,9 @@ class AppSandbox : public ::testing::Test {
 
   // Names of all files and folders under dir, relative to it, sorted.
   static std::vector<std::string> Tree(const fs::path& dir);
+  // "" when the file cannot be read.
   static std::string ReadFile(const fs::path& file);
+  // Creates the parent folders as needed; throws when the file cannot be written.
   static void WriteFile(const fs::path& file, std::string_view content);
 
  private:

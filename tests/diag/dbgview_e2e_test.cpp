@@ -19,6 +19,7 @@
 #include "diag/DebugLog.h"
 #include "diag/diag_helpers.h"
 #include "diag/local_socket.h"
+#include "fixtures/file_io.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -152,12 +153,8 @@ std::vector<std::string> WithoutTime(const std::vector<std::string>& lines) {
   return rest;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+// "" while the file is not there yet.
+std::string ReadFile(const fs::path& path) { return test_fixtures::ReadFileOrEmpty(path); }
 
 std::string ThisProgram() { return fs::read_symlink("/proc/self/exe").string(); }
 

@@ -1,33 +1,8 @@
 #include "diag/diag_helpers.h"
 
-#include <cstdlib>
-#include <system_error>
-
 #include "diag/debug_wire.h"
 
 namespace fs = std::filesystem;
-
-TempFolder::TempFolder() {
-  std::string pattern = "/tmp/vdbg-XXXXXX";
-  if (!mkdtemp(pattern.data())) std::abort();
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
-ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-  if (const char* old = std::getenv(name_.c_str())) old_ = old;
-  if (value) setenv(name_.c_str(), value->c_str(), 1);
-  else unsetenv(name_.c_str());
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (old_) setenv(name_.c_str(), old_->c_str(), 1);
-  else unsetenv(name_.c_str());
-}
 
 ViewerThread::ViewerThread(fs::path folder, Handler handler, std::chrono::milliseconds timeout)
     : viewer_(std::move(folder), timeout), handler_(std::move(handler)), thread_([this] { Loop(); }) {}

@@ -14,28 +14,16 @@
 
 #include "diag/debug_wire.h"
 #include "diag/local_transport.h"
+#include "fixtures/scoped_state.h"
+#include "fixtures/temp_folder.h"
 
 // A fresh folder under /tmp (short, so socket paths fit), removed with its contents at the end.
-class TempFolder {
+class TempFolder : public test_fixtures::TempFolder {
  public:
-  TempFolder();
-  ~TempFolder();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  TempFolder() : test_fixtures::TempFolder("/tmp", "vdbg") {}
 };
 
-// Sets an environment variable (or unsets it, for nullopt) until the end of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, std::optional<std::string> value);
-  ~ScopedEnv();
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using test_fixtures::ScopedEnv;
 
 // A LocalDebugViewer whose events are recorded and handed to a handler on a thread of its own.
 class ViewerThread {

@@ -2,15 +2,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
+#include "fixtures/file_io.h"
+#include "fixtures/temp_folder.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
 
@@ -49,32 +48,20 @@ inline Atom W(std::u16string_view text) { return Atom::WideString(text); }
 inline Atom S(std::string_view text) { return Atom::String(text); }
 
 // A fresh folder under the test temporary directory, removed at the end of the test.
-class TempFolder {
+class TempFolder : public test_fixtures::TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::path(testing::TempDir()) / "objstream-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& Path() const { return path_; }
+  TempFolder() : test_fixtures::TempFolder(testing::TempDir(), "objstream") {}
+  const std::filesystem::path& Path() const { return path(); }
+  // Writes a file of the folder; its path.
   std::filesystem::path File(const std::string& name, std::string_view bytes) const {
-    const std::filesystem::path file = path_ / name;
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::filesystem::path file = path() / name;
+    test_fixtures::WriteFileBytes(file, bytes);
     return file;
   }
-
- private:
-  std::filesystem::path path_;
 };
 
-inline std::string ReadFileBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// "" when the file cannot be read.
+inline std::string ReadFileBytes(const std::filesystem::path& file) { return test_fixtures::ReadFileOrEmpty(file); }
 
 // Frees the objects that Object atoms of a container read from a stream refer to, recursively.
 inline void FreeReferredObjects(const TObject* object) {

@@ -3,10 +3,9 @@
 #include <stdlib.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "fixtures/file_io.h"
 #include "verify/autorun_check.h"
 #include "verify/disc_signing.h"
 
@@ -14,15 +13,9 @@ namespace fs = std::filesystem;
 
 namespace verify_ui_test {
 
-void WriteFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
+void WriteFile(const fs::path& path, const std::string& content) { test_fixtures::WriteFileBytes(path, content); }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string ReadFile(const fs::path& path) { return test_fixtures::ReadFileOrEmpty(path); }
 
 ScopedDisc::ScopedDisc(const RsaPrivateKey& key) {
   std::string pattern = (fs::temp_directory_path() / "verify-ui-XXXXXX").string();

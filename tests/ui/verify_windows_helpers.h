@@ -9,7 +9,9 @@
 
 namespace verify_ui_test {
 
+// Creates the parent folders as needed; throws when the file cannot be written.
 void WriteFile(const std::filesystem::path& path, const std::string& content);
+// "" when the file cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 
 // A signed disc in a temporary folder made the current directory, with a private temporary

@@ -1,10 +1,5 @@
 #include "verify/verify_helpers.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -73,37 +68,6 @@ std::vector<std::uint8_t> RawBlock(const TestKey& key, std::span<const std::uint
 
 std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
-void WriteFile(const fs::path& path, std::string_view content) {
-  if (path.has_parent_path()) fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), std::streamsize(content.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-TempFolder::TempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "verify-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(path_, ec);
-}
-
-ScopedCurrentDir::ScopedCurrentDir(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
-ScopedCurrentDir::~ScopedCurrentDir() {
-  std::error_code ec;
-  fs::current_path(previous_, ec);
-}
-
 void WriteDiscFiles(const fs::path& root) {
   for (const std::string& name : ImportantFiles()) {
     std::string native = name;
@@ -169,21 +133,6 @@ void WriteSignatureOf(const fs::path& root, const TObject& registry, const TestK
   const std::vector<std::uint8_t> keyfile =
       EncipherKeyFile(EncodeKeyLayer(rsa), build_settings::RegistryPassword);
   WriteFile(root / "keyspace.pub", std::string(keyfile.begin(), keyfile.end()));
-}
-
-ScopedTmpDir::ScopedTmpDir(const fs::path& dir) {
-  const char* old = std::getenv("TMPDIR");
-  had_ = old != nullptr;
-  if (old) old_ = old;
-  ::setenv("TMPDIR", dir.c_str(), 1);
-}
-
-ScopedTmpDir::~ScopedTmpDir() {
-  if (had_) {
-    ::setenv("TMPDIR", old_.c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
-  }
 }
 
 ScopedTestDisc::ScopedTestDisc() {

@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "fixtures/file_io.h"
+#include "fixtures/scoped_state.h"
+#include "fixtures/temp_folder.h"
 #include "objstream/atom.h"
 #include "verify/signing_key.h"
 
@@ -32,33 +35,14 @@ std::vector<std::uint8_t> PlainBlock(std::span<const std::uint8_t> data, int blo
 std::vector<std::uint8_t> RawBlock(const TestKey& key, std::span<const std::uint8_t> plain);
 
 std::vector<std::uint8_t> Bytes(std::string_view text);
-void WriteFile(const std::filesystem::path& path, std::string_view content);
-std::string ReadFile(const std::filesystem::path& path);
+// Creates the parent folders as needed; both throw when the file cannot be written or read.
+inline void WriteFile(const std::filesystem::path& path, std::string_view content) {
+  test_fixtures::WriteFileBytes(path, content);
+}
+inline std::string ReadFile(const std::filesystem::path& path) { return test_fixtures::ReadFileBytes(path); }
 
-// A fresh folder under the system's temporary folder, removed with its content.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Makes a folder the current directory for its lifetime.
-class ScopedCurrentDir {
- public:
-  explicit ScopedCurrentDir(const std::filesystem::path& dir);
-  ~ScopedCurrentDir();
-  ScopedCurrentDir(const ScopedCurrentDir&) = delete;
-  ScopedCurrentDir& operator=(const ScopedCurrentDir&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
+using test_fixtures::ScopedCurrentDir;
+using test_fixtures::TempFolder;
 
 // The files of a small disc: the important files and a few others, in folders.
 void WriteDiscFiles(const std::filesystem::path& root);
@@ -75,14 +59,10 @@ void WriteSignatureOf(const std::filesystem::path& root, const TObject& registry
 // Sets TMPDIR for its lifetime (the private temporary folder is made below it).
 class ScopedTmpDir {
  public:
-  explicit ScopedTmpDir(const std::filesystem::path& dir);
-  ~ScopedTmpDir();
-  ScopedTmpDir(const ScopedTmpDir&) = delete;
-  ScopedTmpDir& operator=(const ScopedTmpDir&) = delete;
+  explicit ScopedTmpDir(const std::filesystem::path& dir) : env_("TMPDIR", dir.string()) {}
 
  private:
-  std::string old_;
-  bool had_ = false;
+  test_fixtures::ScopedEnv env_;
 };
 
 // A disc made the current directory, with a private temporary folder of its own (TMPDIR), so that
