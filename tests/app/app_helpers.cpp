@@ -1,6 +1,5 @@
 #include "app/app_helpers.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -19,23 +18,9 @@ void PrintTo(const Launch& launch, std::ostream* os) {
 }
 
 AppSandbox::AppSandbox() {
-  saved_cwd_ = fs::current_path();
-  for (const char* name : {"TMPDIR", "VERBALUCE_SHELL", "VERBALUCE_SHELL_LOG"}) {
-    const char* value = std::getenv(name);
-    saved_env_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-  }
-  std::string pattern = (fs::temp_directory_path() / "verbaluce-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  root_ = fs::canonical(pattern);
-  disc_ = root_ / "disc";
-  tmpdir_ = root_ / "tmp";
-  log_ = root_ / "shell.log";
   fs::create_directories(disc_);
   fs::create_directories(tmpdir_);
-  setenv("TMPDIR", tmpdir_.c_str(), 1);
-  setenv("VERBALUCE_SHELL", VERBALUCE_TEST_SOURCE_DIR "/tests/fixtures/record-shell.sh", 1);
-  setenv("VERBALUCE_SHELL_LOG", log_.c_str(), 1);
-  fs::current_path(disc_);
+  cd_ = std::make_unique<test_fixtures::ScopedCurrentDir>(disc_);
   CheckFailed = false;
   ResetTerminationRequest();
 }
@@ -43,16 +28,6 @@ AppSandbox::AppSandbox() {
 AppSandbox::~AppSandbox() {
   CheckFailed = false;
   ResetTerminationRequest();
-  std::error_code ec;
-  fs::current_path(saved_cwd_, ec);
-  for (const auto& [name, value] : saved_env_) {
-    if (value)
-      setenv(name.c_str(), value->c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
-  fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(root_, ec);
 }
 
 fs::path AppSandbox::TempFolder() const {

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "fixtures/scoped_state.h"
+#include "fixtures/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -49,9 +52,14 @@ class AppSandbox : public ::testing::Test {
   static void WriteFile(const fs::path& file, std::string_view content);
 
  private:
-  fs::path saved_cwd_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
-  fs::path root_, disc_, tmpdir_, log_;
+  // Given back in the reverse order: the current directory, the environment, then ROOT goes.
+  test_fixtures::TempFolder folder_;
+  fs::path root_ = fs::canonical(folder_.path());
+  fs::path disc_ = root_ / "disc", tmpdir_ = root_ / "tmp", log_ = root_ / "shell.log";
+  test_fixtures::ScopedEnv tmpdir_env_{"TMPDIR", tmpdir_.string()};
+  test_fixtures::ScopedEnv shell_env_{"VERBALUCE_SHELL", VERBALUCE_TEST_SOURCE_DIR "/tests/fixtures/record-shell.sh"};
+  test_fixtures::ScopedEnv shell_log_env_{"VERBALUCE_SHELL_LOG", log_.string()};
+  std::unique_ptr<test_fixtures::ScopedCurrentDir> cd_;
 };
 
 // Writes a ZIP archive whose entries are (raw name, content), stored uncompressed.

@@ -1,15 +1,11 @@
 // verbaluce-cd dump: the JSON of every atom kind and container, and its errors.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
+#include "fixtures/run_process.h"
 #include "objstream_test_util.h"
-
-extern char** environ;
 
 namespace {
 
@@ -19,29 +15,11 @@ struct ToolRun {
   std::string err;
 };
 
-ToolRun Dump(const TempFolder& folder, const std::vector<std::string>& args) {
-  const std::string outFile = (folder.Path() / "stdout").string();
-  const std::string errFile = (folder.Path() / "stderr").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> argv = {VERBALUCE_CD_TOOL, "dump"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (std::string& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  pid_t pid = 0;
-  ToolRun run;
-  if (posix_spawn(&pid, VERBALUCE_CD_TOOL, &actions, nullptr, pointers.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = ReadFileBytes(outFile);
-  run.err = ReadFileBytes(errFile);
-  return run;
+ToolRun Dump(const std::vector<std::string>& args) {
+  std::vector<std::string> command = {"dump"};
+  command.insert(command.end(), args.begin(), args.end());
+  test_fixtures::ProcessResult result = test_fixtures::RunTool(command);
+  return {result.exit_code, std::move(result.out), std::move(result.err)};
 }
 
 struct DumpCase {
@@ -90,7 +68,7 @@ TEST(DumpCommand, PrintsTheObjectAsJson) {
   for (const DumpCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::filesystem::path file = folder.File("case.od", c.bytes);
-    const ToolRun run = Dump(folder, {file.string()});
+    const ToolRun run = Dump({file.string()});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, c.json + "\n");
     EXPECT_EQ(run.err, "");
@@ -112,7 +90,7 @@ TEST(DumpCommand, UnreadableInputIsExitStatus2WithTheMessage) {
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(message);
-    const ToolRun run = Dump(folder, args);
+    const ToolRun run = Dump(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, message);

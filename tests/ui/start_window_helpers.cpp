@@ -26,8 +26,6 @@ namespace uitest {
 
 namespace {
 
-const char* const kEnvironment[] = {"TMPDIR", "VERBALUCE_SHELL", "VERBALUCE_SHELL_LOG"};
-
 fs::path NativePath(const fs::path& root, const std::string& disc_relative) {
   std::string native = disc_relative;
   for (char& c : native)
@@ -38,10 +36,6 @@ fs::path NativePath(const fs::path& root, const std::string& disc_relative) {
 }  // namespace
 
 TempDisc::TempDisc() {
-  std::string pattern = (fs::temp_directory_path() / "verbaluce-ui-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  base_ = fs::canonical(pattern);
-  root_ = base_ / "disc";
   fs::create_directories(base_ / "tmp");
   for (const char* folder : {"01_Readme", "02_Contents", "05_Vellaro/Theme Booklets", "07_HTML/0",
                              "09_data"})
@@ -50,26 +44,7 @@ TempDisc::TempDisc() {
   Write("setup.exe");
   Write("01_Readme\\AdbeRdr812_it_IT.exe");
   WriteArchive({{"0182", "%PDF-1.4 0182"}});
-
-  for (const char* name : kEnvironment)
-    if (const char* value = std::getenv(name)) previous_environment_[name] = value;
-  setenv("TMPDIR", (base_ / "tmp").c_str(), 1);
-  setenv("VERBALUCE_SHELL", VERBALUCE_TEST_SOURCE_DIR "/tests/fixtures/record-shell.sh", 1);
-  setenv("VERBALUCE_SHELL_LOG", (base_ / "launches.log").c_str(), 1);
-  previous_directory_ = fs::current_path();
-  fs::current_path(root_);
-}
-
-TempDisc::~TempDisc() {
-  std::error_code ec;
-  fs::current_path(previous_directory_, ec);
-  for (const char* name : kEnvironment) {
-    if (auto it = previous_environment_.find(name); it != previous_environment_.end())
-      setenv(name, it->second.c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  fs::remove_all(base_, ec);
+  cd_ = std::make_unique<test_fixtures::ScopedCurrentDir>(root_);
 }
 
 fs::path TempDisc::TempFolder() const {

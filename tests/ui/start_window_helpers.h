@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/scoped_state.h"
+#include "fixtures/temp_folder.h"
+
 class QWidget;
 class TfrmMain;
 
@@ -35,7 +38,6 @@ void PrintTo(const Launch& launch, std::ostream* out);
 class TempDisc {
  public:
   TempDisc();
-  ~TempDisc();
   TempDisc(const TempDisc&) = delete;
   TempDisc& operator=(const TempDisc&) = delete;
 
@@ -53,10 +55,15 @@ class TempDisc {
   std::vector<Launch> Launches() const;
 
  private:
-  std::filesystem::path base_;
-  std::filesystem::path root_;
-  std::filesystem::path previous_directory_;
-  std::map<std::string, std::string> previous_environment_;
+  // Given back in the reverse order: the current directory, the environment, then the folder
+  // is removed.
+  test_fixtures::TempFolder folder_{std::filesystem::temp_directory_path(), "verbaluce-ui"};
+  std::filesystem::path base_ = std::filesystem::canonical(folder_.path());
+  std::filesystem::path root_ = base_ / "disc";
+  test_fixtures::ScopedEnv tmpdir_env_{"TMPDIR", (base_ / "tmp").string()};
+  test_fixtures::ScopedEnv shell_env_{"VERBALUCE_SHELL", VERBALUCE_TEST_SOURCE_DIR "/tests/fixtures/record-shell.sh"};
+  test_fixtures::ScopedEnv shell_log_env_{"VERBALUCE_SHELL_LOG", (base_ / "launches.log").string()};
+  std::unique_ptr<test_fixtures::ScopedCurrentDir> cd_;
 };
 
 // Creates the start window in the current directory the way the tests need it: the verification

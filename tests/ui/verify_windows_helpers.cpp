@@ -1,10 +1,5 @@
 #include "ui/verify_windows_helpers.h"
 
-#include <stdlib.h>
-
-#include <cstdlib>
-#include <system_error>
-
 #include "fixtures/file_io.h"
 #include "verify/autorun_check.h"
 #include "verify/disc_signing.h"
@@ -18,14 +13,7 @@ void WriteFile(const fs::path& path, const std::string& content) { test_fixtures
 std::string ReadFile(const fs::path& path) { return test_fixtures::ReadFileOrEmpty(path); }
 
 ScopedDisc::ScopedDisc(const RsaPrivateKey& key) {
-  std::string pattern = (fs::temp_directory_path() / "verify-ui-XXXXXX").string();
-  root_ = ::mkdtemp(pattern.data());
-  const char* old = std::getenv("TMPDIR");
-  if (old) old_tmpdir_ = old;
-  had_tmpdir_ = old != nullptr;
-  fs::create_directories(root_ / "tmp");
-  ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
-  disc_ = root_ / "disc";
+  fs::create_directories(root() / "tmp");
   for (std::string name : ImportantFiles()) {
     for (char& c : name)
       if (c == '\\') c = '/';
@@ -34,19 +22,7 @@ ScopedDisc::ScopedDisc(const RsaPrivateKey& key) {
   WriteFile(disc_ / "02_Contents/OrderForm.IT.pdf", "order form");
   WriteFile(disc_ / "01_Readme/AdbeRdr812_it_IT.exe", "installer");
   SignDisc(disc_, key);
-  previous_ = fs::current_path();
-  fs::current_path(disc_);
-}
-
-ScopedDisc::~ScopedDisc() {
-  fs::current_path(previous_);
-  if (had_tmpdir_) {
-    ::setenv("TMPDIR", old_tmpdir_.c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
-  }
-  std::error_code ec;
-  fs::remove_all(root_, ec);
+  cd_ = std::make_unique<test_fixtures::ScopedCurrentDir>(disc_);
 }
 
 const GeneratedKey& TestKey() {

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "fixtures/scoped_state.h"
+#include "fixtures/temp_folder.h"
 #include "verify/signing_key.h"
 
 namespace verify_ui_test {
@@ -19,17 +22,18 @@ std::string ReadFile(const std::filesystem::path& path);
 class ScopedDisc {
  public:
   explicit ScopedDisc(const RsaPrivateKey& key);
-  ~ScopedDisc();
   ScopedDisc(const ScopedDisc&) = delete;
   ScopedDisc& operator=(const ScopedDisc&) = delete;
 
   const std::filesystem::path& disc() const { return disc_; }
-  const std::filesystem::path& root() const { return root_; }
+  const std::filesystem::path& root() const { return folder_.path(); }
 
  private:
-  std::filesystem::path root_, disc_, previous_;
-  std::string old_tmpdir_;
-  bool had_tmpdir_ = false;
+  // Given back in the reverse order: the current directory, TMPDIR, then the folder is removed.
+  test_fixtures::TempFolder folder_;
+  std::filesystem::path disc_ = folder_.path() / "disc";
+  test_fixtures::ScopedEnv tmpdir_{"TMPDIR", (folder_.path() / "tmp").string()};
+  std::unique_ptr<test_fixtures::ScopedCurrentDir> cd_;
 };
 
 // A 512-bit key pair, generated once per process.
