@@ -43,21 +43,39 @@ void Measure(benchmark::State& state, Body&& body) {
       benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));
 }
 
-void BM_LogMessage_NoViewer(benchmark::State& state) {
+std::shared_ptr<InMemoryViewer> MakeViewer(bool running) {
   auto viewer = std::make_shared<InMemoryViewer>();
-  TNxViewerChannel channel(viewer);
-  TNxDebugger debugger("General", "All nonspecific messages", channel);
-  debugger.LogMessage("first call: the one broadcast");
-  Measure(state, [&] { benchmark::DoNotOptimize(debugger.LogMessage("Checking 09_data\\qz.od")); });
+  if (running) {
+    viewer->SetRunning(true);
+    viewer->SetEnableAnnounced(true);
+    viewer->SetRecording(false);
+  }
+  return viewer;
+}
+
+// A debugger on the in-memory viewer after its first call. Without a running viewer that call
+// is the one broadcast that finds none; with one, it attaches the viewer and enables the
+// debugger, and the viewer then leaves the blocks unread (its own reading is not measured).
+struct InMemoryLog {
+  explicit InMemoryLog(bool running) : viewer(MakeViewer(running)) {
+    debugger.LogMessage(running ? "connect" : "first call: the one broadcast");
+    if (running) viewer->SetEnableAnnounced(false);
+  }
+
+  std::shared_ptr<InMemoryViewer> viewer;
+  TNxViewerChannel channel{viewer};
+  TNxDebugger debugger{"General", "All nonspecific messages", channel};
+};
+
+void BM_LogMessage_NoViewer(benchmark::State& state) {
+  InMemoryLog log(false);
+  Measure(state, [&] { benchmark::DoNotOptimize(log.debugger.LogMessage("Checking 09_data\\qz.od")); });
 }
 BENCHMARK(BM_LogMessage_NoViewer);
 
 void BM_LogMessageData_NoViewer(benchmark::State& state) {
-  auto viewer = std::make_shared<InMemoryViewer>();
-  TNxViewerChannel channel(viewer);
-  TNxDebugger debugger("General", "All nonspecific messages", channel);
-  debugger.LogMessage("first call: the one broadcast");
-  Measure(state, [&] { benchmark::DoNotOptimize(debugger.LogMessageData("Digest", kData)); });
+  InMemoryLog log(false);
+  Measure(state, [&] { benchmark::DoNotOptimize(log.debugger.LogMessageData("Digest", kData)); });
 }
 BENCHMARK(BM_LogMessageData_NoViewer);
 
@@ -81,28 +99,14 @@ void BM_LogMessage_NoViewer_TwoThreads(benchmark::State& state) {
 BENCHMARK(BM_LogMessage_NoViewer_TwoThreads)->Threads(2);
 
 void BM_LogMessage_InMemoryViewer(benchmark::State& state) {
-  auto viewer = std::make_shared<InMemoryViewer>();
-  viewer->SetRunning(true);
-  viewer->SetEnableAnnounced(true);
-  viewer->SetRecording(false);
-  TNxViewerChannel channel(viewer);
-  TNxDebugger debugger("General", "All nonspecific messages", channel);
-  debugger.LogMessage("connect");
-  viewer->SetEnableAnnounced(false);  // the viewer's own reading of the blocks is not measured
-  Measure(state, [&] { benchmark::DoNotOptimize(debugger.LogMessage("Checking 09_data\\qz.od")); });
+  InMemoryLog log(true);
+  Measure(state, [&] { benchmark::DoNotOptimize(log.debugger.LogMessage("Checking 09_data\\qz.od")); });
 }
 BENCHMARK(BM_LogMessage_InMemoryViewer);
 
 void BM_LogMessageData_InMemoryViewer(benchmark::State& state) {
-  auto viewer = std::make_shared<InMemoryViewer>();
-  viewer->SetRunning(true);
-  viewer->SetEnableAnnounced(true);
-  viewer->SetRecording(false);
-  TNxViewerChannel channel(viewer);
-  TNxDebugger debugger("General", "All nonspecific messages", channel);
-  debugger.LogMessage("connect");
-  viewer->SetEnableAnnounced(false);
-  Measure(state, [&] { benchmark::DoNotOptimize(debugger.LogMessageData("Digest", kData)); });
+  InMemoryLog log(true);
+  Measure(state, [&] { benchmark::DoNotOptimize(log.debugger.LogMessageData("Digest", kData)); });
 }
 BENCHMARK(BM_LogMessageData_InMemoryViewer);
 
