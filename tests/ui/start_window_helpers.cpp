@@ -17,23 +17,13 @@
 #include <stdexcept>
 
 #include "app/autorun_main.h"
+#include "fixtures/file_io.h"
 #include "verify/autorun_check.h"
 #include "verify/check_failed.h"
 
 namespace fs = std::filesystem;
 
 namespace uitest {
-
-namespace {
-
-fs::path NativePath(const fs::path& root, const std::string& disc_relative) {
-  std::string native = disc_relative;
-  for (char& c : native)
-    if (c == '\\') c = '/';
-  return root / native;
-}
-
-}  // namespace
 
 TempDisc::TempDisc() {
   fs::create_directories(base_ / "tmp");
@@ -52,7 +42,7 @@ fs::path TempDisc::TempFolder() const {
 }
 
 fs::path TempDisc::Path(const std::string& disc_relative) const {
-  return NativePath(root_, disc_relative);
+  return test_fixtures::DiscFilePath(root_, disc_relative);
 }
 
 void TempDisc::Write(const std::string& disc_relative, const std::string& content) {

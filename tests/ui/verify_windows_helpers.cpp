@@ -14,11 +14,8 @@ std::string ReadFile(const fs::path& path) { return test_fixtures::ReadFileOrEmp
 
 ScopedDisc::ScopedDisc(const RsaPrivateKey& key) {
   fs::create_directories(root() / "tmp");
-  for (std::string name : ImportantFiles()) {
-    for (char& c : name)
-      if (c == '\\') c = '/';
-    WriteFile(disc_ / name, "file " + name);
-  }
+  for (const std::string& name : ImportantFiles())
+    WriteFile(test_fixtures::DiscFilePath(disc_, name), "file " + name);
   WriteFile(disc_ / "02_Contents/OrderForm.IT.pdf", "order form");
   WriteFile(disc_ / "01_Readme/AdbeRdr812_it_IT.exe", "installer");
   SignDisc(disc_, key);

@@ -69,12 +69,8 @@ std::vector<std::uint8_t> RawBlock(const TestKey& key, std::span<const std::uint
 std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 void WriteDiscFiles(const fs::path& root) {
-  for (const std::string& name : ImportantFiles()) {
-    std::string native = name;
-    for (char& c : native)
-      if (c == '\\') c = '/';
-    WriteFile(root / native, "content of " + name + "\n");
-  }
+  for (const std::string& name : ImportantFiles())
+    WriteFile(test_fixtures::DiscFilePath(root, name), "content of " + name + "\n");
   WriteFile(root / "02_Contents/OrderForm.IT.pdf", "%PDF-1.4 order form\n");
   WriteFile(root / "05_Vellaro/data.zip", std::string(3000, 'z'));
   WriteFile(root / "07_HTML/0/0182.html", "<html>0182</html>\n");
@@ -89,10 +85,7 @@ Registry DiscRegistry(const fs::path& root) {
       registry.emplace_back(name, "0");
       continue;
     }
-    std::string native = name;
-    for (char& c : native)
-      if (c == '\\') c = '/';
-    registry.emplace_back(name, FileDigestTextAt(root / native));
+    registry.emplace_back(name, FileDigestTextAt(test_fixtures::DiscFilePath(root, name)));
   }
   return registry;
 }
