@@ -89,6 +89,21 @@ TEST_F(TopicWindowTest, MissingTopicTableEndsTheCommandWithItsError) {
   EXPECT_THROW(SearchThemes(nullptr, u"amore", {}, [](const std::u16string&) {}), Error);
 }
 
+TEST_F(TopicWindowTest, MissingTopicTableReachesTheApplicationsErrorBox) {
+  std::filesystem::remove("07_HTML/themen.tab");
+  QWidget start;
+  QPushButton search(QStringLiteral("Ricerca"), &start);
+  QObject::connect(&search, &QPushButton::clicked,
+                   [] { SearchThemes(nullptr, u"amore", {}, [](const std::u16string&) {}); });
+  ASSERT_TRUE(uitest::ShowAndActivate(&start));
+  uitest::Click(&search);
+  const std::string path = (disc() / "07_HTML" / "themen.tab").string();
+  const std::u16string text = u"Cannot open file " + std::u16string(path.begin(), path.end()) +
+                              u". No such file or directory";
+  EXPECT_EQ(boxes(), (std::vector<search_fixture::Box>{{u"Verbaluce Autorun Application", text}}));
+  EXPECT_FALSE(TerminationRequested());
+}
+
 TEST_F(TopicWindowTest, SelectingTheSecondHitShowsItsDescriptionAndProclamations) {
   auto window = Window(u"amore");
   auto* hits = window->findChild<QListWidget*>("BegriffBox");
