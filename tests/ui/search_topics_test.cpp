@@ -18,6 +18,7 @@
 #include "search/search_modal.h"
 #include "search/topic_search.h"
 #include "ui/start_window_helpers.h"
+#include "ui/toolkit_leak_exemption.h"
 
 namespace {
 
@@ -96,7 +97,10 @@ TEST_F(TopicWindowTest, MissingTopicTableReachesTheApplicationsErrorBox) {
   QObject::connect(&search, &QPushButton::clicked,
                    [] { SearchThemes(nullptr, u"amore", {}, [](const std::u16string&) {}); });
   ASSERT_TRUE(uitest::ShowAndActivate(&start));
-  uitest::Click(&search);
+  {
+    ToolkitLeakExemption exemption;
+    uitest::Click(&search);
+  }
   const std::string path = (disc() / "07_HTML" / "themen.tab").string();
   const std::u16string text = u"Cannot open file " + std::u16string(path.begin(), path.end()) +
                               u". No such file or directory";
