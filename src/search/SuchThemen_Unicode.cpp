@@ -28,10 +28,7 @@ QFont PixelFont(const char* family, int pixels) {
   return font;
 }
 
-void AddLine(QListWidget* list, std::u16string_view text) {
-  auto* item = new QListWidgetItem(ToQString(text), list);
-  item->setSizeHint(QSize(item->sizeHint().width(), 14));
-}
+void AddLine(QListWidget* list, std::u16string_view text) { list->addItem(ToQString(text)); }
 
 }  // namespace
 
@@ -74,12 +71,14 @@ TfrmSuchThemen::TfrmSuchThemen(QWidget* owner, PrintProclamationFn print)
   BegriffBox->setFont(PixelFont("Arial", 11));
   BegriffBox->setSortingEnabled(false);
   BegriffBox->setUniformItemSizes(true);
+  SetItemHeight(BegriffBox, 14);
 
   X = new QListWidget(this);
   X->setObjectName("X");
   X->setGeometry(352, 160, 321, 169);
   X->setSortingEnabled(false);
   X->setUniformItemSizes(true);
+  SetItemHeight(X, 14);
 
   cmdClose = new QAction(this);
   cmdClose->setObjectName("cmdClose");
@@ -108,8 +107,9 @@ TfrmSuchThemen::TfrmSuchThemen(QWidget* owner, PrintProclamationFn print)
   btnDisplay = button("btnDisplay", cmdOpen, 10, QRect(360, 340, 153, 25));
   btnPrint = button("btnPrint", cmdPrint, 6, QRect(520, 340, 153, 25));
 
-  // Selecting a hit with the mouse or the keyboard.
-  connect(BegriffBox, &QListWidget::currentRowChanged, cmdSync, &QAction::trigger);
+  // Selecting a hit with the mouse or the keyboard. The list's focus alone moves its current row
+  // without selecting anything, which must not show a topic.
+  connect(BegriffBox, &QListWidget::itemSelectionChanged, cmdSync, &QAction::trigger);
   connect(X, &QListWidget::itemDoubleClicked, this, &TfrmSuchThemen::cmdOpenExecute);
 
   FormCreate();
@@ -148,7 +148,9 @@ void TfrmSuchThemen::SetSearchText(const std::u16string& text) {
 }
 
 void TfrmSuchThemen::cmdSyncExecute() {
-  const int row = BegriffBox->currentRow();
+  const QList<QListWidgetItem*> selected = BegriffBox->selectedItems();
+  if (selected.isEmpty()) return;
+  const int row = BegriffBox->row(selected.front());
   if (row < 0 || static_cast<size_t>(row) >= HitTopics_.size()) return;
   const singleThema& topic = *HitTopics_[static_cast<size_t>(row)];
   Subtitle->setPlainText(ToQString(topic.Description));

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 
 #include "app/artwork_qt.h"
 #include "app/autorun_errorform_unicode.h"
@@ -28,7 +29,25 @@ QFont PixelFont(const char* family, int pixels) {
   return font;
 }
 
+// Lines as high as the window wants them, however high the font would make them.
+class FixedHeightDelegate : public QStyledItemDelegate {
+ public:
+  FixedHeightDelegate(int pixels, QObject* parent) : QStyledItemDelegate(parent), pixels_(pixels) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(pixels_);
+    return size;
+  }
+
+ private:
+  int pixels_;
+};
+
 }  // namespace
+
+void SetItemHeight(QListWidget* list, int pixels) {
+  list->setItemDelegate(new FixedHeightDelegate(pixels, list));
+}
 
 void OpenHitPage(QWidget* window, const std::string& number) {
   const std::string page = ProclamationPagePath(NarrowToWide(number));
@@ -71,6 +90,7 @@ TfrmSuchVolltext::TfrmSuchVolltext(QWidget* owner, PrintProclamationFn print)
   BegriffBox->setFont(PixelFont("Times New Roman", 11));
   BegriffBox->setSortingEnabled(false);
   BegriffBox->setUniformItemSizes(true);
+  SetItemHeight(BegriffBox, 14);
 
   cmdOpenRevelation = new QAction(this);
   cmdOpenRevelation->setObjectName("cmdOpenRevelation");
@@ -121,10 +141,7 @@ void TfrmSuchVolltext::SetSearchText(const std::u16string& text) {
 }
 
 void TfrmSuchVolltext::ShowHits(const std::vector<std::u16string>& hits) {
-  for (const std::u16string& line : FulltextHitLines(hits)) {
-    auto* item = new QListWidgetItem(ToQString(line), BegriffBox);
-    item->setSizeHint(QSize(item->sizeHint().width(), 14));
-  }
+  for (const std::u16string& line : FulltextHitLines(hits)) BegriffBox->addItem(ToQString(line));
 }
 
 std::string TfrmSuchVolltext::SelectedNumber() const {
