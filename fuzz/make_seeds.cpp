@@ -1,0 +1,147 @@
+// Writes the seed corpora of the fuzz targets into fuzz/<target>/corpus/, from the system's own
+// writers and the ZIP library, so that every seed is a small, known input:
+//   make_seeds FUZZ_FOLDER
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/autorun_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Seeds = std::map<std::string, std::string>;  // file name -> content
+
+struct ZipEntry {
+  std::string name, content;
+  bool link = false, deflate = false, encrypt = false;
+};
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The bytes of an archive of the entries, written with the ZIP library.
+std::string ZipBytes(const std::vector<ZipEntry>& entries) {
+  const fs::path file = fs::temp_directory_path() / "verbaluce-make-seeds.zip";
+  int error = 0;
+  zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!za) throw std::runtime_error("zip_open failed");
+  for (const ZipEntry& e : entries) {
+    zip_source_t* source = zip_source_buffer(za, e.content.data(), e.content.size(), 0);
+    const zip_int64_t index = zip_file_add(za, e.name.c_str(), source, ZIP_FL_ENC_RAW);
+    if (index < 0) throw std::runtime_error("zip_file_add failed: " + e.name);
+    const auto i = static_cast<zip_uint64_t>(index);
+    if (e.link)
+      zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
+                                       static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
+    zip_set_file_compression(za, i, e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+    if (e.encrypt) zip_file_set_encryption(za, i, ZIP_EM_TRAD_PKWARE, "secret");
+  }
+  if (zip_close(za) != 0) throw std::runtime_error("zip_close failed");
+  std::string bytes = ReadAll(file);
+  fs::remove(file);
+  return bytes;
+}
+
+void PutLe32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// Overwrites a size field of every local (PK 3 4) and central (PK 1 2) header.
+std::string WithSizes(std::string bytes, std::uint32_t compressed, std::uint32_t uncompressed) {
+  for (std::size_t at = 0; (at = bytes.find("PK", at)) != std::string::npos; at += 2) {
+    if (bytes.compare(at, 4, "PK\3\4") == 0) {
+      PutLe32(bytes, at + 18, compressed);
+      PutLe32(bytes, at + 22, uncompressed);
+    } else if (bytes.compare(at, 4, "PK\1\2") == 0) {
+      PutLe32(bytes, at + 20, compressed);
+      PutLe32(bytes, at + 24, uncompressed);
+    }
+  }
+  return bytes;
+}
+
+// The structured form of the print-path target: FLAGS NAMELEN NAME CONTENTLEN(2) CONTENT.
+std::string Described(const std::vector<ZipEntry>& entries) {
+  std::string out(1, '\1');
+  for (const ZipEntry& e : entries) {
+    out += static_cast<char>((e.link ? 1 : 0) | (e.deflate ? 2 : 0) | (e.encrypt ? 4 : 0));
+    out += static_cast<char>(e.name.size());
+    out += e.name;
+    out += static_cast<char>(e.content.size() & 0xff);
+    out += static_cast<char>(e.content.size() >> 8);
+    out += e.content;
+  }
+  return out;
+}
+
+Seeds PrintPathSeeds() {
+  const std::string pdf = "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n";
+  const std::string raw(1, '\0');
+  const std::vector<ZipEntry> plain = {{"0182", pdf}, {"0012a", pdf, false, true}};
+  const std::vector<ZipEntry> hostile = {
+      {"../0101", "up"},          {"sub/../../0102", "nested up"}, {"/0103", "absolute"},
+      {"..\\0104", "backslash up"}, {"C:\\0105", "drive"},         {"..", "dot dot"},
+      {"01/", ""},                {"0106", "/etc/passwd", true},   {"0107", "../../victim", true},
+      {"0108", pdf, false, false, true},
+  };
+  std::string damaged = ZipBytes({{"0182", std::string(2048, 'P'), false, true}});
+  damaged[damaged.size() / 2] ^= 0x55;
+  return {
+      {"plain", raw + ZipBytes(plain)},
+      {"hostile-names", raw + ZipBytes(hostile)},
+      {"huge-uncompressed", raw + WithSizes(ZipBytes({{"0182", pdf}}), 54, 0xffffffffu)},
+      {"huge-compressed", raw + WithSizes(ZipBytes({{"0182", pdf}}), 0x7fffffffu, 54)},
+      {"damaged-deflate", raw + damaged},
+      {"not-a-zip", raw + "PK\5\6 no archive"},
+      {"described-plain", Described(plain)},
+      {"described-hostile", Described(hostile)},
+  };
+}
+
+const std::map<std::string, std::function<Seeds()>>& Targets() {
+  static const std::map<std::string, std::function<Seeds()>> targets = {
+      {"print_path", PrintPathSeeds},
+  };
+  return targets;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds FUZZ_FOLDER\n");
+    return 2;
+  }
+  ProcessStart();
+  try {
+    for (const auto& [target, make] : Targets()) {
+      const fs::path corpus = fs::path(argv[1]) / target / "corpus";
+      fs::create_directories(corpus);
+      for (const auto& [name, content] : make()) {
+        std::ofstream out(corpus / name, std::ios::binary | std::ios::trunc);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        if (!out) throw std::runtime_error("cannot write " + (corpus / name).string());
+      }
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "make_seeds: %s\n", e.what());
+    return 2;
+  }
+  ProcessEnd();
+  return 0;
+}
