@@ -45,6 +45,7 @@ std::string ZipBytes(const std::vector<ZipEntry>& entries) {
     const zip_int64_t index = zip_file_add(za, e.name.c_str(), source, ZIP_FL_ENC_RAW);
     if (index < 0) throw std::runtime_error("zip_file_add failed: " + e.name);
     const auto i = static_cast<zip_uint64_t>(index);
+    zip_file_set_mtime(za, i, 946684800, 0);  // fixed, so that the seeds differ only where encryption salts them
     if (e.link)
       zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
                                        static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
@@ -97,7 +98,8 @@ Seeds PrintPathSeeds() {
       {"../0101", "up"},          {"sub/../../0102", "nested up"}, {"/0103", "absolute"},
       {"..\\0104", "backslash up"}, {"C:\\0105", "drive"},         {"..", "dot dot"},
       {"01/", ""},                {"0106", "/etc/passwd", true},   {"0107", "../../victim", true},
-      {"0108", pdf, false, false, true},
+      {"0108", pdf, false, false, true}, {"*", "a mask that matches every entry"},
+      {"0?0*", "a mask that matches some"},
   };
   std::string damaged = ZipBytes({{"0182", std::string(2048, 'P'), false, true}});
   damaged[damaged.size() / 2] ^= 0x55;

@@ -144,15 +144,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;  // not an archive: the start window goes on without one
   }
 
-  // Every entry name as a typed number, and masks that match many entries at once.
+  // Every entry name as a typed number (a name with "*" or "?" is a mask that extracts every
+  // entry it matches), and a number that no entry has.
   std::vector<std::u16string> numbers;
   for (const std::string& name : archive.EntryNames()) {
-    if (numbers.size() == 8) break;
+    if (numbers.size() == 12) break;
     numbers.push_back(NarrowToWide(name));
-    if (!name.empty()) numbers.push_back(NarrowToWide(name.substr(0, 1) + "*"));
   }
-  numbers.push_back(u"*");
-  numbers.push_back(u"?*");
+  numbers.push_back(u"9999");
   const auto ignore_notice = [](const std::u16string&) {};
   for (const std::u16string& number : numbers) {
     PrintProclamation(&archive, number, ignore_notice);
