@@ -1,10 +1,10 @@
-// Test main for the window tests: the process-wide objects and a QApplication on the offscreen
-// platform.
+// Test main for the window tests: the process-wide objects and the start program's application
+// object on the offscreen platform.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
+#include "app/autorun_application_qt.h"
 #include "app/autorun_process.h"
+#include "app/message_box.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -12,8 +12,10 @@ int main(int argc, char** argv) {
   ProcessStart();
   int status = 0;
   {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Verbaluce Autorun Application");
+    TAutorunApplication app(argc, argv);
+    // A modal box nobody answers would stop the test: message boxes go to standard error unless
+    // a test installs a handler of its own.
+    SetMessageBoxHandler(nullptr);
     status = RUN_ALL_TESTS();
   }
   ProcessEnd();

@@ -1,14 +1,43 @@
-// STUB: the start program's main(); replaced by the start window's developer.
-#include <QApplication>
+// The start program. It is started from the disc's root folder, takes no arguments and has no
+// settings of its own.
+#include <memory>
 
+#include "app/autorun_application_qt.h"
+#include "app/autorun_main.h"
 #include "app/autorun_process.h"
+#include "verify/autorun_check.h"
+#include "verify/autorun_error.h"
+#include "verify/autorun_status.h"
 
 int main(int argc, char** argv) {
+  // The debug log, the container registrations, the search data and the booklet catalogue come
+  // before the application object and any window.
   ProcessStart();
   int status = 0;
   {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Verbaluce Autorun Application");
+    TAutorunApplication app(argc, argv);
+
+    // The windows in their order: the start window (its creation opens the archive and starts
+    // the verification), the status window shown, the wrong-CD window hidden.
+    auto frmMain = std::make_unique<TfrmMain>();
+    auto status_dialog = std::make_unique<TfrmStatusDialog>();
+    frmStatusDialog = status_dialog.get();
+    frmStatusDialog->show();
+    auto error_window = std::make_unique<TfrmError>();
+    frmError = error_window.get();
+    // Closing the start window ends the program, even while the status window is still shown.
+    QObject::connect(frmMain.get(), &TfrmMain::Closed, &app, [] { QCoreApplication::exit(0); });
+    frmMain->show();
+
+    status = app.Run();
+
+    // The verification thread reaches the status window: it ends before the windows go.
+    StopVerificationThread();
+    frmError = nullptr;
+    frmStatusDialog = nullptr;
+    error_window.reset();
+    status_dialog.reset();
+    frmMain.reset();
   }
   ProcessEnd();
   return status;

@@ -1,0 +1,34 @@
+// The program's own message dialog: a short Unicode text, a caption and one button.
+#pragma once
+
+#include <QDialog>
+
+#include <string_view>
+
+#include "app/autorun_resource.h"
+
+class QLabel;
+class QPushButton;
+
+class TfrmErrorDialogUnicode : public QDialog {
+  Q_OBJECT
+ public:
+  // The dialog has no owner window; it stays on top and is centred on the desktop.
+  TfrmErrorDialogUnicode();
+
+  QLabel* lblText;
+  QPushButton* btnClose;
+
+  // Client size: the outer 369 x 169 of the design less a classic frame (4-pixel borders,
+  // 19-pixel title bar).
+  static constexpr int kClientWidth = 361;
+  static constexpr int kClientHeight = 142;
+
+ private:
+  void btnCloseClick();
+};
+
+// Shows the text modally in a new message dialog and returns when the user has closed it. The
+// caption is shown through the ANSI code page, as window titles are.
+void ShowNotice(std::u16string_view text, std::u16string_view caption = sErrorCaption,
+                std::u16string_view button = u"OK");

@@ -1,0 +1,49 @@
+#include "search/qztools_unicode.h"
+
+#include <unicode/uchar.h>
+
+#include <utility>
+
+namespace {
+
+std::u16string_view TrimView(std::u16string_view text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && IsWhite(text[begin])) ++begin;
+  while (end > begin && IsWhite(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+std::u16string TakeField(std::u16string& text) {
+  const size_t tab = text.find(u'\t');
+  if (tab == std::u16string::npos) return std::exchange(text, std::u16string());
+  std::u16string field = text.substr(0, tab);
+  text.erase(0, tab + 1);
+  return field;
+}
+
+std::u16string_view TakeNumberView(std::u16string_view& text) {
+  const std::u16string_view field = TrimView(text.substr(0, text.find(u'\t')));
+  const size_t length = field.size() >= 5 && (field[4] == u'a' || field[4] == u'b') ? 5 : 4;
+  const std::u16string_view number = field.substr(0, length);
+  text = field.substr(number.size());
+  return number;
+}
+
+std::u16string TakeNumber(std::u16string& text) {
+  std::u16string_view rest = text;
+  const std::u16string number(TakeNumberView(rest));
+  text = std::u16string(rest);
+  return number;
+}
+
+std::u16string UpperCaseWide(std::u16string_view text) {
+  std::u16string upper(text);
+  for (char16_t& c : upper) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const UChar32 mapped = u_toupper(c);
+    if (mapped <= 0xFFFF) c = static_cast<char16_t>(mapped);
+  }
+  return upper;
+}

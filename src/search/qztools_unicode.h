@@ -1,0 +1,33 @@
+// Small helpers over wide (UTF-16) text shared by the search data and the search windows:
+// cutting tab-separated fields and proclamation numbers off a text, the two character classes
+// that end a query word, and the per-character upper-case mapping of query words.
+//
+// A proclamation number is 4 code units, or 5 when the fifth is a lowercase "a" or "b". A number
+// list holds numbers one after another, separated by characters up to U+0020 or by nothing, and
+// ends at its first tab.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Cuts the first tab-separated field off text: returns what precedes the first tab and leaves
+// what follows it (the tab is dropped). Without a tab: returns the whole text and empties it.
+std::u16string TakeField(std::u16string& text);
+
+// Cuts the first proclamation number off a number list. Whatever follows the list's first tab is
+// dropped; the rest after the number is left untrimmed for the next call. The result is empty for
+// a list of blanks; callers loop until text is empty and skip empty results.
+std::u16string TakeNumber(std::u16string& text);
+
+// TakeNumber over a view, without copying: the number is a view into the same storage.
+std::u16string_view TakeNumberView(std::u16string_view& text);
+
+// True for the code units up to U+0020 (control characters and the blank).
+constexpr bool IsWhite(char16_t c) { return c <= 0x20; }
+
+// True for U+2028 LINE SEPARATOR.
+constexpr bool IsLineSeparator(char16_t c) { return c == 0x2028; }
+
+// Upper-cases code unit by code unit with the simple one-to-one case mapping; code units
+// without an upper-case form (and surrogates) stay as they are.
+std::u16string UpperCaseWide(std::u16string_view text);

@@ -1,0 +1,140 @@
+#include "search/utf8_line_reader.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "app/errors.h"
+
+namespace {
+
+constexpr int kIncomplete = -1;
+constexpr int kInvalid = 0;
+
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Decodes the sequence at the start of bytes. Returns its length and stores its code unit, or
+// kInvalid when the first byte does not begin a valid sequence, or kIncomplete when bytes end
+// inside a sequence whose bytes so far are well-formed.
+int DecodeOne(std::string_view bytes, char16_t& unit) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) {
+    unit = lead;
+    return 1;
+  }
+  int length;
+  uint32_t value;
+  if (lead < 0xC0) return kInvalid;
+  if (lead < 0xE0) {
+    length = 2, value = lead & 0x1F;
+  } else if (lead < 0xF0) {
+    length = 3, value = lead & 0x0F;
+  } else if (lead < 0xF8) {
+    length = 4, value = lead & 0x07;
+  } else if (lead < 0xFC) {
+    length = 5, value = lead & 0x03;
+  } else if (lead < 0xFE) {
+    length = 6, value = lead & 0x01;
+  } else {
+    return kInvalid;
+  }
+  for (int i = 1; i < length; ++i) {
+    if (static_cast<size_t>(i) >= bytes.size()) return kIncomplete;
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (!IsContinuation(b)) return kInvalid;
+    value = (value << 6) | (b & 0x3F);
+  }
+  // The smallest value that needs a sequence of this length; anything below is overlong.
+  static constexpr uint32_t kMinimum[7] = {0, 0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000};
+  if (value < kMinimum[length]) return kInvalid;
+  unit = length <= 3 ? static_cast<char16_t>(value) : char16_t{0xFFFD};
+  return length;
+}
+
+}  // namespace
+
+void Utf8LineDecoder::Put(char16_t unit, std::deque<std::u16string>& lines) {
+  if (unit == u'\n' && after_cr_) {
+    after_cr_ = false;
+    return;
+  }
+  after_cr_ = unit == u'\r';
+  if (unit == u'\r' || unit == u'\n') {
+    lines.push_back(std::move(line_));
+    line_.clear();
+    line_open_ = false;
+    return;
+  }
+  line_ += unit;
+  line_open_ = true;
+}
+
+void Utf8LineDecoder::Decode(bool at_end, std::deque<std::u16string>& lines) {
+  std::string_view rest = pending_;
+  while (!rest.empty()) {
+    char16_t unit = 0;
+    const int length = DecodeOne(rest, unit);
+    if (length == kIncomplete) {
+      if (at_end) rest = {};  // an unfinished sequence at the end of the input is dropped
+      break;
+    }
+    if (length == kInvalid) {
+      Put(0xFFFD, lines);
+      rest.remove_prefix(1);
+      continue;
+    }
+    Put(unit, lines);
+    rest.remove_prefix(static_cast<size_t>(length));
+  }
+  pending_.erase(0, pending_.size() - rest.size());
+}
+
+void Utf8LineDecoder::Feed(std::string_view bytes, std::deque<std::u16string>& lines) {
+  pending_.append(bytes);
+  Decode(false, lines);
+}
+
+void Utf8LineDecoder::Finish(std::deque<std::u16string>& lines) {
+  Decode(true, lines);
+  if (line_open_) {
+    lines.push_back(std::move(line_));
+    line_.clear();
+    line_open_ = false;
+  }
+}
+
+std::vector<std::u16string> DecodeUtf8Lines(std::string_view bytes) {
+  Utf8LineDecoder decoder;
+  std::deque<std::u16string> lines;
+  decoder.Feed(bytes, lines);
+  decoder.Finish(lines);
+  return {std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end())};
+}
+
+Utf8LineReader::~Utf8LineReader() {
+  if (file_) std::fclose(file_);
+}
+
+bool Utf8LineReader::Open(const std::string& native_path) {
+  file_ = std::fopen(native_path.c_str(), "rb");
+  path_ = native_path;
+  return file_ != nullptr;
+}
+
+bool Utf8LineReader::ReadLine(std::u16string& line) {
+  char buffer[4096];
+  while (ready_.empty() && file_ && !finished_) {
+    const size_t n = std::fread(buffer, 1, sizeof buffer, file_);
+    if (n > 0) decoder_.Feed(std::string_view(buffer, n), ready_);
+    if (n < sizeof buffer) {
+      if (std::ferror(file_))
+        throw Error("Cannot read file " + path_ + ". " + std::strerror(errno));
+      decoder_.Finish(ready_);
+      finished_ = true;
+    }
+  }
+  if (ready_.empty()) return false;
+  line = std::move(ready_.front());
+  ready_.pop_front();
+  return true;
+}

@@ -1,0 +1,138 @@
+#include "search/utf8_line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/errors.h"
+
+namespace {
+
+using Lines = std::vector<std::u16string>;
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+  std::u16string units;
+};
+
+class Utf8DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Utf8DecodeTest, GivesTheCodeUnits) {
+  const Lines lines = DecodeUtf8Lines(GetParam().bytes);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], GetParam().units);
+}
+
+TEST_P(Utf8DecodeTest, SameWhenFedByteByByte) {
+  Utf8LineDecoder decoder;
+  std::deque<std::u16string> lines;
+  for (char c : GetParam().bytes) decoder.Feed(std::string_view(&c, 1), lines);
+  decoder.Finish(lines);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], GetParam().units);
+}
+
+const std::u16string kBad = u"\uFFFD";
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, Utf8DecodeTest,
+    ::testing::Values(
+        DecodeCase{"Ascii", "Amore", u"Amore"},
+        DecodeCase{"TwoBytes", "perch\xC3\xA9", u"perché"},
+        DecodeCase{"ThreeBytes", "\xE2\x80\x99", u"’"},
+        DecodeCase{"LargestThreeBytes", "\xEF\xBF\xBF", u"\uFFFF"},
+        DecodeCase{"ByteOrderMarkKept", "\xEF\xBB\xBFK1", u"\uFEFFK1"},
+        DecodeCase{"FourBytesOneReplacement", "a\xF0\x9F\x98\x80z", u"a\uFFFDz"},
+        DecodeCase{"FiveBytesOneReplacement", "a\xF8\x88\x80\x80\x80z", u"a\uFFFDz"},
+        DecodeCase{"SixBytesOneReplacement", "a\xFC\x84\x80\x80\x80\x80z", u"a\uFFFDz"},
+        DecodeCase{"FourBytesBeyondUnicode", "\xF7\xBF\xBF\xBF", kBad},
+        DecodeCase{"StrayContinuation", "a\x80z", u"a\uFFFDz"},
+        DecodeCase{"LeadWithoutContinuation", "\xC3(", u"\uFFFD("},
+        DecodeCase{"ThreeByteLeadCutShort", "\xE2\x80z", u"\uFFFD\uFFFDz"},
+        DecodeCase{"OverlongTwoBytes", "\xC0\xAF", u"\uFFFD\uFFFD"},
+        DecodeCase{"OverlongThreeBytes", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
+        DecodeCase{"OverlongFourBytes", "\xF0\x8F\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        DecodeCase{"FeAndFf", "\xFE\xFF", u"\uFFFD\uFFFD"},
+        DecodeCase{"IncompleteTailDropped", "ab\xE2\x80", u"ab"},
+        DecodeCase{"IncompleteFourByteTailDropped", "ab\xF0\x9F\x98", u"ab"},
+        DecodeCase{"NulKept", std::string("a\0b", 3), std::u16string(u"a\0b", 3)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LinesCase {
+  const char* name;
+  std::string bytes;
+  Lines lines;
+};
+
+class Utf8LinesTest : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(Utf8LinesTest, SplitsAtEveryLineEnd) { EXPECT_EQ(DecodeUtf8Lines(GetParam().bytes), GetParam().lines); }
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, Utf8LinesTest,
+    ::testing::Values(LinesCase{"Empty", "", {}},
+                      LinesCase{"NoLineEnd", "a", {u"a"}},
+                      LinesCase{"FinalLineEndAddsNoLine", "a\r\n", {u"a"}},
+                      LinesCase{"CrLfLfCr", "a\r\nb\nc\rd", {u"a", u"b", u"c", u"d"}},
+                      LinesCase{"LfCrIsTwoLineEnds", "a\n\rb", {u"a", u"", u"b"}},
+                      LinesCase{"EmptyLines", "\n\na\n\n", {u"", u"", u"a", u""}},
+                      LinesCase{"CrCrLf", "a\r\r\nb", {u"a", u"", u"b"}},
+                      LinesCase{"ReplacementMakesALine", "a\n\x80", {u"a", u"\uFFFD"}},
+                      LinesCase{"DroppedTailMakesNoLine", "a\n\xC3", {u"a"}},
+                      LinesCase{"LineEndEndsASequence", "\xC3\nb", {u"\uFFFD", u"b"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class Utf8LineReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("utf8-reader-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Write(const std::string& bytes) {
+    const auto path = dir_ / "lines.txt";
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(Utf8LineReaderTest, ReadsLinesAcrossBlockBoundaries) {
+  // A CR LF and a three-byte sequence straddle the 4096-byte blocks.
+  std::string bytes(4095, 'x');
+  bytes += "\r\n\xE2\x80\x99" + std::string(4094, 'y') + "\xE2\x80\x99\rz";
+  Utf8LineReader reader;
+  ASSERT_TRUE(reader.Open(Write(bytes)));
+  Lines lines;
+  for (std::u16string line; reader.ReadLine(line);) lines.push_back(line);
+  EXPECT_EQ(lines, (Lines{std::u16string(4095, u'x'), u"’" + std::u16string(4094, u'y') + u"’", u"z"}));
+}
+
+TEST_F(Utf8LineReaderTest, OpenOfAMissingFileFails) {
+  Utf8LineReader reader;
+  EXPECT_FALSE(reader.Open((dir_ / "missing.txt").string()));
+  std::u16string line;
+  EXPECT_FALSE(reader.ReadLine(line));
+}
+
+TEST_F(Utf8LineReaderTest, ReadingADirectoryFailsNamingIt) {
+  Utf8LineReader reader;
+  ASSERT_TRUE(reader.Open(dir_.string()));  // a directory opens but cannot be read
+  std::u16string line;
+  try {
+    reader.ReadLine(line);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot read file " + dir_.string() + ". Is a directory");
+  }
+}
+
+}  // namespace
