@@ -115,9 +115,22 @@ Seeds PrintPathSeeds() {
   };
 }
 
+// The first byte chooses the piece size of the incremental feed.
+Seeds TopicTableSeeds() {
+  return {
+      {"table", std::string("\x03") + "K1\tAmore\tL'amore di Dio\t0182 0183a\r\n"
+                                      "K2\tPace\r\n\r\nK1\tFede\tdescrizione\t0001\t0002\n"},
+      {"bom-and-line-ends", std::string("\x07") + "\xEF\xBB\xBFK\tT\rK2\tT2\n\rK3"},
+      {"accents", std::string("\x01") + "K\xC3\xA8\tCarit\xC3\xA0\t\xE2\x80\xA8\t0012b0013"},
+      {"invalid-utf8", std::string("\x02") + "\x80\xC0\xAF\xE0\x80\xAF\xF0\x9F\x98\x80"
+                                             "\xF8\x88\x80\x80\x80\xFE\xFF\xED\xA0\x80\tx\xE2\x82"},
+  };
+}
+
 const std::map<std::string, std::function<Seeds()>>& Targets() {
   static const std::map<std::string, std::function<Seeds()>> targets = {
       {"print_path", PrintPathSeeds},
+      {"topic_table", TopicTableSeeds},
   };
   return targets;
 }
