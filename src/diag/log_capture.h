@@ -1,5 +1,7 @@
-// For tests: while a ScopedLogCapture lives, every message logged through DefaultDebugger in
-// this process is recorded, in order, from any thread.
+// For tests: while a ScopedLogCapture lives, DebugChannel is connected to an in-memory viewer with
+// every debugger enabled, so every message logged through DefaultDebugger (or another debugger of
+// the channel) in this process is recorded, in order, from any thread. Its destruction brings the
+// channel's previous state back. Captures nest.
 #pragma once
 
 #include <cstdint>

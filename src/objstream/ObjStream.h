@@ -50,6 +50,8 @@ struct TStreamRegistration {
 void RegisterStreamable(const TClassInfo& cls, StoreLoadProc storeLoad, std::int32_t version);
 // The first registration that names exactly this class (not an ancestor), or none.
 const TStreamRegistration* FindRegistration(const TClassInfo& cls);
+// The registrations in the order in which they were added.
+std::vector<TStreamRegistration> StreamRegistrations();
 // Releases the registration list at process end.
 void ReleaseRegistrations() noexcept;
 
@@ -139,7 +141,8 @@ class TObjStream : public TStreamAdapter {
                                                  TObjStreamOptions options);
 
  private:
-  void ReadTextBytes(unsigned char* data, std::size_t n);
+  template <class Make>
+  Atom ReadBody(std::size_t n, Make make);
   void ReadObjectAtom(Atom& atom);
   TObject* ReadNewRecord();
 
@@ -159,7 +162,7 @@ std::string WriteObjectBytes(const TObject* object, TObjStreamOptions options = 
 // Reads one object record from the bytes (trailing bytes are not read).
 std::unique_ptr<TObject> ReadObjectBytes(std::string_view bytes, TObjStreamOptions options = {});
 // Writes a file that holds one object record. The file is written under a temporary name in the
-// same folder and renamed, so a failed write leaves no half-written file. Throws Error naming
-// the file and the reason when it cannot be written.
+// same folder and renamed, so a failed write leaves no half-written file; the file gets mode
+// 0644. Throws Error naming the file and the reason when it cannot be written.
 void WriteObjectFile(const std::filesystem::path& path, const TObject* object,
                      TObjStreamOptions options = {});

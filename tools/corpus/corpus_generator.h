@@ -28,7 +28,7 @@ struct CorpusOptions {
   std::size_t proclamations = 9000;
   std::uint64_t seed = 1;
   // Words per proclamation body on average (the body lengths vary around it).
-  std::size_t wordsPerProclamation = 800;
+  std::size_t wordsPerProclamation = 600;
 };
 
 // The proclamations in ascending number order ("0182" before "0182a" before "0183"). Throws

@@ -1,0 +1,49 @@
+// The window-message layer between the debug log client and a log viewer, as an interface: the
+// client channel broadcasts its "NxDbgViewer" request, sends "NxDbgViewer" messages and copy-data
+// blocks to the viewer's window, and receives the viewer's "NxDbgClient" notices through its
+// client window procedure.
+//
+// Implementations: InMemoryViewer (memory_viewer.h, for tests) and LocalDebugTransport
+// (local_transport.h, a per-user socket folder).
+//
+// Threads: every operation except ProcessNotices may be called from any thread. The client window
+// procedure is called from inside Broadcast/SendViewerMessage/SendCopyData (notices that arrive
+// while the call waits) and from ProcessNotices; it must not call back into the transport.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+// A window of the message layer; 0 names no window.
+using TWindowHandle = std::uint64_t;
+
+// The client window procedure for "NxDbgClient" notices: (wParam, lParam) -> result.
+using TClientWindowProc = std::function<std::intptr_t(std::uint64_t wparam, std::uint64_t lparam)>;
+
+class DebugTransport {
+ public:
+  virtual ~DebugTransport() = default;
+
+  // Creates the hidden client window whose procedure receives the viewer's notices; returns its
+  // handle (never 0).
+  virtual TWindowHandle CreateClientWindow(TClientWindowProc proc) = 0;
+  // Destroys the client window: from then on notices are dropped. Messages can still be sent.
+  virtual void DestroyClientWindow() = 0;
+
+  // "NxDbgViewer" to every viewer, synchronously: returns when each has processed it.
+  virtual void BroadcastViewerMessage(std::uint64_t wparam, std::uint64_t lparam) = 0;
+  // "NxDbgViewer" to one viewer window; returns when the viewer has processed it.
+  virtual void SendViewerMessage(TWindowHandle viewer, std::uint64_t wparam, std::uint64_t lparam) = 0;
+  // One copy-data block (dwData 0) to the viewer window; returns when the viewer has taken it or
+  // is gone. A handle that names no viewer sends nothing.
+  virtual void SendCopyData(TWindowHandle viewer, std::span<const std::uint8_t> block) = 0;
+
+  // Handles the notices that are pending, waiting up to `wait` for the first (main thread).
+  virtual void ProcessNotices(std::chrono::milliseconds wait = std::chrono::milliseconds(0)) = 0;
+  // A descriptor that becomes readable when notices are pending, for an event loop; -1 if none.
+  virtual int NoticeDescriptor() const { return -1; }
+  // True when a viewer is running and can be reached.
+  virtual bool ViewerWindowExists() = 0;
+};

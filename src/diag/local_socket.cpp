@@ -1,0 +1,266 @@
+#include "diag/local_socket.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace debug_socket {
+
+namespace {
+
+std::atomic<std::uint32_t> sequence{0};
+
+void PutU32(std::uint8_t* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+void PutU64(std::uint8_t* at, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+std::uint32_t GetU32(const std::uint8_t* at) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= std::uint32_t{at[i]} << (8 * i);
+  return value;
+}
+std::uint64_t GetU64(const std::uint8_t* at) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < 8; ++i) value |= std::uint64_t{at[i]} << (8 * i);
+  return value;
+}
+
+bool FillAddress(const fs::path& path, sockaddr_un& address) {
+  const std::string& native = path.native();
+  if (native.size() >= sizeof(address.sun_path)) return false;
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, native.c_str(), native.size() + 1);
+  return true;
+}
+
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    const int r = ::poll(&p, 1, RemainingMilliseconds(deadline));
+    if (r > 0) return true;
+    if (r == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+// Writes the two pieces as one stream write where the socket takes them at once.
+bool WriteAll(int fd, std::span<const std::uint8_t> first, std::span<const std::uint8_t> second,
+              Clock::time_point deadline) {
+  iovec pieces[2] = {{const_cast<std::uint8_t*>(first.data()), first.size()},
+                     {const_cast<std::uint8_t*>(second.data()), second.size()}};
+  int index = 0;
+  while (index < 2) {
+    if (pieces[index].iov_len == 0) {
+      ++index;
+      continue;
+    }
+    msghdr message{};
+    message.msg_iov = pieces + index;
+    message.msg_iovlen = std::size_t(2 - index);
+    const ssize_t written = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(fd, POLLOUT, deadline)) continue;
+      return false;
+    }
+    std::size_t left = std::size_t(written);
+    while (index < 2 && left >= pieces[index].iov_len) {
+      left -= pieces[index].iov_len;
+      pieces[index].iov_len = 0;
+      ++index;
+    }
+    if (index < 2) {
+      pieces[index].iov_base = static_cast<std::uint8_t*>(pieces[index].iov_base) + left;
+      pieces[index].iov_len -= left;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int RemainingMilliseconds(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left <= 0 ? 0 : left > 1'000'000'000 ? 1'000'000'000 : int(left);
+}
+
+FrameConnection::~FrameConnection() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FrameConnection::Write(std::uint32_t type, std::uint64_t wparam, std::uint64_t lparam,
+                            std::span<const std::uint8_t> payload, Clock::time_point deadline) {
+  if (closed_ || payload.size() > kMaxPayload) return false;
+  std::uint8_t header[kHeaderSize];
+  PutU32(header, type);
+  PutU32(header + 4, static_cast<std::uint32_t>(payload.size()));
+  PutU64(header + 8, wparam);
+  PutU64(header + 16, lparam);
+  if (!WriteAll(fd_, header, payload, deadline)) {
+    closed_ = true;
+    return false;
+  }
+  return true;
+}
+
+void FrameConnection::ReadAvailable() {
+  if (closed_) return;
+  if (consumed_ > 0 && consumed_ == in_.size()) {
+    in_.clear();
+    consumed_ = 0;
+  }
+  std::uint8_t chunk[16384];
+  for (;;) {
+    const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+    if (got > 0) {
+      in_.insert(in_.end(), chunk, chunk + got);
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    closed_ = true;
+    return;
+  }
+}
+
+bool FrameConnection::HasFrame() const {
+  const std::size_t available = in_.size() - consumed_;
+  if (available < kHeaderSize) return false;
+  return available - kHeaderSize >= GetU32(in_.data() + consumed_ + 4);
+}
+
+std::optional<Frame> FrameConnection::Pop() {
+  if (in_.size() - consumed_ >= kHeaderSize &&
+      GetU32(in_.data() + consumed_ + 4) > kMaxPayload) {
+    closed_ = true;  // a broken stream: nothing after this can be trusted
+    in_.clear();
+    consumed_ = 0;
+    return std::nullopt;
+  }
+  if (!HasFrame()) return std::nullopt;
+  const std::uint8_t* p = in_.data() + consumed_;
+  Frame frame;
+  frame.type = GetU32(p);
+  const std::uint32_t length = GetU32(p + 4);
+  frame.wparam = GetU64(p + 8);
+  frame.lparam = GetU64(p + 16);
+  frame.payload.assign(p + kHeaderSize, p + kHeaderSize + length);
+  consumed_ += kHeaderSize + length;
+  return frame;
+}
+
+bool FrameConnection::WaitFrame(Clock::time_point deadline) {
+  for (;;) {
+    if (HasFrame()) return true;
+    if (closed_) return false;
+    if (!WaitFor(fd_, POLLIN, deadline)) return false;
+    ReadAvailable();
+  }
+}
+
+fs::path PreparePrivateFolder(const fs::path& folder) {
+  if (folder.empty()) return {};
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return {};
+  if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return {};
+  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return {};
+  return folder;
+}
+
+std::vector<fs::path> SocketsIn(const fs::path& folder, std::string_view prefix) {
+  std::vector<fs::path> sockets;
+  if (folder.empty()) return sockets;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::error_code status_error;
+    if (fs::is_socket(it->symlink_status(status_error)) && !status_error) sockets.push_back(it->path());
+  }
+  return sockets;
+}
+
+int ListenIn(const fs::path& folder, std::string_view prefix, fs::path& path) {
+  if (folder.empty()) return -1;
+  const std::string suffix = std::to_string(::getpid()) + "-" + std::to_string(sequence.fetch_add(1));
+  const fs::path temporary = folder / ("t-" + suffix);
+  const fs::path final_path = folder / (std::string(prefix) + suffix);
+  sockaddr_un address;
+  if (!FillAddress(temporary, address) || final_path.native().size() >= sizeof(address.sun_path))
+    return -1;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  ::unlink(temporary.c_str());
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, 64) != 0 || ::rename(temporary.c_str(), final_path.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    ::close(fd);
+    return -1;
+  }
+  path = final_path;
+  return fd;
+}
+
+int ConnectTo(const fs::path& path) {
+  sockaddr_un address;
+  if (!FillAddress(path, address)) return -1;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int r;
+  while ((r = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address)) != 0 &&
+         errno == EINTR) {
+  }
+  if (r != 0) {
+    // Listening sockets get their final name only once they listen, so a refusal means the
+    // socket's owner is gone.
+    if (errno == ECONNREFUSED) ::unlink(path.c_str());
+    ::close(fd);
+    return -1;
+  }
+  if (!PeerIsThisUser(fd)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int AcceptFrom(int listen_fd) {
+  for (;;) {
+    const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) {
+      if (PeerIsThisUser(fd)) return fd;
+      ::close(fd);
+      continue;
+    }
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    return -1;
+  }
+}
+
+bool PeerIsThisUser(int fd) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+         credentials.uid == ::geteuid();
+}
+
+std::uint64_t NewWindowHandle() {
+  return (std::uint64_t(std::uint32_t(::getpid())) << 32) | std::uint32_t(sequence.fetch_add(1) + 1);
+}
+
+}  // namespace debug_socket

@@ -1,0 +1,106 @@
+// The pieces both ends of the local debug transport share: the per-user folder, the frames on a
+// connection and the sockets in the folder.
+//
+// A viewer listens on "v-PID-N" in the folder and a client on "c-PID-N". Every connection is a
+// stream of frames, each a 24-byte header (little-endian) and a payload:
+//
+//   offset  size  content
+//        0     4  frame type (below)
+//        4     4  payload length
+//        8     8  wParam
+//       16     8  lParam
+//
+//   1  "NxDbgViewer"  client to viewer, no payload; answered by a reply
+//   2  "NxDbgClient"  viewer to client, no payload; not answered
+//   3  copy data      client to viewer, lParam dwData (0), payload the block; answered by a reply
+//   4  reply          viewer to client: the message before it has been processed; wParam result
+//
+// Notices (type 2) that a viewer sends while processing a client's message come before the reply.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace debug_socket {
+
+using Clock = std::chrono::steady_clock;
+
+enum FrameType : std::uint32_t { kViewerMessage = 1, kClientMessage = 2, kCopyData = 3, kReply = 4 };
+
+inline constexpr std::size_t kHeaderSize = 24;
+// Larger payloads are refused as a broken stream.
+inline constexpr std::size_t kMaxPayload = 64u << 20;
+
+struct Frame {
+  std::uint32_t type = 0;
+  std::uint64_t wparam = 0;
+  std::uint64_t lparam = 0;
+  std::vector<std::uint8_t> payload;
+};
+
+// One connected stream socket (owned, non-blocking) with its read buffer.
+class FrameConnection {
+ public:
+  explicit FrameConnection(int fd) : fd_(fd) {}
+  ~FrameConnection();
+  FrameConnection(const FrameConnection&) = delete;
+  FrameConnection& operator=(const FrameConnection&) = delete;
+
+  int fd() const { return fd_; }
+  // The peer closed its end or the stream is broken; frames already read can still be popped.
+  bool closed() const { return closed_; }
+
+  // Writes a whole frame before the deadline. False on error or timeout: the stream may then
+  // hold part of a frame, so the caller must give the connection up.
+  bool Write(std::uint32_t type, std::uint64_t wparam, std::uint64_t lparam,
+             std::span<const std::uint8_t> payload, Clock::time_point deadline);
+  // Reads whatever has arrived, without waiting.
+  void ReadAvailable();
+  // The next complete frame already read.
+  std::optional<Frame> Pop();
+  // Waits until a frame can be popped; false when the connection closed first or the deadline
+  // passed.
+  bool WaitFrame(Clock::time_point deadline);
+
+ private:
+  bool HasFrame() const;
+
+  int fd_;
+  bool closed_ = false;
+  std::vector<std::uint8_t> in_;
+  std::size_t consumed_ = 0;
+};
+
+// The folder with mode 0700 owned by this user, created if missing. Empty when it cannot be made
+// or is refused: a link, not a folder, or owned by another user.
+std::filesystem::path PreparePrivateFolder(const std::filesystem::path& folder);
+
+// Sockets in the folder whose names begin with prefix ("v-" or "c-").
+std::vector<std::filesystem::path> SocketsIn(const std::filesystem::path& folder, std::string_view prefix);
+
+// A listening socket named prefix + "PID-N" in the folder (bound under a temporary name and
+// renamed, so that a name that refuses connections belongs to no one); -1 on failure.
+int ListenIn(const std::filesystem::path& folder, std::string_view prefix, std::filesystem::path& path);
+
+// Connects to a socket of the folder; -1 on failure. A socket nobody listens on any more is
+// removed.
+int ConnectTo(const std::filesystem::path& path);
+
+// Accepts one pending connection (non-blocking); -1 when none.
+int AcceptFrom(int listen_fd);
+
+// True when the process at the other end runs as this user.
+bool PeerIsThisUser(int fd);
+
+// A window handle for this process: nonzero, distinct for each call.
+std::uint64_t NewWindowHandle();
+
+int RemainingMilliseconds(Clock::time_point deadline);
+
+}  // namespace debug_socket

@@ -1,0 +1,542 @@
+#include "objstream/ObjStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+constexpr std::int32_t kNoObjectReference = 2147483647;
+constexpr std::int32_t kNewObjectReference = -1;
+constexpr const char* kFixedReadFailed = "Fixed read failed -- incorrect number of bytes read.";
+// Text bodies longer than this are read in pieces of this size, so that a damaged length field
+// cannot make the reader allocate more than the input holds.
+constexpr std::size_t kTextPiece = 64 * 1024;
+// Records nested deeper than this (objects in atoms in objects ...) are refused rather than
+// exhausting the stack on a damaged file.
+constexpr int kMaxRecordDepth = 1000;
+
+// The process-wide registration list; made by the first registration, released at process end.
+std::unique_ptr<std::vector<TStreamRegistration>> registrations;
+
+const TStreamRegistration* FindRegistrationByName(std::string_view name) {
+  if (!registrations) return nullptr;
+  for (const TStreamRegistration& r : *registrations) {
+    if (r.classRef->name == name) return &r;
+  }
+  return nullptr;
+}
+
+// The pattern with its "%s" replaced by the argument.
+std::string Formatted(std::string_view pattern, std::string_view argument) {
+  const std::size_t at = pattern.find("%s");
+  if (at == std::string_view::npos) return std::string(pattern);
+  std::string text;
+  text.reserve(pattern.size() + argument.size());
+  text.append(pattern.substr(0, at)).append(argument).append(pattern.substr(at + 2));
+  return text;
+}
+
+void StoreLE(unsigned char* out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+std::uint64_t LoadLE(const unsigned char* in, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | in[i];
+  return value;
+}
+
+}  // namespace
+
+// ---- registrations ----
+
+void RegisterStreamable(const TClassInfo& cls, StoreLoadProc storeLoad, std::int32_t version) {
+  if (!registrations) registrations = std::make_unique<std::vector<TStreamRegistration>>();
+  registrations->push_back(TStreamRegistration{&cls, storeLoad, version});
+}
+
+const TStreamRegistration* FindRegistration(const TClassInfo& cls) {
+  if (!registrations) return nullptr;
+  for (const TStreamRegistration& r : *registrations) {
+    if (r.classRef == &cls) return &r;
+  }
+  return nullptr;
+}
+
+std::vector<TStreamRegistration> StreamRegistrations() {
+  return registrations ? *registrations : std::vector<TStreamRegistration>{};
+}
+
+void ReleaseRegistrations() noexcept { registrations.reset(); }
+
+// ---- TStreamAdapter ----
+
+TStreamAdapter::~TStreamAdapter() {
+  if (ownsInner_) delete inner_;
+}
+
+std::size_t TStreamAdapter::Read(void* buffer, std::size_t count) { return inner_->Read(buffer, count); }
+
+std::size_t TStreamAdapter::Write(const void* buffer, std::size_t count) {
+  return inner_->Write(buffer, count);
+}
+
+std::int64_t TStreamAdapter::Seek(std::int64_t offset, SeekOrigin origin) {
+  return inner_->Seek(offset, origin);
+}
+
+void TStreamAdapter::SetSize(std::int64_t size) { inner_->SetSize(size); }
+
+// ---- TBufferedInputStream ----
+
+TBufferedInputStream::TBufferedInputStream(TStream* source, bool ownsSource, std::int32_t blockSize)
+    : TStreamAdapter(nullptr, false),
+      source_(source),
+      blockSize_(std::max<std::int32_t>(blockSize, 1)),
+      ownsSource_(ownsSource) {}
+
+TBufferedInputStream::~TBufferedInputStream() {
+  if (ownsSource_) delete source_;
+}
+
+bool TBufferedInputStream::Refill() {
+  buffer_.resize(static_cast<std::size_t>(blockSize_));
+  bufferPos_ = 0;
+  bufferEnd_ = source_->Read(buffer_.data(), buffer_.size());
+  return bufferEnd_ != 0;
+}
+
+std::size_t TBufferedInputStream::Read(void* buffer, std::size_t count) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::size_t total = 0;
+  while (count > 0) {
+    const std::size_t take = std::min(count, bufferEnd_ - bufferPos_);
+    if (take != 0) {
+      std::memcpy(out + total, buffer_.data() + bufferPos_, take);
+      bufferPos_ += take;
+      total += take;
+      count -= take;
+    }
+    if (count > 0 && !Refill()) break;
+  }
+  consumed_ += static_cast<std::int64_t>(total);
+  return total;
+}
+
+std::size_t TBufferedInputStream::Write(const void*, std::size_t) {
+  throw Error("Can't write to buffered input stream.");
+}
+
+std::int64_t TBufferedInputStream::Seek(std::int64_t offset, SeekOrigin origin) {
+  if (offset == 0 && origin == SeekOrigin::Current) return consumed_;
+  throw Error("Can't seek in buffered input stream.");
+}
+
+void TBufferedInputStream::SetSize(std::int64_t) { throw Error("Can't set size of buffered input stream."); }
+
+void TBufferedInputStream::SetBlockSize(std::int32_t blockSize) { blockSize_ = std::max<std::int32_t>(blockSize, 1); }
+
+// ---- TObjStream ----
+
+TObjStream::TObjStream(TStream* stream, bool ownsStream, TObjStreamOptions options)
+    : TStreamAdapter(stream, ownsStream), options_(options) {}
+
+TObjStream::~TObjStream() = default;
+
+void TObjStream::ReadExact(void* buffer, std::size_t n) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::size_t got = 0;
+  while (got < n) {
+    const std::size_t r = Read(out + got, n - got);
+    if (r == 0) break;
+    got += r;
+  }
+  if (got != n) throw TObjStreamException(kFixedReadFailed);
+}
+
+void TObjStream::WriteInt32(std::int32_t value) {
+  unsigned char bytes[4];
+  StoreLE(bytes, static_cast<std::uint32_t>(value), 4);
+  Write(bytes, 4);
+}
+
+std::int32_t TObjStream::ReadInt32() {
+  unsigned char bytes[4];
+  ReadExact(bytes, 4);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(LoadLE(bytes, 4)));
+}
+
+void TObjStream::WriteObjectRecord(const TObject* object) {
+  const bool track = options_.TrackReferences;
+  if (object == nullptr) {
+    if (track) {
+      WriteInt32(kNoObjectReference);
+    } else {
+      const unsigned char none = 0;
+      Write(&none, 1);
+    }
+    return;
+  }
+  const TClassInfo& cls = object->ClassInfo();
+  const TStreamRegistration* own = FindRegistration(cls);
+  if (own == nullptr) throw TObjStreamException(Formatted("Trying to write unregistered class (%s).", cls.name));
+  if (cls.name.empty() || cls.name.size() > 255) {
+    throw TObjStreamException(Formatted("Class name cannot be written (%s).", cls.name));
+  }
+  if (track) {
+    const auto known = referenceIndex_.find(object);
+    if (known != referenceIndex_.end()) {
+      WriteInt32(known->second);
+      return;
+    }
+    WriteInt32(kNewObjectReference);
+    referenceIndex_.emplace(object, static_cast<std::int32_t>(referenceList_.size()));
+    referenceList_.push_back(object);
+  }
+  const unsigned char length = static_cast<unsigned char>(cls.name.size());
+  Write(&length, 1);
+  Write(cls.name.data(), cls.name.size());
+  // The store procedures only read the object; they share one signature with the load side.
+  TObject& target = const_cast<TObject&>(*object);
+  bool continueWalk = true;
+  for (const TClassInfo* c = &cls; c != nullptr && continueWalk; c = c->parent) {
+    const TStreamRegistration* r = c == &cls ? own : FindRegistration(*c);
+    if (r == nullptr) continue;
+    WriteInt32(r->version);
+    continueWalk = true;
+    if (r->storeLoad != nullptr) r->storeLoad(target, *this, true, r->version, continueWalk);
+  }
+}
+
+TObject* TObjStream::ReadObjectRecord() {
+  if (readDepth_ >= kMaxRecordDepth) throw TObjStreamException("Object records nested too deeply.");
+  const bool outermost = readDepth_ == 0;
+  const std::size_t referencesBefore = referenceList_.size();
+  ++readDepth_;
+  try {
+    TObject* object = ReadNewRecord();
+    --readDepth_;
+    if (outermost) created_.clear();  // they belong to the caller now
+    return object;
+  } catch (...) {
+    --readDepth_;
+    if (outermost) {
+      // Nothing of a failed read reaches the caller: free what it made, nested objects too.
+      for (auto it = created_.rbegin(); it != created_.rend(); ++it) delete *it;
+      created_.clear();
+      referenceList_.resize(referencesBefore);
+    }
+    throw;
+  }
+}
+
+TObject* TObjStream::ReadNewRecord() {
+  if (options_.TrackReferences) {
+    const std::int32_t reference = ReadInt32();
+    if (reference == kNoObjectReference) return nullptr;
+    if (reference >= 0 && static_cast<std::size_t>(reference) < referenceList_.size()) {
+      return const_cast<TObject*>(referenceList_[static_cast<std::size_t>(reference)]);
+    }
+  }
+  unsigned char length = 0;
+  ReadExact(&length, 1);
+  if (length == 0) return nullptr;
+  char name[255];
+  ReadExact(name, length);
+  const std::string_view className(name, length);
+  const TStreamRegistration* registration = FindRegistrationByName(className);
+  if (registration == nullptr) throw Error(Formatted("Cannot read - unregistered class (%s).", className));
+  if (registration->classRef->create == nullptr) {
+    throw Error(Formatted("Cannot read - abstract class (%s).", className));
+  }
+  std::unique_ptr<TObject> made = registration->classRef->create();
+  created_.push_back(made.get());
+  TObject* object = made.release();
+  if (options_.TrackReferences) referenceList_.push_back(object);
+
+  bool continueWalk = true;
+  const std::int32_t version = ReadInt32();
+  if (registration->storeLoad != nullptr) {
+    registration->storeLoad(*object, *this, false, version, continueWalk);
+  }
+  for (const TClassInfo* c = registration->classRef->parent; c != nullptr && continueWalk; c = c->parent) {
+    const TStreamRegistration* r = FindRegistration(*c);
+    if (r == nullptr) continue;
+    const std::int32_t partVersion = ReadInt32();
+    if (r->storeLoad != nullptr) r->storeLoad(*object, *this, false, partVersion, continueWalk);
+  }
+  return object;
+}
+
+// ---- atoms ----
+
+void TObjStream::TransferAtom(Atom& atom, bool writing) {
+  if (writing) {
+    WriteAtom(atom);
+  } else {
+    ReadAtom(atom);
+  }
+}
+
+void TObjStream::WriteAtom(const Atom& atom) {
+  const AtomKind kind = atom.Kind();
+  const unsigned char tag[2] = {static_cast<unsigned char>(kind), 0};
+  Write(tag, 2);
+  unsigned char bytes[8];
+  auto writeCounted = [this](std::string_view body) {
+    if (body.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+      throw TObjStreamException("Text too long for an object stream.");
+    }
+    WriteInt32(static_cast<std::int32_t>(body.size()));
+    if (!body.empty()) Write(body.data(), body.size());
+  };
+  switch (kind) {
+    case AtomKind::Integer:
+      WriteInt32(atom.value_.integer);
+      break;
+    case AtomKind::Boolean:
+      bytes[0] = atom.value_.boolean ? 1 : 0;
+      Write(bytes, 1);
+      break;
+    case AtomKind::Char:
+      Write(&atom.value_.character, 1);
+      break;
+    case AtomKind::Extended:
+      Write(atom.Bytes().data(), 10);
+      break;
+    case AtomKind::ShortString: {
+      const std::string_view text = atom.Bytes();
+      bytes[0] = static_cast<unsigned char>(text.size());
+      Write(bytes, 1);
+      if (!text.empty()) Write(text.data(), text.size());
+      break;
+    }
+    case AtomKind::Pointer: throw TObjStreamException("Can't stream raw pointers.");
+    case AtomKind::PChar: writeCounted(atom.Bytes()); break;
+    case AtomKind::Object: WriteObjectRecord(atom.value_.object); break;
+    case AtomKind::Class: throw TObjStreamException("Can't write class objects.");
+    case AtomKind::WideChar:
+      StoreLE(bytes, atom.value_.wideChar, 2);
+      Write(bytes, 2);
+      break;
+    case AtomKind::PWideChar: throw TObjStreamException("Pointers to wide char not supported yet.");
+    case AtomKind::String: writeCounted(atom.Bytes()); break;
+    case AtomKind::Currency:
+      StoreLE(bytes, static_cast<std::uint64_t>(atom.value_.currency), 8);
+      Write(bytes, 8);
+      break;
+    case AtomKind::Variant: throw TObjStreamException("Variant not supported yet.");
+    case AtomKind::Interface: throw TObjStreamException("Interface not supported yet.");
+    case AtomKind::WideString: {
+      const std::u16string_view text = atom.WideStringView();
+      if constexpr (std::endian::native == std::endian::little) {
+        writeCounted(atom.Bytes());
+      } else {
+        std::string le(text.size() * 2, '\0');
+        for (std::size_t i = 0; i < text.size(); ++i) {
+          StoreLE(reinterpret_cast<unsigned char*>(&le[2 * i]), text[i], 2);
+        }
+        writeCounted(le);
+      }
+      break;
+    }
+  }
+}
+
+// Reads a text body of n bytes into the atom that make(n, data) creates. Bodies longer than one
+// piece are first gathered piece by piece as the input delivers them.
+template <class Make>
+Atom TObjStream::ReadBody(std::size_t n, Make make) {
+  unsigned char* data = nullptr;
+  if (n <= kTextPiece) {
+    Atom body = make(n, data);
+    if (n != 0) ReadExact(data, n);
+    return body;
+  }
+  std::string pieces;
+  while (pieces.size() < n) {
+    const std::size_t piece = std::min(kTextPiece, n - pieces.size());
+    const std::size_t at = pieces.size();
+    pieces.resize(at + piece);
+    ReadExact(pieces.data() + at, piece);
+  }
+  Atom body = make(n, data);
+  std::memcpy(data, pieces.data(), n);
+  return body;
+}
+
+void TObjStream::ReadAtom(Atom& atom) {
+  atom.Clear();
+  unsigned char tag[2];
+  ReadExact(tag, 2);
+  if (tag[0] > 15 || tag[1] != 0) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X %02X", tag[0], tag[1]);
+    throw TObjStreamException(Formatted("Unknown atom tag (%s).", text));
+  }
+  const AtomKind kind = static_cast<AtomKind>(tag[0]);
+  unsigned char bytes[10];
+
+  auto bytesOf = [](AtomKind bodyKind) {
+    return [bodyKind](std::size_t n, unsigned char*& data) { return Atom::UninitialisedBytes(bodyKind, n, data); };
+  };
+
+  switch (kind) {
+    case AtomKind::Integer:
+      atom = Atom::Integer(ReadInt32());
+      break;
+    case AtomKind::Boolean:
+      ReadExact(bytes, 1);
+      atom = Atom::Boolean(bytes[0] != 0);
+      break;
+    case AtomKind::Char:
+      ReadExact(bytes, 1);
+      atom = Atom::Char(bytes[0]);
+      break;
+    case AtomKind::Extended: {
+      ExtendedBytes value{};
+      ReadExact(value.data(), value.size());
+      atom = Atom::Extended(value);
+      break;
+    }
+    case AtomKind::ShortString: {
+      unsigned char length = 0;
+      ReadExact(&length, 1);
+      char text[255];
+      ReadExact(text, length);
+      atom = Atom::ShortString(std::string_view(text, length));
+      break;
+    }
+    case AtomKind::Pointer: throw TObjStreamException("Can't stream raw pointers.");
+    case AtomKind::PChar: {
+      const std::int32_t n = ReadInt32();
+      Atom body = ReadBody(n > 0 ? static_cast<std::size_t>(n) : 0, bytesOf(AtomKind::PChar));
+      atom = Atom::PChar(body.Bytes());  // the text ends at its first zero byte
+      break;
+    }
+    case AtomKind::Object: ReadObjectAtom(atom); break;
+    case AtomKind::Class: throw TObjStreamException("Can't write class objects.");
+    case AtomKind::WideChar:
+      ReadExact(bytes, 2);
+      atom = Atom::WideChar(static_cast<char16_t>(LoadLE(bytes, 2)));
+      break;
+    case AtomKind::PWideChar: throw TObjStreamException("Pointers to wide char not supported yet.");
+    case AtomKind::String: {
+      const std::int32_t n = ReadInt32();
+      if (n > 0) atom = ReadBody(static_cast<std::size_t>(n), bytesOf(AtomKind::String));
+      else atom = Atom::String({});
+      break;
+    }
+    case AtomKind::Currency:
+      ReadExact(bytes, 8);
+      atom = Atom::Currency(static_cast<std::int64_t>(LoadLE(bytes, 8)));
+      break;
+    case AtomKind::Variant: throw TObjStreamException("Variant not supported yet.");
+    case AtomKind::Interface: throw TObjStreamException("Interface not supported yet.");
+    case AtomKind::WideString: {
+      const std::int32_t n = ReadInt32();
+      if (n <= 0) {
+        atom = Atom::WideString({});
+        break;
+      }
+      const std::size_t size = static_cast<std::size_t>(n);
+      const std::size_t units = size / 2;
+      if (units == 0) {
+        ReadExact(bytes, 1);  // a lone odd byte is consumed and dropped
+        atom = Atom::WideString({});
+        break;
+      }
+      Atom wide = ReadBody(units * 2, [units](std::size_t, unsigned char*& data) {
+        char16_t* text = nullptr;
+        Atom made = Atom::UninitialisedWideString(units, text);
+        data = reinterpret_cast<unsigned char*>(text);
+        return made;
+      });
+      if (size % 2 != 0) ReadExact(bytes, 1);
+      if constexpr (std::endian::native != std::endian::little) {
+        char16_t* text = const_cast<char16_t*>(wide.WideStringView().data());
+        for (std::size_t i = 0; i < units; ++i) {
+          text[i] = static_cast<char16_t>(LoadLE(reinterpret_cast<const unsigned char*>(&text[i]), 2));
+        }
+      }
+      atom = std::move(wide);
+      break;
+    }
+  }
+}
+
+void TObjStream::ReadObjectAtom(Atom& atom) { atom = Atom::Object(ReadObjectRecord()); }
+
+// ---- files ----
+
+std::unique_ptr<TObject> TObjStream::ReadObjectFile(const std::filesystem::path& path,
+                                                    TObjStreamOptions options) {
+  TFileStream file(path);
+  TBufferedInputStream buffered(&file, false, 4096);
+  TObjStream objects(&buffered, false, options);
+  return std::unique_ptr<TObject>(objects.ReadObjectRecord());
+}
+
+std::unique_ptr<TObject> ReadObjectFile(const std::filesystem::path& path, TObjStreamOptions options) {
+  return TObjStream::ReadObjectFile(path, options);
+}
+
+std::string WriteObjectBytes(const TObject* object, TObjStreamOptions options) {
+  TMemoryStream memory;
+  {
+    TObjStream objects(&memory, false, options);
+    objects.WriteObjectRecord(object);
+  }
+  return memory.Bytes();
+}
+
+std::unique_ptr<TObject> ReadObjectBytes(std::string_view bytes, TObjStreamOptions options) {
+  TMemoryStream memory(bytes);
+  TObjStream objects(&memory, false, options);
+  return std::unique_ptr<TObject>(objects.ReadObjectRecord());
+}
+
+void WriteObjectFile(const std::filesystem::path& path, const TObject* object, TObjStreamOptions options) {
+  const std::string bytes = WriteObjectBytes(object, options);
+  auto fail = [&path](int error) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    throw Error("Cannot write file \"" + (ec ? path : full).string() + "\": " +
+                std::generic_category().message(error) + ".");
+  };
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  // A hidden name beside the file, so that the rename stays within one file system.
+  std::string hidden = ".";
+  hidden += path.filename().string();
+  hidden += ".XXXXXX";
+  std::string temporary = (folder / hidden).string();
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) fail(errno);
+  int error = 0;
+  std::size_t written = 0;
+  while (written < bytes.size() && error == 0) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno != EINTR) error = errno;
+    } else {
+      written += static_cast<std::size_t>(n);
+    }
+  }
+  if (error == 0 && ::fchmod(fd, 0644) != 0) error = errno;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    fail(error);
+  }
+}

@@ -1,0 +1,295 @@
+// The local transport: its private folder, the broadcast, sends that wait until the viewer has
+// taken the block, notices while sending and on the main thread, and viewers that go away.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "diag/DebugLog.h"
+#include "diag/diag_helpers.h"
+#include "diag/local_socket.h"
+#include "diag/local_transport.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Type = LocalDebugViewer::Event::Type;
+
+namespace {
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(DebugFolder, IsMadePrivateToTheUser) {
+  TempFolder temp;
+  const fs::path folder = temp.path() / "dbg";
+  EXPECT_EQ(debug_socket::PreparePrivateFolder(folder), folder);
+  EXPECT_EQ(ModeOf(folder), 0700u);
+  chmod(folder.c_str(), 0755);
+  EXPECT_EQ(debug_socket::PreparePrivateFolder(folder), folder);
+  EXPECT_EQ(ModeOf(folder), 0700u);
+}
+
+TEST(DebugFolder, RefusesALinkAFileAndAFolderOfAnotherUser) {
+  TempFolder temp;
+  const fs::path target = temp.path() / "target";
+  fs::create_directory(target);
+  fs::create_directory_symlink(target, temp.path() / "link");
+  EXPECT_TRUE(debug_socket::PreparePrivateFolder(temp.path() / "link").empty());
+  std::ofstream(temp.path() / "file") << "x";
+  EXPECT_TRUE(debug_socket::PreparePrivateFolder(temp.path() / "file").empty());
+
+  const fs::path foreign = temp.path() / "foreign";
+  fs::create_directory(foreign);
+  if (chown(foreign.c_str(), geteuid() + 4242, getegid()) != 0)
+    GTEST_SKIP() << "cannot give a folder to another user here";
+  EXPECT_TRUE(debug_socket::PreparePrivateFolder(foreign).empty());
+  // A transport in a refused folder reaches nobody and creates nothing there.
+  LocalDebugTransport transport(foreign);
+  transport.CreateClientWindow([](std::uint64_t, std::uint64_t) { return 0; });
+  EXPECT_TRUE(transport.SocketPath().empty());
+  EXPECT_TRUE(fs::is_empty(foreign));
+}
+
+TEST(DebugFolder, IsInTheRuntimeFolderElseInTmp) {
+  TempFolder temp;
+  {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", temp.path().string());
+    EXPECT_EQ(DebugTransportFolder(), temp.path() / "verbaluce-dbg");
+  }
+  ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  EXPECT_EQ(DebugTransportFolder(), fs::path("/tmp/verbaluce-dbg-" + std::to_string(geteuid())));
+}
+
+// A client transport with a recording client window procedure, in a private folder.
+class LocalTransportTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<LocalDebugTransport> MakeClient(std::chrono::milliseconds timeout = kDebugTransportTimeout) {
+    auto transport = std::make_unique<LocalDebugTransport>(folder, timeout);
+    client_window = transport->CreateClientWindow([this](std::uint64_t wparam, std::uint64_t lparam) {
+      std::lock_guard lock(mutex);
+      notices.emplace_back(wparam, lparam);
+      return std::intptr_t{0};
+    });
+    return transport;
+  }
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> Notices() {
+    std::lock_guard lock(mutex);
+    return notices;
+  }
+  // The viewer window handle the client was given with the last attach.
+  TWindowHandle AttachedViewer() {
+    const auto all = Notices();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+      if (it->first == 1) return it->second;
+    return 0;
+  }
+
+  TempFolder temp;
+  fs::path folder = temp.path() / "dbg";
+  std::mutex mutex;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> notices;
+  TWindowHandle client_window = 0;
+};
+
+TEST_F(LocalTransportTest, TheBroadcastReachesEveryViewerAndTheOneThatAttachesIsKept) {
+  ViewerThread silent(folder, [](LocalDebugViewer& viewer, const ViewerThread::Event& event) {
+    if (event.type == Type::kViewerMessage) viewer.Reply(event.client);
+  });
+  ViewerThread attaching(folder, BehaveAsViewer);
+  auto client = MakeClient();
+
+  client->BroadcastViewerMessage(1, client_window);
+  for (ViewerThread* viewer : {&silent, &attaching}) {
+    const auto events = viewer->Events();
+    ASSERT_GE(events.size(), 1u);
+    EXPECT_EQ(events[0].type, Type::kViewerMessage);
+    EXPECT_EQ(events[0].wparam, 1u);
+    EXPECT_EQ(events[0].lparam, client_window);
+  }
+  ASSERT_EQ(Notices().size(), 1u);
+  const TWindowHandle viewer_window = AttachedViewer();
+  EXPECT_NE(viewer_window, 0u);
+  // The viewer that did not attach sees its connection end.
+  EXPECT_TRUE(silent.WaitFor([](const auto& events) { return events.back().type == Type::kClosed; }));
+
+  const std::uint8_t block[] = {1, 2, 3};
+  client->SendCopyData(viewer_window, block);
+  const auto events = attaching.Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].type, Type::kCopyData);
+  EXPECT_EQ(events[1].data, (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(silent.Events().size(), 2u);
+}
+
+TEST_F(LocalTransportTest, ASendReturnsOnlyAfterTheViewerHasTakenTheBlock) {
+  std::atomic<std::uint64_t> waiting_client{0};
+  ViewerThread viewer(folder, [&](LocalDebugViewer& v, const ViewerThread::Event& event) {
+    if (event.type == Type::kCopyData) waiting_client = event.client;  // no reply yet
+    else BehaveAsViewer(v, event);
+  });
+  auto client = MakeClient();
+  client->BroadcastViewerMessage(1, client_window);
+
+  std::atomic<bool> returned{false};
+  std::thread sender([&] {
+    const std::uint8_t block[] = {42};
+    client->SendCopyData(AttachedViewer(), block);
+    returned = true;
+  });
+  ASSERT_TRUE(viewer.WaitFor([](const auto& events) { return events.back().type == Type::kCopyData; }));
+  EXPECT_FALSE(returned);
+  viewer.Run([&](LocalDebugViewer& v) { v.Reply(waiting_client); });
+  sender.join();
+  EXPECT_TRUE(returned);
+}
+
+TEST_F(LocalTransportTest, NoticesThatArriveWhileSendingAreHandledInOrder) {
+  ViewerThread viewer(folder, [](LocalDebugViewer& v, const ViewerThread::Event& event) {
+    if (event.type == Type::kCopyData) {
+      v.Notify(event.client, 5, 0);
+      v.Notify(event.client, 4, 3);
+    }
+    BehaveAsViewer(v, event);
+  });
+  auto client = MakeClient();
+  client->BroadcastViewerMessage(1, client_window);
+  const TWindowHandle viewer_window = AttachedViewer();
+  const std::uint8_t block[] = {0};
+  client->SendCopyData(viewer_window, block);
+  EXPECT_EQ(Notices(), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{1, viewer_window}, {5, 0}, {4, 3}}));
+}
+
+TEST_F(LocalTransportTest, AViewerStartedLaterAttachesThroughTheClientsSocket) {
+  auto client = MakeClient();
+  ASSERT_TRUE(fs::is_socket(client->SocketPath()));
+  ViewerThread viewer(folder, BehaveAsViewer);
+  std::vector<std::uint64_t> attached;
+  viewer.Run([&](LocalDebugViewer& v) {
+    attached = v.AttachRunningClients();
+    for (std::uint64_t id : attached) v.Notify(id, 4, 0);
+  });
+  ASSERT_EQ(attached.size(), 1u);
+  for (int i = 0; i < 100 && Notices().size() < 2; ++i) client->ProcessNotices(100ms);
+  ASSERT_EQ(Notices().size(), 2u);
+  EXPECT_EQ(Notices()[0].first, 1u);
+  EXPECT_EQ(Notices()[1], (std::pair<std::uint64_t, std::uint64_t>{4, 0}));
+
+  const std::uint8_t block[] = {7};
+  client->SendCopyData(AttachedViewer(), block);
+  const auto events = viewer.Events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, Type::kCopyData);
+}
+
+TEST_F(LocalTransportTest, AViewerThatStopsAnsweringIsTreatedAsGone) {
+  ViewerThread viewer(folder, [](LocalDebugViewer& v, const ViewerThread::Event& event) {
+    if (event.type == Type::kViewerMessage) BehaveAsViewer(v, event);  // never takes a block
+  });
+  auto client = MakeClient(200ms);
+  client->BroadcastViewerMessage(1, client_window);
+  const TWindowHandle viewer_window = AttachedViewer();
+  const std::uint8_t block[] = {1};
+  client->SendCopyData(viewer_window, block);
+  EXPECT_EQ(Notices().back(), (std::pair<std::uint64_t, std::uint64_t>{2, 0}));
+  // Nothing more goes to it.
+  client->SendCopyData(viewer_window, block);
+  client->SendViewerMessage(viewer_window, 2, client_window);
+  EXPECT_TRUE(viewer.WaitFor([](const auto& events) { return events.back().type == Type::kClosed; }));
+  const auto events = viewer.Events();
+  ASSERT_EQ(events.size(), 3u);  // the broadcast, the one block, the end
+  EXPECT_EQ(events[1].type, Type::kCopyData);
+}
+
+TEST_F(LocalTransportTest, AViewerWhoseConnectionEndsIsForgottenOnTheMainThread) {
+  auto viewer = std::make_unique<ViewerThread>(folder, BehaveAsViewer);
+  auto client = MakeClient();
+  client->BroadcastViewerMessage(1, client_window);
+  ASSERT_EQ(Notices().size(), 1u);
+  viewer.reset();
+  for (int i = 0; i < 100 && Notices().size() < 2; ++i) client->ProcessNotices(100ms);
+  EXPECT_EQ(Notices().back(), (std::pair<std::uint64_t, std::uint64_t>{2, 0}));
+}
+
+TEST_F(LocalTransportTest, AStaleViewerSocketIsRemovedAndSkipped) {
+  debug_socket::PreparePrivateFolder(folder);
+  const fs::path stale = folder / "v-1-1";
+  {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, stale.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);  // bound, never listening: refuses connections
+  }
+  ViewerThread viewer(folder, BehaveAsViewer);
+  auto client = MakeClient();
+  EXPECT_TRUE(client->ViewerWindowExists());
+  client->BroadcastViewerMessage(1, client_window);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_NE(AttachedViewer(), 0u);
+}
+
+TEST_F(LocalTransportTest, NoViewerMeansNothingToReach) {
+  auto client = MakeClient();
+  EXPECT_FALSE(client->ViewerWindowExists());
+  client->BroadcastViewerMessage(1, client_window);
+  EXPECT_TRUE(Notices().empty());
+}
+
+TEST_F(LocalTransportTest, ADestroyedClientWindowTakesNoMoreNotices) {
+  ViewerThread viewer(folder, BehaveAsViewer);  // answers the leave with a detach
+  auto client = MakeClient();
+  const fs::path socket = client->SocketPath();
+  client->BroadcastViewerMessage(1, client_window);
+  const TWindowHandle viewer_window = AttachedViewer();
+  client->DestroyClientWindow();
+  EXPECT_FALSE(fs::exists(socket));
+  // Messages still go out (the channel's last Disconnect); the answer is not heard.
+  client->SendViewerMessage(viewer_window, 2, client_window);
+  EXPECT_EQ(viewer.Events().back().wparam, 2u);
+  EXPECT_EQ(Notices().size(), 1u);
+}
+
+// The whole client over sockets: a channel whose first log call finds the viewer.
+TEST_F(LocalTransportTest, AChannelDeliversItsMessagesToASocketViewer) {
+  ViewerThread viewer(folder, BehaveAsViewer);
+  {
+    TNxViewerChannel channel(std::make_shared<LocalDebugTransport>(folder));
+    TNxDebugger debugger("General", "All nonspecific messages", channel);
+    debugger.EnterMethod("Step");
+    debugger.LogMessageData("Data", "abc");
+    viewer.Run([](LocalDebugViewer& v) {
+      for (std::uint64_t id : v.Clients()) v.Notify(id, 5, 0);
+    });
+    debugger.LogMessage("sent before the disable is read");
+    debugger.LogMessage("silenced");
+    debugger.LeaveMethod("Step");
+  }
+  ASSERT_TRUE(viewer.WaitFor([](const auto& events) { return events.back().type == Type::kClosed; }));
+  const auto blocks = BlocksOf(viewer.Events());
+  std::vector<std::pair<std::uint32_t, std::string>> seen;
+  for (const auto& block : blocks) seen.emplace_back(block.kind, block.text);
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0].first, kNxProgramPath);
+  EXPECT_EQ(seen[1], (std::pair<std::uint32_t, std::string>{kNxDebuggerList, "General=All nonspecific messages\r\n"}));
+  EXPECT_EQ(seen[2], (std::pair<std::uint32_t, std::string>{kNxEnterMethod, "Step"}));
+  EXPECT_EQ(seen[3], (std::pair<std::uint32_t, std::string>{kNxMessage, "Data"}));
+  EXPECT_EQ(blocks[3].data, std::string("abc", 4));
+  EXPECT_EQ(seen[4], (std::pair<std::uint32_t, std::string>{kNxMessage, "sent before the disable is read"}));
+  // The channel's end said goodbye.
+  const auto events = viewer.Events();
+  EXPECT_EQ(events[events.size() - 2].type, Type::kViewerMessage);
+  EXPECT_EQ(events[events.size() - 2].wparam, 2u);
+}
+
+}  // namespace
