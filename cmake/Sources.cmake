@@ -76,20 +76,25 @@ function(verbaluce_add_test_folder folder)
     if(base MATCHES "_mt_test$")
       list(APPEND labels threads)
     endif()
-    set(environment "QT_QPA_PLATFORM=offscreen"
-        "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp" "ASAN_OPTIONS=detect_leaks=1")
-    gtest_discover_tests(${target}
-        DISCOVERY_MODE PRE_TEST
-        WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
-        TEST_LIST ${target}_TESTS)
-    # The discovery flattens list values of PROPERTIES (two labels, three variables), so the
-    # labels and the environment are set by a script of our own that CTest runs after it.
-    set(properties_script "${CMAKE_BINARY_DIR}/tests/${target}_properties.cmake")
-    file(WRITE "${properties_script}"
-        "if(DEFINED ${target}_TESTS)\n"
-        "  set_tests_properties(\${${target}_TESTS} PROPERTIES\n"
-        "      LABELS \"${labels}\" ENVIRONMENT \"${environment}\")\n"
-        "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_script}")
+    verbaluce_discover_tests(${target} "${labels}")
   endforeach()
+endfunction()
+
+# Registers the GoogleTest cases of a test executable with CTest, with the given labels and the
+# test environment. The discovery flattens list values given as its PROPERTIES (two labels, three
+# variables), so labels and environment are set by a script of our own that CTest runs after it.
+function(verbaluce_discover_tests target labels)
+  set(environment "QT_QPA_PLATFORM=offscreen"
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp" "ASAN_OPTIONS=detect_leaks=1")
+  gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
+      TEST_LIST ${target}_TESTS)
+  set(properties_script "${CMAKE_BINARY_DIR}/tests/${target}_properties.cmake")
+  file(WRITE "${properties_script}"
+      "if(DEFINED ${target}_TESTS)\n"
+      "  set_tests_properties(\${${target}_TESTS} PROPERTIES\n"
+      "      LABELS \"${labels}\" ENVIRONMENT \"${environment}\")\n"
+      "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_script}")
 endfunction()
