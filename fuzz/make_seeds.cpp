@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "app/autorun_process.h"
+#include "objstream/ObjStream.h"
+#include "objstream/containers.h"
+#include "objstream/streams.h"
 
 namespace {
 
@@ -127,10 +130,85 @@ Seeds TopicTableSeeds() {
   };
 }
 
+// The record of the object as the system's writer makes it.
+std::string Record(const TObject& object, bool track_references = false) {
+  TMemoryStream memory;
+  {
+    TObjStreamOptions options;
+    options.TrackReferences = track_references;
+    TObjStream stream(&memory, false, options);
+    stream.WriteObjectRecord(&object);
+  }
+  return memory.Bytes();
+}
+
+std::string Le32(std::int32_t value) {
+  std::string out(4, '\0');
+  PutLe32(out, 0, static_cast<std::uint32_t>(value));
+  return out;
+}
+
+// The first byte: bit 0 reference tracking, bit 1 also read from a file, bits 2 to 7 the block
+// size of the buffered stream check.
+Seeds ObjectStreamSeeds() {
+  DMap fulltext;
+  fulltext.Put(Atom::WideString(u"AMORE"), Atom::WideString(u"0182 0183a"));
+  fulltext.Put(Atom::WideString(u"PACE"), Atom::WideString(u"0001\t"));
+  fulltext.Put(Atom::WideString(u"CARIT\u00c0"), Atom::WideString(u""));
+  DSet stop_words;
+  for (const char16_t* word : {u"CHE", u"DEL", u"PER"}) stop_words.Insert(Atom::WideString(word));
+  DMap registry;
+  registry.Put(Atom::String("07_HTML\\default.css"), Atom::String("A0FF101111111111111"));
+  registry.Put(Atom::String(">07_HTML"), Atom::String("0"));
+  registry.Put(Atom::String("09_data\\qz.od"), Atom::String(""));
+
+  DMultiMap multi_map;
+  multi_map.Put(Atom::Integer(2), Atom::Char('b'));
+  multi_map.Put(Atom::Integer(2), Atom::Char('a'));
+  multi_map.Put(Atom::Integer(-7), Atom::Boolean(true));
+  DMultiSet multi_set;
+  multi_set.Insert(Atom::String("x"));
+  multi_set.Insert(Atom::String("x"));
+  DList list;
+  list.Append(Atom::Object(&multi_map));
+  list.Append(Atom::Object(&multi_set));
+  list.Append(Atom::Object(nullptr));
+  DArray kinds;
+  kinds.Append({Atom::Integer(-1), Atom::Boolean(true), Atom::Char(0xe8),
+                Atom::Extended({0, 0, 0, 0, 0, 0, 0, 0x80, 0xff, 0x3f}), Atom::ShortString("breve"),
+                Atom::PChar("zero-terminated"), Atom::WideChar(u'\u20ac'), Atom::String("8-bit"),
+                Atom::Currency(-12345678901234), Atom::WideString(u"wide"), Atom::WideString(u""),
+                Atom::String(""), Atom::Object(&list)});
+
+  DArray shared;
+  shared.Append({Atom::Object(&fulltext), Atom::Object(&fulltext), Atom::Object(&shared)});
+
+  const std::string header = "\x04" "DMap" + Le32(1) + Le32(1);
+  return {
+      {"fulltext-index", "\x06" + Record(fulltext)},
+      {"stop-words", "\x0e" + Record(stop_words)},
+      {"registry", "\x12" + Record(registry)},
+      {"every-kind", "\x42" + Record(kinds)},
+      {"shared-and-cyclic", "\x09" + Record(shared, true)},
+      {"null", std::string("\x02\x00trailing", 10)},
+      {"null-tracked", "\x01\xff\xff\xff\x7f"},
+      {"odd-wide-length", "\x02" + header + Le32(1) + "\x0f" + std::string(1, '\0') + Le32(3) +
+                              std::string("A\0B", 3) + "\x0f" + std::string(1, '\0') + Le32(0)},
+      {"negative-count", "\x06" + header + Le32(-5) + "after"},
+      {"version-2", "\x02" + std::string("\x04" "DMap") + Le32(1) + Le32(2) + Le32(1)},
+      {"unregistered", "\x02\x07" "DVector" + Le32(1)},
+      {"pointer-tag", "\x02" + header + Le32(1) + std::string("\x05\0", 2)},
+      {"huge-string", "\x02" + header + Le32(1) + "\x0b" + std::string(1, '\0') + Le32(0x7fffffff) + "abc"},
+      {"set-with-value", "\x02\x04" "DSet" + Le32(1) + Le32(1) + Le32(1) + "\x0b" +
+                             std::string(1, '\0') + Le32(0) + std::string("\0\0\x05\0\0\0", 6)},
+  };
+}
+
 const std::map<std::string, std::function<Seeds()>>& Targets() {
   static const std::map<std::string, std::function<Seeds()>> targets = {
       {"print_path", PrintPathSeeds},
       {"topic_table", TopicTableSeeds},
+      {"object_stream", ObjectStreamSeeds},
   };
   return targets;
 }
