@@ -35,7 +35,8 @@ endfunction()
 
 # Tests: every tests/<folder>/*_test.cpp becomes one executable linked with GoogleTest. Files in
 # tests/ui link the windows and run on the offscreen platform. A test file whose name ends in
-# "_mt_test.cpp" exercises threads and gets the CTest label "threads". A folder may hold a
+# "_mt_test.cpp" exercises threads and gets the CTest label "threads";
+# every other test is labelled with its folder. A folder may hold a
 # CMakeLists.txt of its own instead, which then decides everything for that folder.
 function(verbaluce_add_test_folder folder)
   set(dir "${CMAKE_SOURCE_DIR}/tests/${folder}")
@@ -69,32 +70,17 @@ function(verbaluce_add_test_folder folder)
     if(uses_ui)
       target_link_libraries(${target} PRIVATE verbaluce_ui GTest::gtest GTest::gmock)
     else()
-      target_link_libraries(${target} PRIVATE verbaluce_core GTest::gtest GTest::gmock)
+      target_link_libraries(${target} PRIVATE verbaluce_corpus verbaluce_core GTest::gtest GTest::gmock)
     endif()
     add_dependencies(${target} verbaluce-cd)
-    set(labels "${folder}")
+    # One label a test: the discovered tests' properties cannot carry lists.
+    set(label "${folder}")
     if(base MATCHES "_mt_test$")
-      list(APPEND labels threads)
+      set(label threads)
     endif()
-    verbaluce_discover_tests(${target} "${labels}")
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
+        PROPERTIES LABELS "${label}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endforeach()
-endfunction()
-
-# Registers the GoogleTest cases of a test executable with CTest, with the given labels and the
-# test environment. The discovery flattens list values given as its PROPERTIES (two labels, three
-# variables), so labels and environment are set by a script of our own that CTest runs after it.
-function(verbaluce_discover_tests target labels)
-  set(environment "QT_QPA_PLATFORM=offscreen"
-      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp" "ASAN_OPTIONS=detect_leaks=1")
-  gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
-      TEST_LIST ${target}_TESTS)
-  set(properties_script "${CMAKE_BINARY_DIR}/tests/${target}_properties.cmake")
-  file(WRITE "${properties_script}"
-      "if(DEFINED ${target}_TESTS)\n"
-      "  set_tests_properties(\${${target}_TESTS} PROPERTIES\n"
-      "      LABELS \"${labels}\" ENVIRONMENT \"${environment}\")\n"
-      "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_script}")
 endfunction()

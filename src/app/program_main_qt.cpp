@@ -5,6 +5,7 @@
 #include "app/autorun_application_qt.h"
 #include "app/autorun_main.h"
 #include "app/autorun_process.h"
+#include "diag/debug_notices_qt.h"
 #include "verify/autorun_check.h"
 #include "verify/autorun_error.h"
 #include "verify/autorun_status.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     TAutorunApplication app(argc, argv);
+    // A log viewer's notices are handled by the message loop.
+    AttachDebugNoticesToEventLoop();
 
     // The windows in their order: the start window (its creation opens the archive and starts
     // the verification), the status window shown, the wrong-CD window hidden.

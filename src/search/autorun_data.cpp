@@ -1,5 +1,150 @@
-// STUB, see autorun_data.h.
 #include "search/autorun_data.h"
 
-void ClearSearchData() {}
-void FreeSearchData() {}
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "app/autorun_resource.h"
+#include "app/cd_paths.h"
+#include "app/codepage.h"
+#include "app/errors.h"
+#include "app/message_box.h"
+#include "app/termination.h"
+#include "diag/DebugLog.h"
+#include "objstream/ObjStream.h"
+#include "objstream/containers.h"
+#include "search/fulltext_words.h"
+#include "search/qztools_unicode.h"
+#include "search/utf8_line_reader.h"
+
+const TClassInfo singleThema::classInfo{"singleThema", &TObject::classInfo, nullptr};
+
+namespace {
+
+std::unique_ptr<DMap> fulltext_index;
+std::unique_ptr<FulltextWords> fulltext_words;  // refers into fulltext_index
+std::unique_ptr<DMap> title_index;
+std::unique_ptr<DSet> stop_words;
+std::unique_ptr<DMap> topic_table;
+std::string last_load_error;
+
+std::filesystem::path NativePath(std::string_view disc_relative) {
+  auto path = DiscPath(disc_relative);
+  if (!path) throw Error("Cannot open file " + NarrowToUtf8(disc_relative) + ". Invalid path");
+  return *path;
+}
+
+void ReportReadError(std::string_view disc_relative, const char* reason) {
+  last_load_error = NarrowToUtf8(disc_relative) + ": " + reason;
+  ShowErrorMessageBox(sErrorCaption, sReadError);
+  RequestTermination();
+}
+
+// Reads the container of an object stream file as a T into `slot`: none stays none when the file
+// holds a null object. Returns false, with the slot left empty, when reading failed.
+template <class T>
+bool LoadDataSet(std::string_view disc_relative, std::unique_ptr<T>& slot) {
+  try {
+    std::unique_ptr<TObject> object = ReadObjectFile(NativePath(disc_relative));
+    if (!object) return true;
+    slot = TakeObjectAs<T>(object);
+    if (!slot)
+      throw Error("the file holds a " + std::string(object->ClassName()) + ", not a " +
+                  std::string(T::classInfo.name));
+    return true;
+  } catch (const std::exception& e) {
+    ReportReadError(disc_relative, e.what());
+    return false;
+  }
+}
+
+void FreeTopicTable() {
+  if (!topic_table) return;
+  topic_table->FreeValueObjects();
+  topic_table.reset();
+}
+
+}  // namespace
+
+void ClearSearchData() { FreeSearchData(); }
+
+void FreeSearchData() {
+  fulltext_words.reset();
+  fulltext_index.reset();
+  title_index.reset();
+  stop_words.reset();
+  FreeTopicTable();
+  last_load_error.clear();
+}
+
+DMap* GetFulltextIndex() {
+  if (!fulltext_index) LoadDataSet(kFulltextIndexFile, fulltext_index);
+  return fulltext_index.get();
+}
+
+const FulltextWords* GetFulltextWords() {
+  if (!fulltext_words && fulltext_index) fulltext_words = std::make_unique<FulltextWords>(*fulltext_index);
+  return fulltext_words.get();
+}
+
+DMap* GetTitleIndex() {
+  if (!title_index) LoadDataSet(kTitleIndexFile, title_index);
+  return title_index.get();
+}
+
+DSet* GetStopWords() {
+  if (stop_words) return stop_words.get();
+  if (!LoadDataSet(kStopWordsFile, stop_words) || !stop_words) return stop_words.get();
+  try {
+    for (DIterator it = stop_words->First(); !it.IsEnd(); it.Next())
+      DefaultDebugger->LogMessage(WideToNarrow(it.CurrentRef().WideStringView()));
+  } catch (const std::exception& e) {
+    ReportReadError(kStopWordsFile, e.what());  // the set stays loaded
+  }
+  return stop_words.get();
+}
+
+const std::string& LastSearchDataError() { return last_load_error; }
+
+DMap* GetTopicTable() {
+  if (topic_table) return topic_table.get();
+  topic_table = std::make_unique<DMap>();
+
+  const std::filesystem::path path = NativePath(kTopicTableFile);
+  Utf8LineReader reader;
+  if (!reader.Open(path.string()))
+    throw Error("Cannot open file " + path.string() + ". " + std::strerror(errno));
+  for (std::u16string line; reader.ReadLine(line);) {
+    auto topic = std::make_unique<singleThema>();
+    topic->Key = WideToNarrow(TakeField(line));
+    topic->Title = TakeField(line);
+    topic->Description = TakeField(line);
+    topic->Numbers = WideToNarrow(TakeField(line));
+
+    const Atom key = Atom::String(topic->Key);
+    // A later line with the same Key replaces the topic. Replacing a map value does not free the
+    // object it referred to, so the earlier record is discarded here.
+    TObject* replaced = topic_table->Find(key).Current().AsObject();
+    topic_table->Put(key, Atom::Object(topic.get()));
+    topic.release();
+    delete replaced;
+  }
+  return topic_table.get();
+}
+
+std::unique_ptr<DArray> SplitQuery(std::u16string_view text) {
+  const DSet* stop = GetStopWords();
+  if (!stop) return nullptr;
+  auto terms = std::make_unique<DArray>();
+  while (!text.empty()) {
+    size_t end = 0;
+    while (end < text.size() && !IsWhite(text[end]) && !IsLineSeparator(text[end])) ++end;
+    const std::u16string word = UpperCaseWide(text.substr(0, end));
+    text.remove_prefix(end < text.size() ? end + 1 : end);
+    if (word.size() < 3) continue;
+    const Atom atom = Atom::WideString(word);
+    if (stop->Contains(atom)) continue;
+    terms->Append(atom);
+  }
+  return terms;
+}

@@ -1,7 +1,76 @@
-// STUB: the search data; their developer replaces this file, keeping the names below.
+// The search data of the disc: the full-text index, the title index, the stop-word set and the
+// topic table, each loaded by its first user and kept until the process ends; and the splitting
+// of a query into search terms.
+//
+// Paths are relative to the current directory, the disc root. Everything here runs on the main
+// thread; the data sets are process-wide, returned as the same object on every call and never
+// freed by callers.
 #pragma once
 
-// Clears the search-data variables at process start: nothing is loaded.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "objstream/atom.h"
+
+class DArray;
+class DMap;
+class DSet;
+class FulltextWords;
+
+inline constexpr std::string_view kFulltextIndexFile = "09_data\\qz.od";
+inline constexpr std::string_view kTitleIndexFile = "09_data\\qzt.od";
+inline constexpr std::string_view kStopWordsFile = "09_data\\qzs.od";
+inline constexpr std::string_view kTopicTableFile = "07_HTML\\themen.tab";
+
+// Clears the search-data variables at process start: nothing is loaded. Anything loaded before
+// is freed.
 void ClearSearchData();
-// Frees the loaded search data at process end.
+// Frees the loaded search data at process end; the topic table with its records.
 void FreeSearchData();
+
+// One topic of the topic table, made from one line of its file. The table owns its records.
+class singleThema : public TObject {
+ public:
+  static const TClassInfo classInfo;
+  const TClassInfo& ClassInfo() const noexcept override { return classInfo; }
+
+  std::string Key;            // first field, in the code page; orders and identifies the topic
+  std::u16string Title;       // second field; searched by the topic search
+  std::u16string Description; // third field
+  std::string Numbers;        // fourth field, in the code page: the topic's number list
+};
+
+// The object stream data sets. On first use (and, while none is loaded, on every use) the file
+// is read; a file that cannot be read, holds a damaged stream or a container of another class
+// shows the system message box sErrorCaption / sReadError, asks the application to terminate
+// and gives none. A file that holds a null object gives none without a message.
+//
+// Full-text index: upper-case word -> number list, both wide strings.
+DMap* GetFulltextIndex();
+// The words of the loaded full-text index laid out for scanning, built on first use; none while
+// no index is loaded. Freed with the index.
+const FulltextWords* GetFulltextWords();
+// Title index: proclamation number -> title, both wide strings.
+DMap* GetTitleIndex();
+// Stop words: upper-case wide strings. Each word is logged when the set is loaded; when that
+// fails (a word that is not a wide string) the message box is shown and termination requested,
+// but the set stays loaded and is returned.
+DSet* GetStopWords();
+
+// The reason of the last failed load of an object stream file, naming the file; empty when no
+// load failed. For reports outside the windows.
+const std::string& LastSearchDataError();
+
+// Topic table: Key (narrow string) -> singleThema (object), built from "07_HTML\themen.tab". The
+// table is kept before the file is opened and stays as far as it was filled when reading fails.
+// Throws Error naming the file's full path and the system's reason when the file cannot be
+// opened or read.
+DMap* GetTopicTable();
+
+// Splits a trimmed query into search terms, in query order: words end at a code unit for which
+// IsWhite or IsLineSeparator holds; each word is upper-cased; words shorter than 3 code units
+// and stop words are dropped; punctuation stays and repeated words stay repeated. Returns a new
+// array of wide strings owned by the caller, or none when the stop-word set is none (the search
+// is then abandoned).
+std::unique_ptr<DArray> SplitQuery(std::u16string_view text);

@@ -23,18 +23,11 @@ std::u16string TakeField(std::u16string& text) {
   return field;
 }
 
-std::u16string_view TakeNumberView(std::u16string_view& text) {
-  const std::u16string_view field = TrimView(text.substr(0, text.find(u'\t')));
-  const size_t length = field.size() >= 5 && (field[4] == u'a' || field[4] == u'b') ? 5 : 4;
-  const std::u16string_view number = field.substr(0, length);
-  text = field.substr(number.size());
-  return number;
-}
-
 std::u16string TakeNumber(std::u16string& text) {
-  std::u16string_view rest = text;
-  const std::u16string number(TakeNumberView(rest));
-  text = std::u16string(rest);
+  const std::u16string_view field = TrimView(std::u16string_view(text).substr(0, text.find(u'\t')));
+  const size_t length = field.size() >= 5 && (field[4] == u'a' || field[4] == u'b') ? 5 : 4;
+  std::u16string number(field.substr(0, length));
+  text = std::u16string(field.substr(number.size()));
   return number;
 }
 

@@ -19,8 +19,10 @@ std::u16string TakeField(std::u16string& text);
 // a list of blanks; callers loop until text is empty and skip empty results.
 std::u16string TakeNumber(std::u16string& text);
 
-// TakeNumber over a view, without copying: the number is a view into the same storage.
-std::u16string_view TakeNumberView(std::u16string_view& text);
+// Calls take(number) for every non-empty number that a TakeNumber loop over the list yields, in
+// order, with views into the list's storage. Linear in the list's length.
+template <typename Take>
+void ForEachNumber(std::u16string_view list, Take&& take);
 
 // True for the code units up to U+0020 (control characters and the blank).
 constexpr bool IsWhite(char16_t c) { return c <= 0x20; }
@@ -31,3 +33,20 @@ constexpr bool IsLineSeparator(char16_t c) { return c == 0x2028; }
 // Upper-cases code unit by code unit with the simple one-to-one case mapping; code units
 // without an upper-case form (and surrogates) stay as they are.
 std::u16string UpperCaseWide(std::u16string_view text);
+
+template <typename Take>
+void ForEachNumber(std::u16string_view list, Take&& take) {
+  // TakeNumber drops everything after the first tab at once, and never finds a tab again.
+  list = list.substr(0, list.find(u'\t'));
+  size_t end = list.size();
+  while (end > 0 && IsWhite(list[end - 1])) --end;
+  size_t pos = 0;
+  while (true) {
+    while (pos < end && IsWhite(list[pos])) ++pos;
+    if (pos == end) return;
+    const size_t length = end - pos >= 5 && (list[pos + 4] == u'a' || list[pos + 4] == u'b') ? 5 : 4;
+    const size_t taken = length < end - pos ? length : end - pos;
+    take(list.substr(pos, taken));
+    pos += taken;
+  }
+}

@@ -1,5 +1,132 @@
-// STUB: the verification thread; its developer replaces this file, keeping the names below.
+// The disc verification: decrypts and unpacks the signed file registry into the private
+// temporary folder, reads it and checks the disc's files against it. Its result is the
+// process-wide flag CheckFailed; progress goes to a VerificationProgress (the status window, or
+// the command line), problems to the debug log.
+//
+// The verification runs once on a thread of its own at lower priority and is never waited for
+// while the program runs. At process end StopVerificationThread asks it to stop (looked at between
+// files and before every progress report) and waits for it.
 #pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "objstream/containers.h"
+#include "verify/signing_key.h"
+#include "verify/stop_signal.h"
+
+// Where the verification reports. Called on the verification thread (or the caller's, for a run
+// without a thread); an implementation that touches windows hands the call to the main thread.
+class VerificationProgress {
+ public:
+  virtual ~VerificationProgress() = default;
+  // The status text and the percentage (0 to 105; above 100 shows as full).
+  virtual void ReportProgress(std::u16string_view text, std::int32_t progress) = 0;
+  // The run is complete: the status is no longer needed.
+  virtual void HideStatus() = 0;
+  // Every message the verification logs (text and data), besides the debug log.
+  virtual void Logged(std::string_view /*text*/, std::string_view /*data*/) {}
+};
+
+// Runs the reports of a main-thread progress through post and waits for each (the synchronize
+// call); a stop request releases a waiting report.
+class SynchronizedProgress : public VerificationProgress {
+ public:
+  SynchronizedProgress(PostToMainThread post, std::shared_ptr<VerificationProgress> main_thread, StopSignal& stop);
+  void ReportProgress(std::u16string_view text, std::int32_t progress) override;
+  void HideStatus() override;
+
+ private:
+  PostToMainThread post_;
+  std::shared_ptr<VerificationProgress> main_thread_;
+  StopSignal& stop_;
+};
+
+struct VerificationOptions {
+  RsaPublicKey trusted_key = TrustedSigningKey();  // the key that the disc's key must equal
+  bool check_all_files = false;  // check every registered file's digest instead of a sample
+  bool lower_priority = false;   // run the thread one step below normal priority
+  std::int32_t sample_count = 50;
+};
+
+struct VerificationResult {
+  enum class Outcome { Passed, Failed, Stopped };
+  Outcome outcome = Outcome::Failed;
+  std::string reason;  // narrow: the first failure's log text (" | " data), or the error message
+};
+
+// The registered files: disc-relative name (narrow, "\" separators) and digest text, in key
+// order; a key beginning with ">" stands for a directory.
+using RegistryEntries = std::vector<std::pair<std::string, std::string>>;
+
+class TCheckInstallation {
+ public:
+  TCheckInstallation(VerificationProgress& progress, VerificationOptions options, StopSignal& stop);
+  TCheckInstallation(const TCheckInstallation&) = delete;
+  TCheckInstallation& operator=(const TCheckInstallation&) = delete;
+
+  // The whole run against the current directory as the disc's root. Never throws: every
+  // failure sets CheckFailed and is described by the result.
+  VerificationResult Execute();
+
+  // The checks against the registry. Each logs its reason, sets CheckFailed and returns false on
+  // a failure; a file that cannot be read raises Error.
+  bool CheckCompleteFiles();
+  bool CheckImportantFiles();
+  bool CheckRandomFiles(std::int32_t count);
+  // Every registered file's digest, listing each mismatch.
+  bool CheckAllFiles();
+
+  // The registry map (string keys and values), owned by the check.
+  void SetRegistry(std::unique_ptr<DMap> registry);
+  const DMap* Registry() const { return registry_.get(); }
+  std::int32_t Progress() const { return progress_; }
+  void SetProgress(std::int32_t progress) { progress_ = progress; }
+
+ private:
+  void Run();
+  void ProgressStep(std::u16string_view text, std::int32_t progress);
+  void ReportProgress();
+  void ThrowIfStopRequested() const;
+  void Log(std::string_view text);
+  void LogData(std::string_view text, std::string_view data);
+  void Fail(std::string_view text, std::string_view data = {});
+  // The registered files that the digest checks may read: no ">" key, no directory.
+  RegistryEntries DigestableEntries() const;
+
+  VerificationProgress& progress_sink_;
+  VerificationOptions options_;
+  StopSignal& stop_;
+  std::unique_ptr<DMap> registry_;
+  std::u16string status_text_;
+  std::int32_t progress_ = 0;
+  std::string failure_;
+};
+
+// The registry's pairs in key order; a key or value that is not a narrow string raises the
+// typed read's AssertionError.
+RegistryEntries RegistryPairs(const DMap& registry);
+
+// The important files, in the order in which they are checked.
+const std::vector<std::string>& ImportantFiles();
+
+// Lists the disc below root: each file by its relative path ("\" separators, narrow) and each
+// directory as ">" + path before its content; names beginning with "." or with "keyspace", and
+// "registry.raw" and "registry.sig" are skipped; entries of a directory in name order. Raises
+// Error for a name that the edition's code page cannot hold.
+std::vector<std::string> ListCDFiles(const std::filesystem::path& root);
+
+// Starts the process-wide verification thread (stopping an earlier one first). Its reports reach
+// main_thread through post.
+void StartVerificationThread(std::shared_ptr<VerificationProgress> main_thread, PostToMainThread post,
+                             VerificationOptions options);
+// True while the process-wide verification thread has not finished its run.
+bool VerificationThreadRunning();
 
 // Asks a running verification to stop and waits for it (at most the digest of the file it is
 // reading). Does nothing when no verification runs.

@@ -47,11 +47,13 @@ TEST_P(TakeNumberTest, TakesTheListApart) {
   EXPECT_EQ(AllNumbers(GetParam().list), GetParam().numbers);
 }
 
-TEST_P(TakeNumberTest, ViewFormAgreesWithTheStringForm) {
-  std::u16string_view rest = GetParam().list;
+TEST_P(TakeNumberTest, ForEachNumberYieldsTheNonEmptyNumbers) {
+  std::vector<std::u16string> expected;
+  for (const auto& n : GetParam().numbers)
+    if (!n.empty()) expected.push_back(n);
   std::vector<std::u16string> numbers;
-  while (!rest.empty()) numbers.emplace_back(TakeNumberView(rest));
-  EXPECT_EQ(numbers, GetParam().numbers);
+  ForEachNumber(GetParam().list, [&](std::u16string_view n) { numbers.emplace_back(n); });
+  EXPECT_EQ(numbers, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TakeNumberCase{u"12", {u"12"}},
                       TakeNumberCase{u"   ", {u""}},
                       TakeNumberCase{u"\r\n 0182 \n", {u"0182"}},
-                      TakeNumberCase{u"\t0182", {u""}}));
+                      TakeNumberCase{u"\t0182", {u""}},
+                      TakeNumberCase{u" 0182a\r\n0183 b  ", {u"0182a", u"0183", u"b"}},
+                      TakeNumberCase{u"0182 01 0190", {u"0182", u"01 0", u"190"}}));
 
 TEST(TakeNumber, LeavesTheRestUntrimmed) {
   std::u16string text = u"0182  0183";

@@ -1,9 +1,18 @@
-// STUB: replaced by the subcommand's developer.
+// verbaluce-cd keygen DIR: a new signing key pair and the disc's key file.
 #include <cstdio>
+#include <filesystem>
 
 #include "commands.h"
+#include "verify/disc_signing.h"
 
-int CmdKeygen(const Arguments&) {
-  std::fputs("verbaluce-cd keygen: not available in this build\n", stderr);
-  return 2;
+int CmdKeygen(const Arguments& args) {
+  if (args.size() != 1 || args[0].starts_with("--")) {
+    std::fputs("usage: verbaluce-cd keygen DIR\n", stderr);
+    return 2;
+  }
+  const std::filesystem::path dir = args[0];
+  WriteKeyFiles(dir);
+  for (const char* name : {"private.pem", "public.pem", "keyspace.pub"})
+    std::printf("wrote %s\n", (dir / name).string().c_str());
+  return 0;
 }

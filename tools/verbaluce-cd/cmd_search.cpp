@@ -1,9 +1,119 @@
-// STUB: replaced by the subcommand's developer.
+// verbaluce-cd search [--topics] DISC WORDS...: the start program's full-text (or topic) search
+// on a disc folder, without a window. The words, joined by blanks, are the search field's text.
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
+#include "app/autorun_resource.h"
+#include "app/codepage.h"
+#include "app/message_box.h"
+#include "app/termination.h"
 #include "commands.h"
+#include "search/autorun_data.h"
+#include "search/fulltext_search.h"
+#include "search/topic_search.h"
 
-int CmdSearch(const Arguments&) {
-  std::fputs("verbaluce-cd search: not available in this build\n", stderr);
+namespace fs = std::filesystem;
+
+namespace {
+
+// The data files are read relative to the current directory, as the start program reads them
+// from the disc root; the previous directory comes back when the command ends.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
+  ~CurrentDirectory() {
+    std::error_code ec;
+    fs::current_path(previous_, ec);
+  }
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
+// The message box of an unreadable data file is replaced by the one error line of the tool.
+class QuietMessageBox {
+ public:
+  QuietMessageBox() {
+    SetMessageBoxHandler([](std::u16string_view, std::u16string_view) {});
+  }
+  ~QuietMessageBox() { SetMessageBoxHandler(nullptr); }
+  QuietMessageBox(const QuietMessageBox&) = delete;
+  QuietMessageBox& operator=(const QuietMessageBox&) = delete;
+};
+
+// A program text as output: UTF-8, its line breaks (LF CR) written as LF.
+std::string OutputText(std::u16string_view text) {
+  std::string out = WideToUtf8(text);
+  std::string::size_type pos = 0;
+  while ((pos = out.find("\n\r", pos)) != std::string::npos) out.erase(pos + 1, 1), ++pos;
+  return out;
+}
+
+void PrintLine(std::u16string_view text) { std::printf("%s\n", OutputText(text).c_str()); }
+
+int Notice(std::u16string_view text) {
+  PrintLine(text);
+  return 1;
+}
+
+// A data file that could not be read (or holds no object) ended the search.
+int DataError(bool topics) {
+  std::string reason = LastSearchDataError();
+  if (reason.empty()) {
+    // A file that holds no object: say which one.
+    std::string_view file = kTitleIndexFile;
+    if (!GetStopWords())
+      file = kStopWordsFile;
+    else if (!topics && !GetFulltextIndex())
+      file = kFulltextIndexFile;
+    reason = NarrowToUtf8(file) + ": the file holds no object";
+  }
+  std::fprintf(stderr, "verbaluce-cd search: %s\n", reason.c_str());
   return 2;
+}
+
+int Usage(const char* problem) {
+  std::fprintf(stderr, "verbaluce-cd search: %s; usage: verbaluce-cd search [--topics] DISC WORDS...\n", problem);
+  return 2;
+}
+
+}  // namespace
+
+int CmdSearch(const Arguments& args) {
+  std::size_t next = 0;
+  const bool topics = next < args.size() && args[next] == "--topics";
+  if (topics) ++next;
+  if (args.size() < next + 2) return Usage("a disc folder and at least one word are needed");
+  const fs::path disc = args[next++];
+  std::error_code ec;
+  if (!fs::is_directory(disc, ec)) {
+    std::fprintf(stderr, "verbaluce-cd search: %s is not a folder\n", disc.string().c_str());
+    return 2;
+  }
+  std::string words = args[next++];
+  for (; next < args.size(); ++next) words += " " + args[next];
+  const std::u16string field_text = Utf8ToWide(words);
+
+  const CurrentDirectory in_disc(disc);
+  const QuietMessageBox quiet;
+  if (topics) {
+    const TopicSearchResult result = SearchTopicTable(field_text);
+    if (TerminationRequested() || result.outcome == SearchOutcome::Abandoned) return DataError(true);
+    if (result.outcome == SearchOutcome::NoTerms) return Notice(sSearchTermsTooCommon);
+    if (result.outcome == SearchOutcome::NothingFound) return Notice(sNothingFound);
+    for (const singleThema* topic : TopicsOfKeys(result.keys)) PrintLine(topic->Title);
+    return 0;
+  }
+  const FulltextSearchResult result = SearchFulltextIndex(field_text);
+  if (TerminationRequested() || result.outcome == SearchOutcome::Abandoned) return DataError(false);
+  if (result.outcome == SearchOutcome::NoTerms) return Notice(sSearchTermsTooCommon);
+  if (result.outcome == SearchOutcome::NothingFound) return Notice(sNothingFound);
+  const std::vector<std::u16string> lines = FulltextHitLines(result.hits);
+  if (TerminationRequested()) return DataError(false);
+  for (const std::u16string& line : lines) PrintLine(line);
+  return 0;
 }

@@ -1,0 +1,64 @@
+// The full-text search without its window: the term loop over the full-text index, the hit sets
+// and their intersection, and the lines of the hit list. Shared by the result window and
+// `verbaluce-cd search`.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How a search command ends.
+enum class SearchOutcome {
+  Hits,          // show the result window
+  NoTerms,       // no usable term: the notice sSearchTermsTooCommon
+  NothingFound,  // no hit: the notice sNothingFound
+  Abandoned,     // a data set is none: already reported (or nothing to report); stop silently
+};
+
+// A set of proclamation numbers in ascending code-unit order ("0182" < "0182a" < "0183").
+// Numbers of four ASCII digits with an optional "a" or "b" are held as bits of a table
+// indexed by their value, which makes inserting and intersecting cheap; any other number is
+// held as text.
+class NumberSet {
+ public:
+  NumberSet();
+
+  void Insert(std::u16string_view number);
+  // Keeps only the numbers that other holds too.
+  void IntersectWith(const NumberSet& other);
+  bool Empty() const;
+  // The numbers in ascending code-unit order.
+  std::vector<std::u16string> Numbers() const;
+
+ private:
+  std::vector<std::uint64_t> bits_;
+  std::set<std::u16string> others_;
+};
+
+struct FulltextSearchResult {
+  SearchOutcome outcome = SearchOutcome::Abandoned;
+  std::vector<std::u16string> hits;  // the result set, ascending; empty unless outcome is Hits
+};
+
+// cmdSearchFulltextExecute up to the result window: trims and splits the field's text, seeks every
+// term as a substring of every index word (logging each term and each word it is found in),
+// and intersects the terms' hit sets.
+FulltextSearchResult SearchFulltextIndex(std::u16string_view field_text);
+
+// The lines of the full-text hit list (ShowHits): number, a blank and the title, or
+// sNotYetTranslated when the title index has no title for the number. Empty when there is no
+// title index.
+std::vector<std::u16string> FulltextHitLines(const std::vector<std::u16string>& hits);
+
+// The number of a hit line: its text before the first blank, trimmed, in the code page.
+std::string HitLineNumber(std::u16string_view line);
+
+// The line of a number: number, a blank and its title from the title index, or
+// sNotYetTranslated.
+class DMap;
+std::u16string ProclamationLine(const DMap& title_index, std::u16string_view number);
+
+// A log text in the code page; ASCII text is taken over without a converter.
+std::string LogText(std::u16string_view text);

@@ -1,0 +1,13 @@
+// The pictures of the wrong-CD window, drawn at run time: a portrait in a sepia drawing style
+// and the three button pictures.
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+
+// 248 × 369 pixels, 32 colours.
+QImage PortraitPicture();
+
+enum class ButtonPicture { InstallReader, PrintOrderForm, CloseWindow };
+// 16 × 16 pixels.
+QPixmap ButtonPixmap(ButtonPicture picture);

@@ -1,0 +1,98 @@
+#include "verify/disc_signing.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <system_error>
+
+#include "app/cd_paths.h"
+#include "app/errors.h"
+#include "build_settings.h"
+#include "objstream/ObjStream.h"
+#include "objstream/containers.h"
+#include "verify/autorun_check.h"
+#include "verify/file_digest.h"
+#include "verify/file_io.h"
+#include "verify/key_file.h"
+#include "verify/registry_archive.h"
+#include "verify/rsa_cipher.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kKeyBits = 512;
+
+void WriteDiscKeyFile(const fs::path& path, const RsaPublicKey& key) {
+  TRSAKey rsa;
+  rsa.key_size = kKeyBits;
+  rsa.passphrase = std::string(build_settings::RegistryPassword);
+  rsa.modulus = key.modulus;
+  rsa.exponent = key.exponent;
+  WriteKeyFile(path, rsa);
+}
+
+// Names in the private temporary folder that no other signing run of this user can share.
+class ScratchFiles {
+ public:
+  ScratchFiles() {
+    const std::string dir = GetTempDir();
+    if (dir.empty()) throw Error("The private temporary folder cannot be used");
+    static std::atomic<unsigned> counter{0};
+    const std::string stem = "sign-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    raw = fs::path(dir) / (stem + ".raw");
+    zip = fs::path(dir) / (stem + ".zip");
+  }
+  ~ScratchFiles() {
+    std::error_code ec;
+    fs::remove(raw, ec);
+    fs::remove(zip, ec);
+  }
+  ScratchFiles(const ScratchFiles&) = delete;
+  ScratchFiles& operator=(const ScratchFiles&) = delete;
+
+  fs::path raw, zip;
+};
+
+}  // namespace
+
+void WriteKeyFiles(const fs::path& dir) {
+  fs::create_directories(dir);
+  const fs::path private_pem = dir / "private.pem";
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(private_pem, ec)))
+    throw Error(private_pem.string() + " exists already; a key pair is never replaced");
+  const GeneratedKey generated = GenerateSigningKey(kKeyBits);
+  const auto bytes = [](const std::string& text) {
+    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  };
+  WriteFileAtomically(private_pem, bytes(generated.private_pem), 0600);
+  WriteFileAtomically(dir / "public.pem", bytes(generated.public_pem), 0644);
+  WriteDiscKeyFile(dir / "keyspace.pub", generated.key.public_key);
+}
+
+std::size_t SignDisc(const fs::path& disc, const RsaPrivateKey& key) {
+  if (key.bits != kKeyBits) throw Error("The signing key must have 512 bits, not " + std::to_string(key.bits));
+  std::error_code ec;
+  if (!fs::is_directory(disc, ec)) throw Error("Not a folder: " + disc.string());
+
+  const std::string root = WithSlash(fs::absolute(disc).string());
+  DMap registry;
+  for (const std::string& name : ListCDFiles(disc)) {
+    if (name.starts_with('>')) {
+      registry.Put(Atom::String(name), Atom::String("0"));
+      continue;
+    }
+    const auto path = ResolveDiscPath(root, name);
+    if (!path) throw Error("Cannot list the disc entry " + name);
+    registry.Put(Atom::String(name), Atom::String(FileDigestTextAt(*path)));
+  }
+
+  ScratchFiles scratch;
+  WriteObjectFile(scratch.raw, &registry);
+  PackRegistry(scratch.raw, "registry.raw", scratch.zip, build_settings::RegistryPassword);
+  EncryptRegistry(scratch.zip, disc / "registry.sig", key);
+  WriteDiscKeyFile(disc / "keyspace.pub", key.public_key);
+  return registry.Count();
+}

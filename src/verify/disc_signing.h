@@ -1,0 +1,20 @@
+// The signing side of the disc verification, used by the mastering tool: key pairs, and the
+// registry, signature and key file of a disc folder.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+
+#include "verify/signing_key.h"
+
+// Writes a new 512-bit key pair into dir (created if missing): "private.pem" (mode 0600),
+// "public.pem" and "keyspace.pub". Refuses (Error) to replace an existing private key.
+void WriteKeyFiles(const std::filesystem::path& dir);
+
+// Signs the disc folder with a 512-bit private key: lists it (ListCDFiles), writes the registry
+// (names in the edition's code page, the digest texts of the build's DigestMask, directories as
+// ">" keys with "0"), packs it as "registry.raw" into an archive encrypted with the registry
+// password, encrypts that into "registry.sig" and writes "keyspace.pub". Intermediate files live
+// in the private temporary folder only and are removed; the outputs are written atomically.
+// Returns the number of registry entries. Raises Error.
+std::size_t SignDisc(const std::filesystem::path& disc, const RsaPrivateKey& key);

@@ -1,0 +1,207 @@
+// The checks of the disc against its file registry, and the listing of a disc for signing.
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <random>
+
+#include "app/autorun_resource.h"
+#include "app/cd_paths.h"
+#include "app/codepage.h"
+#include "app/errors.h"
+#include "diag/DebugLog.h"
+#include "verify/autorun_check.h"
+#include "verify/check_failed.h"
+#include "verify/file_digest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Enter(std::string_view name) {
+  if (DefaultDebugger) DefaultDebugger->EnterMethod(name);
+}
+void Leave(std::string_view name) {
+  if (DefaultDebugger) DefaultDebugger->LeaveMethod(name);
+}
+
+bool IsDirectoryKey(std::string_view key) { return !key.empty() && key.front() == '>'; }
+
+std::string DeletedText(std::string_view name) { return "Datei " + std::string(name) + ": Wurde gel\xF6scht!"; }
+std::string MismatchText(std::string_view name) {
+  return "Datei " + std::string(name) + ": \xDC" "berpr\xFC" "fung fehlgeschlagen!";
+}
+
+}  // namespace
+
+const std::vector<std::string>& ImportantFiles() {
+  static const std::vector<std::string> files = {
+      std::string(sContentPdf),
+      std::string(sIntroductionPdf),
+      "07_HTML\\IMAGES\\bottomleft.gif",
+      "07_HTML\\IMAGES\\bottommiddle.gif",
+      "07_HTML\\IMAGES\\bottomright.gif",
+      "07_HTML\\IMAGES\\spacer.gif",
+      "07_HTML\\IMAGES\\topleft.gif",
+      "07_HTML\\IMAGES\\topmiddle.gif",
+      "07_HTML\\IMAGES\\topright.gif",
+      std::string(sThemesOverviewHtml),
+      "07_HTML\\default.css",
+      "09_data\\Images\\qz_top01.gif",
+      "09_data\\Images\\qz_top02.gif",
+      "09_data\\qz.od",
+      "09_data\\qzt.od",
+      "09_data\\qzs.od",
+      "09_data\\index.html",
+  };
+  return files;
+}
+
+RegistryEntries RegistryPairs(const DMap& registry) {
+  RegistryEntries pairs;
+  pairs.reserve(registry.Count());
+  for (DIterator it = registry.First(); !it.IsEnd(); it.Next()) {
+    it.UseKey();
+    std::string key = it.CurrentRef().AsString();
+    it.UseValue();
+    pairs.emplace_back(std::move(key), it.CurrentRef().AsString());
+  }
+  return pairs;
+}
+
+RegistryEntries TCheckInstallation::DigestableEntries() const {
+  RegistryEntries entries;
+  for (auto& entry : RegistryPairs(*registry_)) {
+    if (IsDirectoryKey(entry.first) || DirectoryExists(entry.first)) continue;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+bool TCheckInstallation::CheckCompleteFiles() {
+  Enter("CheckCompleteFiles");
+  if (!registry_) throw AssertionError();
+  for (const auto& [key, value] : RegistryPairs(*registry_)) {
+    ThrowIfStopRequested();
+    if (IsDirectoryKey(key)) continue;
+    if (!FileExists(key) && !DirectoryExists(key)) {
+      LogData("Missing File", key);
+      Fail("Missing File", key);
+      return false;
+    }
+  }
+  Leave("CheckCompleteFiles");
+  return true;
+}
+
+bool TCheckInstallation::CheckImportantFiles() {
+  Enter("CheckImportantFiles");
+  if (!registry_) throw AssertionError();
+  for (const std::string& name : ImportantFiles()) {
+    ThrowIfStopRequested();
+    const DIterator entry = registry_->Find(Atom::String(name));
+    if (!FileExists(name)) {
+      Log(DeletedText(name));
+      Fail(DeletedText(name));
+      return false;
+    }
+    const std::string digest = FileDigestText(name);
+    if (entry.IsEnd() || entry.CurrentRef().AsString() != digest) {
+      Log(MismatchText(name));
+      Fail(MismatchText(name));
+      return false;
+    }
+  }
+  Leave("CheckImportantFiles");
+  return true;
+}
+
+bool TCheckInstallation::CheckRandomFiles(std::int32_t count) {
+  Enter("CheckRandomFiles");
+  if (!registry_) throw AssertionError();
+  // Drawing among the files that may be drawn gives each of them the probability that drawing
+  // over all keys and drawing again on a directory gives, and cannot loop when there is none.
+  const RegistryEntries candidates = count > 0 ? DigestableEntries() : RegistryEntries{};
+  if (!candidates.empty()) {
+    std::random_device device;
+    std::seed_seq seed{device(), device(),
+                       static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())};
+    std::mt19937 generator(seed);
+    std::uniform_int_distribution<std::size_t> draw(0, candidates.size() - 1);
+    for (std::int32_t i = 0; i < count; ++i) {
+      ThrowIfStopRequested();
+      const auto& [key, value] = candidates[draw(generator)];
+      if (FileDigestText(key) != value) {
+        Log(MismatchText(key));
+        Leave("CheckRandomFiles");
+        Fail(MismatchText(key));
+        return false;
+      }
+      ++progress_;
+      ReportProgress();
+    }
+  }
+  Leave("CheckRandomFiles");
+  return true;
+}
+
+bool TCheckInstallation::CheckAllFiles() {
+  Enter("CheckAllFiles");
+  if (!registry_) throw AssertionError();
+  const RegistryEntries files = DigestableEntries();
+  const std::int32_t start = progress_;
+  bool passed = true;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    ThrowIfStopRequested();
+    const auto& [key, value] = files[i];
+    if (FileDigestText(key) != value) {
+      Log(MismatchText(key));
+      Fail(MismatchText(key));
+      passed = false;
+    }
+    const auto reached = static_cast<std::int32_t>(start + 50 * (i + 1) / files.size());
+    if (reached != progress_) {
+      progress_ = reached;
+      ReportProgress();
+    }
+  }
+  Leave("CheckAllFiles");
+  return passed;
+}
+
+namespace {
+
+bool Skipped(const std::string& name) {
+  return name.starts_with('.') || name.starts_with("keyspace") || name == "registry.raw" || name == "registry.sig";
+}
+
+void ListFolder(const fs::path& folder, const std::string& prefix, std::vector<std::string>& out) {
+  std::vector<fs::directory_entry> entries;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) entries.push_back(entry);
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.path().filename().string() < b.path().filename().string(); });
+  for (const fs::directory_entry& entry : entries) {
+    const std::string utf8 = entry.path().filename().string();
+    if (Skipped(utf8)) continue;
+    const std::string narrow = Utf8ToNarrow(utf8);
+    if (NarrowToUtf8(narrow) != utf8)
+      throw Error("File name outside the disc's code page: " + (folder / utf8).string());
+    const std::string relative = prefix + narrow;
+    // A linked folder is listed but not entered, so that a link cannot make the walk endless.
+    if (entry.is_directory() && !entry.is_symlink()) {
+      out.push_back(">" + relative);
+      ListFolder(entry.path(), relative + "\\", out);
+    } else if (entry.is_directory()) {
+      out.push_back(">" + relative);
+    } else {
+      out.push_back(relative);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ListCDFiles(const fs::path& root) {
+  std::vector<std::string> listing;
+  ListFolder(root, "", listing);
+  return listing;
+}

@@ -1,0 +1,52 @@
+// "registry.sig": an archive encrypted with RSA block by block, least significant byte first.
+// A block carries at most 11 bytes less data than its length: with the 512-bit key, 64-byte
+// blocks of at most 53 data bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "verify/key_file.h"
+#include "verify/signing_key.h"
+
+// The decrypting side: holds the key of the key file and the key size.
+class TRSACipher {
+ public:
+  explicit TRSACipher(int key_size = 512);
+  ~TRSACipher();
+  TRSACipher(const TRSACipher&) = delete;
+  TRSACipher& operator=(const TRSACipher&) = delete;
+
+  void SetKey(const TRSAKey& key);
+  int KeySize() const { return key_size_; }
+  std::size_t BlockSize() const { return std::size_t(key_size_) / 8; }
+  std::size_t DataSize() const { return BlockSize() - 11; }
+
+  // Decrypts one block and returns its data. Raises Error with "RSA decoding error: Block too
+  // small", "... Block too large", "... Invalid block type", "... Invalid block format" or
+  // "OutBlock size too small".
+  std::vector<std::uint8_t> DecryptBlock(std::span<const std::uint8_t> block) const;
+
+ private:
+  struct Numbers;
+  int key_size_;
+  std::unique_ptr<Numbers> numbers_;
+};
+
+// The encrypting side: one block of key.bits / 8 bytes from at most bits / 8 - 11 data bytes.
+// Block type 1 pads with 255, block type 2 with random values from 1 to 253.
+std::vector<std::uint8_t> EncryptBlock(const RsaPrivateKey& key, std::span<const std::uint8_t> data, int block_type);
+
+// Decrypts the signature file into output (replaced if it exists), block by block. The key is
+// read from key_file with the registry password and must equal trusted, else Error "Untrusted
+// signing key". Raises the messages of LoadKeyFile and DecryptBlock, or the file's open error.
+void DecryptRegistry(const std::filesystem::path& input, const std::filesystem::path& output,
+                     const std::filesystem::path& key_file, const RsaPublicKey& trusted);
+
+// Encrypts input into the signature file output (written atomically) with block type 1.
+void EncryptRegistry(const std::filesystem::path& input, const std::filesystem::path& output,
+                     const RsaPrivateKey& key);

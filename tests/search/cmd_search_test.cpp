@@ -1,0 +1,119 @@
+// verbaluce-cd search on a disc folder: the hit lines, the notices and the errors, with their
+// exit status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "search/search_fixture.h"
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class CmdSearchTest : public search_fixture::SearchDisc {
+ protected:
+  void SetUp() override {
+    WriteStandardDisc();
+    WriteFile("07_HTML/themen.tab", "B1\tL'AMORE E LA PACE\tPrima\t0182\nM2\tAMORE DIVINO\tSeconda\t\n");
+  }
+
+  // Runs the tool from the folder above the disc, so that DISC is a relative path.
+  ToolRun Search(const std::string& args) {
+    const std::string err_file = (disc().parent_path() / "stderr.txt").string();
+    const std::string command = "cd '" + disc().parent_path().string() + "' && '" VERBALUCE_CD_TOOL "' search " +
+                                args + " 2>'" + err_file + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ReadFile(err_file)};
+  }
+};
+
+const std::string kNotYetTranslated = "La Comunicazione non è stata ancora tradotta";
+const std::string kTooCommon =
+    "Questi concetti di ricerca non possono essere utilizzati per una ricerca. \n"
+    "Contengono delle parole che compaiono praticamente in tutti i documenti. \n"
+    "Perciò l’esito della ricerca sarebbe inutilizzabile. \nresult useless.\n";
+const std::string kNothingFound =
+    "Non abbiamo potuto trovare i Suoi concetti di ricerca. La preghiamo di indicare concetti di ricerca "
+    "più generali e controlli le Sue indicazioni su errori di calligrafia. Dopo provi di nuovo.\n";
+
+TEST_F(CmdSearchTest, PrintsOneLinePerHitAsTheResultWindowLists) {
+  const ToolRun run = Search("disc mor");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "0182 L’amore di Dio\n0182a Amore e morte\n0183 La pace\n0190 " + kNotYetTranslated + "\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(CmdSearchTest, SeveralWordsAreOneQuery) {
+  EXPECT_EQ(Search("disc amore pace").out, "0183 La pace\n");
+  EXPECT_EQ(Search("disc 'amore pace'").out, "0183 La pace\n");
+  EXPECT_EQ(Search("disc Città").out, "0183 La pace\n");
+}
+
+TEST_F(CmdSearchTest, NoticesEndWithStatusOne) {
+  const struct {
+    const char* args;
+    std::string out;
+  } cases[] = {
+      {"disc di la", kTooCommon},
+      {"disc ''", kTooCommon},
+      {"disc che", kTooCommon},
+      {"disc amore xyz", kNothingFound},
+      {"--topics disc di", kTooCommon},
+      {"--topics disc cuore", kNothingFound},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Search(c.args);
+    EXPECT_EQ(run.status, 1) << c.args;
+    EXPECT_EQ(run.out, c.out) << c.args;
+    EXPECT_EQ(run.err, "") << c.args;
+  }
+}
+
+TEST_F(CmdSearchTest, TopicsPrintTheTopicTitles) {
+  const ToolRun run = Search("--topics disc amore");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "L'AMORE E LA PACE\nAMORE DIVINO\n");
+}
+
+TEST_F(CmdSearchTest, UnreadableDataFilesEndWithStatusTwo) {
+  std::filesystem::remove("09_data/qzs.od");
+  ToolRun run = Search("disc amore");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("verbaluce-cd search: 09_data\\qzs.od: ", 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+
+  WriteSet("09_data/qzs.od", search_fixture::kStopWords);
+  WriteFile("09_data/qz.od", std::string(1, '\0'));
+  run = Search("disc amore");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "verbaluce-cd search: 09_data\\qz.od: the file holds no object\n");
+
+  std::filesystem::remove("07_HTML/themen.tab");
+  run = Search("--topics disc amore");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "verbaluce-cd search: Cannot open file " + (disc() / "07_HTML/themen.tab").string() +
+                         ". No such file or directory\n");
+}
+
+TEST_F(CmdSearchTest, BadUsageEndsWithStatusTwo) {
+  for (const char* args : {"", "disc", "--topics disc", "missing-folder amore"}) {
+    const ToolRun run = Search(args);
+    EXPECT_EQ(run.status, 2) << args;
+    EXPECT_EQ(run.out, "") << args;
+    EXPECT_NE(run.err, "") << args;
+  }
+}
+
+}  // namespace

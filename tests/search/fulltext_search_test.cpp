@@ -1,0 +1,146 @@
+// The full-text search over the fixture disc: terms, hit sets, their intersection, the log of
+// the term loop and the hit lines.
+#include <gtest/gtest.h>
+
+#include "app/autorun_resource.h"
+#include "app/termination.h"
+#include "diag/log_capture.h"
+#include "search/fulltext_search.h"
+#include "search/search_fixture.h"
+
+namespace {
+
+using Numbers = std::vector<std::u16string>;
+
+class FulltextSearchTest : public search_fixture::SearchDisc {
+ protected:
+  void SetUp() override { WriteStandardDisc(); }
+};
+
+TEST_F(FulltextSearchTest, FindsTheNumbersThatEveryTermFound) {
+  const struct {
+    std::u16string_view query;
+    SearchOutcome outcome;
+    Numbers hits;
+  } cases[] = {
+      // MOR is in AMORE, AMOREVOLE and MORTE; 0182 is reached three times and listed once.
+      {u"mor", SearchOutcome::Hits, {u"0182", u"0182a", u"0183", u"0190"}},
+      {u"amore", SearchOutcome::Hits, {u"0182", u"0183"}},
+      {u"amore pace", SearchOutcome::Hits, {u"0183"}},
+      {u"pace amore", SearchOutcome::Hits, {u"0183"}},
+      {u"  Morte\t", SearchOutcome::Hits, {u"0182a", u"0190"}},
+      {u"Parole di ricerca", SearchOutcome::Hits, {u"0200"}},
+      {u"vita,", SearchOutcome::Hits, {u"0300"}},
+      // The list of CITTÀ ends at its tab: 0400 is not part of it.
+      {u"città", SearchOutcome::Hits, {u"0183"}},
+      {u"amore xyz", SearchOutcome::NothingFound, {}},
+      {u"vita", SearchOutcome::Hits, {u"0300"}},
+      {u"vita amore", SearchOutcome::NothingFound, {}},
+      {u"", SearchOutcome::NoTerms, {}},
+      {u"   ", SearchOutcome::NoTerms, {}},
+      {u"a b di", SearchOutcome::NoTerms, {}},
+      {u"che Per DELLA", SearchOutcome::NoTerms, {}},
+  };
+  for (const auto& c : cases) {
+    const FulltextSearchResult result = SearchFulltextIndex(c.query);
+    EXPECT_EQ(result.outcome, c.outcome) << std::string(c.query.begin(), c.query.end());
+    EXPECT_EQ(result.hits, c.hits) << std::string(c.query.begin(), c.query.end());
+  }
+  EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(FulltextSearchTest, LowerCaseIndexWordsAreNeverFound) {
+  // "amore" (lower case, 0999) is in the index; the term is AMORE.
+  const FulltextSearchResult result = SearchFulltextIndex(u"amore");
+  EXPECT_EQ(std::count(result.hits.begin(), result.hits.end(), u"0999"), 0);
+}
+
+TEST_F(FulltextSearchTest, LogsEveryTermAndEveryWordItIsFoundIn) {
+  GetStopWords();  // their own log at loading is not part of this
+  ScopedLogCapture log;
+  SearchFulltextIndex(u"amore xyz");
+  std::vector<std::pair<uint32_t, std::string>> messages;
+  for (const auto& m : log.Messages()) messages.emplace_back(m.kind, m.text);
+  EXPECT_EQ(messages, (std::vector<std::pair<uint32_t, std::string>>{
+                          {6, "Processing Search Word AMORE."},
+                          {1, "Found Search Word in Item: AMORE"},
+                          {1, "Found Search Word in Item: AMOREVOLE"},
+                          {7, "Search Word End."},
+                          {6, "Processing Search Word XYZ."},
+                          {7, "Search Word End."},
+                      }));
+}
+
+TEST_F(FulltextSearchTest, LogTextsAreInTheCodePage) {
+  GetStopWords();
+  ScopedLogCapture log;
+  SearchFulltextIndex(u"città");
+  ASSERT_EQ(log.Messages().size(), 3u);
+  EXPECT_EQ(log.Messages()[0].text, "Processing Search Word CITT\xC0.");
+  EXPECT_EQ(log.Messages()[1].text, "Found Search Word in Item: CITT\xC0");
+}
+
+TEST_F(FulltextSearchTest, HitLinesCarryTheTitleOrTheMarker) {
+  EXPECT_EQ(FulltextHitLines({u"0182", u"0182a", u"0190"}),
+            (Numbers{u"0182 L’amore di Dio", u"0182a Amore e morte",
+                     u"0190 " + std::u16string(sNotYetTranslated)}));
+}
+
+TEST_F(FulltextSearchTest, WithoutTitleIndexTheListIsEmpty) {
+  std::filesystem::remove("09_data/qzt.od");
+  EXPECT_TRUE(FulltextHitLines({u"0182"}).empty());
+  EXPECT_EQ(boxes().size(), 1u);
+  EXPECT_TRUE(TerminationRequested());
+}
+
+TEST_F(FulltextSearchTest, MissingStopWordsShowTheReadErrorAndAbandonTheSearch) {
+  std::filesystem::remove("09_data/qzs.od");
+  for (std::u16string_view query : {u"amore", u""}) {
+    const FulltextSearchResult result = SearchFulltextIndex(query);
+    EXPECT_EQ(result.outcome, SearchOutcome::Abandoned);
+  }
+  ASSERT_EQ(boxes().size(), 2u);  // tried again at the second search
+  EXPECT_EQ(boxes()[0].caption, sErrorCaption);
+  EXPECT_EQ(boxes()[0].text, sReadError);
+  EXPECT_TRUE(TerminationRequested());
+}
+
+TEST_F(FulltextSearchTest, MissingIndexAbandonsTheSearchAfterTheReadError) {
+  std::filesystem::remove("09_data/qz.od");
+  EXPECT_EQ(SearchFulltextIndex(u"a b").outcome, SearchOutcome::NoTerms);  // not needed yet
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(SearchFulltextIndex(u"amore").outcome, SearchOutcome::Abandoned);
+  EXPECT_EQ(boxes().size(), 1u);
+}
+
+TEST_F(FulltextSearchTest, IndexWithNullObjectEndsTheSearchSilently) {
+  WriteFile("09_data/qz.od", std::string(1, '\0'));
+  EXPECT_EQ(SearchFulltextIndex(u"amore").outcome, SearchOutcome::Abandoned);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_FALSE(TerminationRequested());
+}
+
+TEST(NumberSet, KeepsCodeUnitOrderAndIntersects) {
+  NumberSet a;
+  for (std::u16string_view n : {u"0183", u"0182a", u"12", u"0182", u"01 0", u"0182b", u"9999", u"0000", u"0182"})
+    a.Insert(n);
+  EXPECT_EQ(a.Numbers(), (Numbers{u"0000", u"01 0", u"0182", u"0182a", u"0182b", u"0183", u"12", u"9999"}));
+  NumberSet b;
+  for (std::u16string_view n : {u"0182a", u"12", u"0184", u"ABCD"}) b.Insert(n);
+  a.IntersectWith(b);
+  EXPECT_EQ(a.Numbers(), (Numbers{u"0182a", u"12"}));
+  EXPECT_FALSE(a.Empty());
+  a.IntersectWith(NumberSet());
+  EXPECT_TRUE(a.Empty());
+  EXPECT_TRUE(a.Numbers().empty());
+}
+
+TEST(HitLineNumber, IsTheTextBeforeTheFirstBlankTrimmed) {
+  EXPECT_EQ(HitLineNumber(u"0182 L’amore di Dio"), "0182");
+  EXPECT_EQ(HitLineNumber(u"0182a Amore"), "0182a");
+  EXPECT_EQ(HitLineNumber(u"\t0183\r Titolo"), "0183");
+  EXPECT_EQ(HitLineNumber(u"0190"), "0190");
+  EXPECT_EQ(HitLineNumber(u" 0190 x"), "");
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// Loading the search data sets, splitting queries and building the topic table.
+#include <gtest/gtest.h>
+
+#include "app/autorun_resource.h"
+#include "app/termination.h"
+#include "diag/log_capture.h"
+#include "objstream/ObjStream.h"
+#include "objstream/containers.h"
+#include "search/autorun_data.h"
+#include "search/search_fixture.h"
+
+namespace {
+
+using search_fixture::Box;
+using Words = std::vector<std::u16string>;
+
+const Box kReadErrorBox{std::u16string(sErrorCaption), std::u16string(sReadError)};
+
+Words Terms(const DArray& array) {
+  Words words;
+  for (DIterator it = array.First(); !it.IsEnd(); it.Next()) words.push_back(it.Current().AsWideString());
+  return words;
+}
+
+class SearchDataTest : public search_fixture::SearchDisc {
+ protected:
+  void SetUp() override { WriteStandardDisc(); }
+};
+
+TEST_F(SearchDataTest, SplitQueryDropsShortWordsAndStopWordsAndUpperCases) {
+  const struct {
+    std::u16string_view query;
+    Words terms;
+  } cases[] = {
+      {u"amore di la pace", {u"AMORE", u"PACE"}},
+      {u"amore  pace", {u"AMORE", u"PACE"}},
+      {u"a b", {}},
+      {u"", {}},
+      {u"che per della", {}},
+      {u"Che amore", {u"AMORE"}},
+      {u"amore amore", {u"AMORE", u"AMORE"}},
+      {u"amore,", {u"AMORE,"}},
+      {u"amore\tpace\r\nvita", {u"AMORE", u"PACE", u"VITA"}},
+      {u"amore\u2028pace", {u"AMORE", u"PACE"}},
+      {u"amore\u00A0pace", {u"AMORE\u00A0PACE"}},
+      {u"città perché", {u"CITTÀ", u"PERCHÉ"}},
+      {u"Parole di ricerca", {u"PAROLE", u"RICERCA"}},
+      {u"amo", {u"AMO"}},
+  };
+  for (const auto& c : cases) {
+    const std::unique_ptr<DArray> terms = SplitQuery(c.query);
+    ASSERT_TRUE(terms);
+    EXPECT_EQ(Terms(*terms), c.terms) << std::string(c.query.begin(), c.query.end());
+  }
+  EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(SearchDataTest, DataSetsAreLoadedOnceAndKept) {
+  DMap* index = GetFulltextIndex();
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->Count(), search_fixture::kIndex.size());
+  ASSERT_TRUE(GetTitleIndex());
+  EXPECT_EQ(GetTitleIndex()->Count(), search_fixture::kTitles.size());
+  ASSERT_TRUE(GetStopWords());
+  std::filesystem::remove_all("09_data");
+  EXPECT_EQ(GetFulltextIndex(), index);
+  EXPECT_TRUE(GetTitleIndex() && GetStopWords());
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_FALSE(TerminationRequested());
+}
+
+TEST_F(SearchDataTest, StopWordsAreLoggedOneByOneWhenLoaded) {
+  ScopedLogCapture log;
+  ASSERT_TRUE(GetStopWords());
+  GetStopWords();
+  std::vector<std::pair<uint32_t, std::string>> messages;
+  for (const auto& m : log.Messages()) messages.emplace_back(m.kind, m.text);
+  EXPECT_EQ(messages, (std::vector<std::pair<uint32_t, std::string>>{{1, "CHE"}, {1, "DELLA"}, {1, "PER"}}));
+}
+
+// Each unreadable form of an object stream file: the read-error box, a termination request and
+// none; a later call reads the file again.
+TEST_F(SearchDataTest, UnreadableFilesShowTheReadErrorAndEndTheProgram) {
+  const struct {
+    const char* name;
+    std::function<void()> damage;
+  } cases[] = {
+      {"missing", [] { std::filesystem::remove("09_data/qz.od"); }},
+      {"empty", [] { WriteFile("09_data/qz.od", ""); }},
+      {"truncated",
+       [] {
+         const std::string bytes = ReadFile("09_data/qz.od");
+         WriteFile("09_data/qz.od", bytes.substr(0, bytes.size() - 3));
+       }},
+      {"another class", [] { WriteSet("09_data/qz.od", {u"AMORE"}); }},
+      {"a folder", [] {
+         std::filesystem::remove("09_data/qz.od");
+         std::filesystem::create_directory("09_data/qz.od");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreeSearchData();
+    ResetTerminationRequest();
+    std::filesystem::remove_all("09_data/qz.od");
+    WriteStandardDisc();
+    c.damage();
+    const size_t before = boxes().size();
+    EXPECT_EQ(GetFulltextIndex(), nullptr);
+    ASSERT_EQ(boxes().size(), before + 1);
+    EXPECT_EQ(boxes().back(), kReadErrorBox);
+    EXPECT_TRUE(TerminationRequested());
+    EXPECT_NE(LastSearchDataError().find("09_data\\qz.od: "), std::string::npos) << LastSearchDataError();
+
+    std::filesystem::remove_all("09_data/qz.od");
+    WriteStandardDisc();
+    EXPECT_NE(GetFulltextIndex(), nullptr);
+  }
+}
+
+TEST_F(SearchDataTest, MissingStopWordsAbandonTheSplit) {
+  std::filesystem::remove("09_data/qzs.od");
+  EXPECT_EQ(SplitQuery(u"amore"), nullptr);
+  EXPECT_EQ(boxes(), std::vector<Box>{kReadErrorBox});
+  EXPECT_TRUE(TerminationRequested());
+}
+
+TEST_F(SearchDataTest, AStopWordThatIsNoWideStringKeepsTheSet) {
+  DSet set;
+  set.Insert(Atom::String("CHE"));
+  WriteObjectFile("09_data/qzs.od", &set);
+  DSet* stop = GetStopWords();
+  ASSERT_NE(stop, nullptr);
+  EXPECT_EQ(boxes(), std::vector<Box>{kReadErrorBox});
+  EXPECT_TRUE(TerminationRequested());
+  EXPECT_EQ(GetStopWords(), stop);  // kept: not read again
+  EXPECT_EQ(boxes().size(), 1u);
+}
+
+TEST_F(SearchDataTest, ANullObjectIsNoneWithoutMessageAndIsReadAgain) {
+  WriteFile("09_data/qzt.od", std::string(1, '\0'));
+  EXPECT_EQ(GetTitleIndex(), nullptr);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_FALSE(TerminationRequested());
+  WriteMap("09_data/qzt.od", search_fixture::kTitles);
+  EXPECT_NE(GetTitleIndex(), nullptr);
+}
+
+TEST_F(SearchDataTest, AMultiSetPassesAsStopWords) {
+  DMultiSet set;
+  set.Insert(Atom::WideString(u"CHE"));
+  WriteObjectFile("09_data/qzs.od", &set);
+  EXPECT_NE(GetStopWords(), nullptr);
+  EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(SearchDataTest, DataFilesAreFoundWhateverTheCaseOfTheirNames) {
+  std::filesystem::rename("09_data", "09_DATA");
+  std::filesystem::rename("09_DATA/qz.od", "09_DATA/QZ.OD");
+  EXPECT_NE(GetFulltextIndex(), nullptr);
+}
+
+// The topic table.
+
+const singleThema& Topic(const DMap& table, const std::string& key) {
+  const DIterator found = table.Find(Atom::String(key));
+  if (found.IsEnd()) throw std::runtime_error("no topic " + key);
+  return *ObjectAs<singleThema>(found.Current().AsObject());
+}
+
+std::vector<std::string> Keys(const DMap& table) {
+  std::vector<std::string> keys;
+  DIterator it = table.First();
+  for (it.UseKey(); !it.IsEnd(); it.Next()) keys.push_back(it.Current().AsString());
+  return keys;
+}
+
+TEST_F(SearchDataTest, TopicTableHasOneTopicPerLine) {
+  WriteFile("07_HTML/themen.tab",
+            "K1\tL\xE2\x80\x99" "AMORE\tDescrizione\t0182 0183a\r\n"
+            "K2\tSolo titolo\n"
+            "\n"
+            "K\xC3\xA8\tT\tD\t0200\tquinto campo\r"
+            "K1\tAMORE di nuovo\tDue\t0300");
+  const DMap* table = GetTopicTable();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Keys(*table), (std::vector<std::string>{"", "K1", "K2", "K\xE8"}));
+
+  const singleThema& k1 = Topic(*table, "K1");  // the later line replaced the first
+  EXPECT_EQ(k1.Title, u"AMORE di nuovo");
+  EXPECT_EQ(k1.Description, u"Due");
+  EXPECT_EQ(k1.Numbers, "0300");
+  const singleThema& k2 = Topic(*table, "K2");
+  EXPECT_EQ(k2.Title, u"Solo titolo");
+  EXPECT_EQ(k2.Description, u"");
+  EXPECT_EQ(k2.Numbers, "");
+  const singleThema& empty = Topic(*table, "");
+  EXPECT_EQ(empty.Title, u"");
+  const singleThema& ke = Topic(*table, "K\xE8");
+  EXPECT_EQ(ke.Numbers, "0200");  // the fifth field is ignored
+  EXPECT_EQ(GetTopicTable(), table);
+}
+
+TEST_F(SearchDataTest, TopicTableKeepsAByteOrderMarkInTheFirstKey) {
+  WriteFile("07_HTML/themen.tab", "\xEF\xBB\xBFK1\tTitolo\tD\t0182 0183a\n");
+  const DMap* table = GetTopicTable();
+  // The mark reaches the first field (see the line reader's tests), but U+FEFF has no place in
+  // the code page and the narrow conversion leaves it out of Key.
+  EXPECT_EQ(Keys(*table), std::vector<std::string>{"K1"});
+  EXPECT_EQ(Topic(*table, "K1").Numbers, "0182 0183a");
+}
+
+TEST_F(SearchDataTest, TopicTableThatCannotBeOpenedNamesItsPathAndStaysEmpty) {
+  const std::string full = (disc() / "07_HTML" / "themen.tab").string();
+  try {
+    GetTopicTable();
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot open file " + full + ". No such file or directory");
+  }
+  // The table was kept before the file was opened; later searches use it as it is.
+  WriteFile("07_HTML/themen.tab", "K1\tTitolo\n");
+  const DMap* table = GetTopicTable();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->Count(), 0u);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_FALSE(TerminationRequested());
+}
+
+}  // namespace

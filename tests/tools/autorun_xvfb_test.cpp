@@ -1,0 +1,317 @@
+// The start program on a demo disc, end to end: the real verbaluce-autorun under Xvfb, driven
+// with xdotool, its launches recorded through VERBALUCE_SHELL. Pictures of the start window and
+// of a result window are kept in the build folder's screenshots/. Skipped where Xvfb, xdotool
+// or the windows are not built or installed.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/codepage.h"
+#include "tools/tool_helpers.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kStartWindowTitle = "^Verbaluce$";
+constexpr const char* kStatusWindowTitle = "^Verifying CD";
+constexpr const char* kResultWindowTitle = "^Esito di ricerca$";
+constexpr const char* kWrongCDWindowTitle = "^CD sbagliato$";
+
+// The start window's controls, by their centres in window coordinates.
+struct Point {
+  int x, y;
+};
+constexpr Point kNumberField{177, 381};        // SucheKundgabe at 156, 371, 43 x 21
+constexpr Point kFulltextField{211, 357};      // SucheVolltext at 156, 347, 111 x 21
+constexpr Point kBookletButton{472, 292};      // btnThemeBooklets at 384, 280, 177 x 25
+constexpr Point kStartCloseButton{472, 388};   // btnClose at 424, 376, 97 x 25
+constexpr Point kResultCloseButton{281, 428};  // btnClose of the result window at 232, 416, 99 x 25
+
+bool OnPath(const std::string& program) {
+  return RunProcess("sh", {"-c", "command -v \"$0\" >/dev/null", program}).exit_code == 0;
+}
+
+// Polls the condition every 50 ms until it holds or the time is up.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+// A child process that is killed, with its process group, when the object goes.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const fs::path& working_directory,
+        const std::vector<std::pair<std::string, std::string>>& environment, const fs::path& output) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int in = open("/dev/null", O_RDONLY);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(out, 2);
+      if (!working_directory.empty() && chdir(working_directory.c_str()) != 0) _exit(126);
+      for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+  }
+  ~Child() {
+    if (pid_ > 0 && !exited_) {
+      kill(-pid_, SIGKILL);
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // True once the process has ended (within the limit); its exit status is then kept.
+  bool WaitForExit(std::chrono::milliseconds limit) {
+    return WaitUntil(
+        [&] {
+          if (exited_) return true;
+          int status = 0;
+          if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            status_ = status;
+          }
+          return exited_;
+        },
+        limit);
+  }
+  bool Running() { return !WaitForExit(0ms); }
+
+ private:
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = 0;
+};
+
+// An X server of its own: Xvfb picks a free display and tells its number through a pipe.
+class VirtualScreen {
+ public:
+  explicit VirtualScreen(const fs::path& log) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    server_ = std::make_unique<Child>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                                 "-nolisten", "tcp"},
+        fs::path(), std::vector<std::pair<std::string, std::string>>{}, log);  // the pipe's write end is inherited
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < deadline && poll(&p, 1, 200) >= 0) {
+      if (!(p.revents & (POLLIN | POLLHUP))) continue;
+      char c;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  const std::string& Display() const { return display_; }
+
+ private:
+  std::unique_ptr<Child> server_;
+  std::string display_;
+};
+
+class AutorunOnDemoDisc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef VERBALUCE_AUTORUN
+    GTEST_SKIP() << "the windows are not built";
+#else
+    for (const char* program : {"Xvfb", "xdotool"})
+      if (!OnPath(program)) GTEST_SKIP() << program << " is not installed";
+    for (const char* command : {"sign", "search"})
+      if (!ToolHasCommand(command)) GTEST_SKIP() << "verbaluce-cd " << command << " is not in this build";
+    const ProcessResult demo = RunTool({"demo", disc().string(), "--proclamations", "20", "--seed", "9"});
+    ASSERT_EQ(demo.exit_code, 0) << demo.err;
+    screen_ = std::make_unique<VirtualScreen>(folder_.path() / "xvfb.log");
+    ASSERT_FALSE(screen_->Display().empty()) << ReadFileBytes(folder_.path() / "xvfb.log");
+    fs::create_directories(screenshots());
+    fs::create_directories(folder_.path() / "tmp");
+    program_ = std::make_unique<Child>(
+        std::vector<std::string>{VERBALUCE_AUTORUN}, disc(),
+        std::vector<std::pair<std::string, std::string>>{
+            {"DISPLAY", screen_->Display()},
+            {"QT_QPA_PLATFORM", "xcb"},
+            {"VERBALUCE_SHELL", std::string(VERBALUCE_TEST_SOURCE_DIR) + "/tests/fixtures/record-shell.sh"},
+            {"VERBALUCE_SHELL_LOG", launches().string()},
+            {"TMPDIR", (folder_.path() / "tmp").string()},
+            {"ASAN_OPTIONS", "detect_leaks=0"}},
+        folder_.path() / "autorun.log");
+#endif
+  }
+
+  fs::path disc() const { return folder_.path() / "disc"; }
+  fs::path launches() const { return folder_.path() / "launches.log"; }
+  static fs::path screenshots() { return fs::path(VERBALUCE_TEST_BINARY_DIR) / "screenshots"; }
+
+  ProcessResult Xdo(const std::vector<std::string>& args) {
+    ProcessOptions options;
+    options.environment = {{"DISPLAY", screen_->Display()}};
+    options.timeout = 15s;
+    return RunProcess("xdotool", args, options);
+  }
+
+  // The ids of the windows whose name matches, the hidden ones too unless visible_only.
+  std::vector<std::string> Windows(const std::string& name, bool visible_only) {
+    std::vector<std::string> args{"search"};
+    if (visible_only) args.push_back("--onlyvisible");
+    args.insert(args.end(), {"--name", name});
+    std::vector<std::string> ids;
+    const std::string out = Xdo(args).out;
+    size_t start = 0;
+    for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+      if (end > start) ids.push_back(out.substr(start, end - start));
+    return ids;
+  }
+
+  std::string WaitForVisibleWindow(const std::string& name) {
+    std::string id;
+    WaitUntil(
+        [&] {
+          const auto ids = Windows(name, true);
+          if (!ids.empty()) id = ids.front();
+          return !id.empty();
+        },
+        20s);
+    return id;
+  }
+
+  void ClickAt(const std::string& window, Point p) {
+    Xdo({"mousemove", "--window", window, std::to_string(p.x), std::to_string(p.y)});
+    Xdo({"click", "1"});
+  }
+
+  // Replaces the text of the field under the point and presses Enter in it.
+  void EnterText(const std::string& window, Point field, const std::string& text) {
+    ClickAt(window, field);
+    Xdo({"key", "ctrl+a"});
+    Xdo({"type", "--delay", "30", text});
+    Xdo({"key", "Return"});
+  }
+
+  bool WaitForLaunch(const std::string& line) {
+    return WaitUntil(
+        [&] {
+          std::error_code ec;
+          return fs::exists(launches(), ec) && ReadFileBytes(launches()).find(line) != std::string::npos;
+        },
+        20s);
+  }
+
+  // A picture of the window (of the whole screen when its place cannot be told).
+  void Screenshot(const std::string& window, const std::string& name) {
+    std::vector<std::string> args{(screenshots() / name).string()};
+    const std::string geometry = Xdo({"getwindowgeometry", "--shell", window}).out;
+    std::map<std::string, std::string> values;
+    std::istringstream lines(geometry);
+    for (std::string line; std::getline(lines, line);)
+      if (const size_t eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    if (values.count("X") && values.count("Y") && values.count("WIDTH") && values.count("HEIGHT"))
+      args.insert(args.end(), {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]});
+    ProcessOptions options;
+    options.environment = {{"DISPLAY", screen_->Display()}, {"QT_QPA_PLATFORM", "xcb"}};
+    options.timeout = 20s;
+    const ProcessResult r = RunProcess(VERBALUCE_SCREENSHOT_TOOL, args, options);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+  }
+
+  std::string Diagnostics() { return ReadFileBytes(folder_.path() / "autorun.log"); }
+
+  TempFolder folder_;
+  std::unique_ptr<VirtualScreen> screen_;
+  std::unique_ptr<Child> program_;
+};
+
+TEST_F(AutorunOnDemoDisc, EveryCommandReachesItsDocument) {
+#ifdef VERBALUCE_AUTORUN
+  const std::string start = WaitForVisibleWindow(kStartWindowTitle);
+  ASSERT_FALSE(start.empty()) << "no start window\n" << Diagnostics();
+
+  // The status window shows the verification and goes once the disc has passed it; the wrong-CD
+  // window never shows.
+  EXPECT_TRUE(WaitUntil([&] { return !Windows(kStatusWindowTitle, false).empty(); }, 20s)) << "no status window";
+  EXPECT_TRUE(WaitUntil([&] { return Windows(kStatusWindowTitle, true).empty(); }, 30s)) << "the status window stays";
+  std::this_thread::sleep_for(300ms);  // a failure would show the wrong-CD window within the timer's 50 ms
+  EXPECT_TRUE(Windows(kWrongCDWindowTitle, true).empty()) << "the disc failed its verification";
+  Screenshot(start, "start-window.png");
+
+  // A number and Enter open its page.
+  const auto titles = ReadWideMapFile(disc() / "09_data" / "qzt.od");
+  ASSERT_FALSE(titles.empty());
+  const std::string number = WideToUtf8(titles.begin()->first);
+  EnterText(start, kNumberField, number);
+  EXPECT_TRUE(WaitForLaunch((disc() / "07_HTML" / number.substr(0, 1)).string() + "\topen\t" + number + ".html\n"))
+      << ReadFileBytes(launches());
+
+  // A word of a title finds that proclamation and shows the result window.
+  const auto stop = ReadWideSetFile(disc() / "09_data" / "qzs.od");
+  std::string word;
+  for (const auto& [n, title] : titles) {
+    for (size_t start_at = 0; word.empty() && start_at < title.size();) {
+      size_t end = title.find(u' ', start_at);
+      if (end == std::u16string::npos) end = title.size();
+      const std::u16string w = title.substr(start_at, end - start_at);
+      bool letters = w.size() >= 5;
+      for (char16_t c : w) letters = letters && c >= u'a' && c <= u'z';
+      std::u16string upper;
+      for (char16_t c : w) upper += char16_t(c - u'a' + u'A');
+      if (letters && std::find(stop.begin(), stop.end(), upper) == stop.end()) word = WideToUtf8(w);
+      start_at = end + 1;
+    }
+    if (!word.empty()) break;
+  }
+  ASSERT_FALSE(word.empty()) << "no plain title word to search for";
+  EnterText(start, kFulltextField, word);
+  const std::string result = WaitForVisibleWindow(kResultWindowTitle);
+  ASSERT_FALSE(result.empty()) << "no result window for " << word << "\n" << Diagnostics();
+  std::this_thread::sleep_for(300ms);
+  Screenshot(result, "result-window.png");
+  ClickAt(result, kResultCloseButton);
+  EXPECT_TRUE(WaitUntil([&] { return Windows(kResultWindowTitle, true).empty(); }, 10s)) << "the result window stays";
+
+  // The first entry of the first booklet submenu opens the first booklet.
+  ClickAt(start, kBookletButton);
+  std::this_thread::sleep_for(500ms);
+  Xdo({"key", "Down"});
+  Xdo({"key", "Right"});
+  std::this_thread::sleep_for(300ms);
+  Xdo({"key", "Return"});
+  EXPECT_TRUE(WaitForLaunch((disc() / "05_Vellaro" / "Theme Booklets").string() +
+                            "\topen\t2 DIO PARLA ANCORA OGGI.pdf\n"))
+      << ReadFileBytes(launches());
+
+  ClickAt(start, kStartCloseButton);
+  EXPECT_TRUE(program_->WaitForExit(15s)) << "the program does not end";
+#endif
+}
+
+}  // namespace

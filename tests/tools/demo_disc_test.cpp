@@ -1,0 +1,397 @@
+// verbaluce-cd demo: a small demo disc has every file of the disc layout, well-formed documents
+// and pictures, an archive and topic table that agree with the pages, and the same bytes for the
+// same seed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/autorun_resource.h"
+#include "app/cd_paths.h"
+#include "app/codepage.h"
+#include "app/theme_booklets.h"
+#include "tools/tool_helpers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Seed 9 gives this small corpus numbers with a suffix and proclamations without a title.
+constexpr int kProclamations = 40;
+constexpr const char* kSeed = "9";
+
+// The 17 files that the verification digests on every start.
+const char* const kImportantFiles[] = {
+    "02_Contents\\Content.pdf",          "02_Contents\\Introduction.pdf",
+    "07_HTML\\IMAGES\\bottomleft.gif",   "07_HTML\\IMAGES\\bottommiddle.gif",
+    "07_HTML\\IMAGES\\bottomright.gif",  "07_HTML\\IMAGES\\spacer.gif",
+    "07_HTML\\IMAGES\\topleft.gif",      "07_HTML\\IMAGES\\topmiddle.gif",
+    "07_HTML\\IMAGES\\topright.gif",     "07_HTML\\themes_overview.html",
+    "07_HTML\\default.css",              "09_data\\Images\\qz_top01.gif",
+    "09_data\\Images\\qz_top02.gif",     "09_data\\qz.od",
+    "09_data\\qzt.od",                   "09_data\\qzs.od",
+    "09_data\\index.html",
+};
+
+// The native path of a disc-relative name, exactly as written (no matching of case).
+fs::path Native(const fs::path& root, std::string_view disc_relative) {
+  std::string utf8 = NarrowToUtf8(disc_relative);
+  std::replace(utf8.begin(), utf8.end(), '\\', '/');
+  return root / utf8;
+}
+
+std::vector<std::string> SplitLines(const std::string& text, const std::string& separator) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + separator.size())
+    lines.push_back(text.substr(start, at - start));
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::vector<std::string> SplitFields(const std::string& line) { return SplitLines(line, "\t"); }
+
+// Checks the frame of a PDF file: header, end marker, and a cross-reference table whose every
+// entry points at the start of its object; each stream is as long as its /Length says.
+::testing::AssertionResult WellFormedPdf(const std::string& pdf) {
+  if (pdf.rfind("%PDF-1.", 0) != 0) return ::testing::AssertionFailure() << "no PDF header";
+  const size_t startxref = pdf.rfind("startxref\n");
+  if (startxref == std::string::npos || pdf.substr(pdf.size() - 6) != "%%EOF\n")
+    return ::testing::AssertionFailure() << "no trailer";
+  const size_t xref = std::stoul(pdf.substr(startxref + 10));
+  if (pdf.compare(xref, 7, "xref\n0 ") != 0) return ::testing::AssertionFailure() << "startxref is off";
+  const size_t count = std::stoul(pdf.substr(xref + 7));
+  size_t entry = pdf.find('\n', xref + 7) + 1;
+  if (pdf.compare(entry, 20, "0000000000 65535 f \n") != 0) return ::testing::AssertionFailure() << "entry 0";
+  for (size_t i = 1; i < count; ++i) {
+    entry += 20;
+    const size_t offset = std::stoul(pdf.substr(entry, 10));
+    const std::string head = std::to_string(i) + " 0 obj\n";
+    if (pdf.compare(entry + 10, 10, " 00000 n \n") != 0 || pdf.compare(offset, head.size(), head) != 0)
+      return ::testing::AssertionFailure() << "object " << i << " is not where the table says";
+    const size_t end = pdf.find("endobj", offset);
+    const size_t length_at = pdf.find("/Length ", offset);
+    if (length_at < end) {
+      const size_t length = std::stoul(pdf.substr(length_at + 8));
+      const size_t data = pdf.find("stream\n", length_at) + 7;
+      if (pdf.compare(data + length, 9, "endstream") != 0)
+        return ::testing::AssertionFailure() << "stream of object " << i << " is not /Length long";
+    }
+  }
+  if (pdf.find("trailer\n<< /Size " + std::to_string(count) + " /Root 1 0 R") == std::string::npos)
+    return ::testing::AssertionFailure() << "trailer size";
+  return ::testing::AssertionSuccess();
+}
+
+// Decodes a GIF file far enough to know that its picture data give exactly width x height
+// pixels inside the palette.
+::testing::AssertionResult DecodableGif(const std::string& gif) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(gif.at(i)); };
+  if (gif.rfind("GIF89a", 0) != 0) return ::testing::AssertionFailure() << "no GIF header";
+  const unsigned width = byte(6) | byte(7) << 8, height = byte(8) | byte(9) << 8;
+  const unsigned colours = 2u << (byte(10) & 7);
+  size_t pos = 13 + ((byte(10) & 0x80) ? 3 * colours : 0);
+  while (byte(pos) == 0x21) {  // extensions
+    pos += 2;
+    while (byte(pos)) pos += byte(pos) + 1;
+    ++pos;
+  }
+  if (byte(pos) != 0x2C) return ::testing::AssertionFailure() << "no image descriptor";
+  pos += 10;
+  const unsigned min_size = byte(pos++);
+  std::string data;
+  while (byte(pos)) {
+    data += gif.substr(pos + 1, byte(pos));
+    pos += byte(pos) + 1;
+  }
+  if (byte(pos + 1) != 0x3B) return ::testing::AssertionFailure() << "no trailer";
+
+  const unsigned clear = 1u << min_size, end = clear + 1;
+  std::vector<std::string> table;
+  auto reset = [&] {
+    table.clear();
+    for (unsigned i = 0; i < clear + 2; ++i) table.push_back(std::string(1, char(i)));
+  };
+  reset();
+  unsigned width_bits = min_size + 1, bit = 0;
+  std::string pixels, previous;
+  for (;;) {
+    if (bit + width_bits > data.size() * 8) return ::testing::AssertionFailure() << "no end code";
+    unsigned code = 0;
+    for (unsigned k = 0; k < width_bits; ++k, ++bit)
+      code |= ((static_cast<unsigned char>(data[bit / 8]) >> (bit % 8)) & 1u) << k;
+    if (code == clear) {
+      reset();
+      width_bits = min_size + 1;
+      previous.clear();
+      continue;
+    }
+    if (code == end) break;
+    std::string entry;
+    if (code < table.size()) entry = table[code];
+    else if (code == table.size() && !previous.empty()) entry = previous + previous[0];
+    else return ::testing::AssertionFailure() << "bad code " << code;
+    if (!previous.empty()) table.push_back(previous + entry[0]);
+    if (table.size() == (1u << width_bits) && width_bits < 12) ++width_bits;
+    pixels += entry;
+    previous = entry;
+  }
+  if (pixels.size() != size_t(width) * height)
+    return ::testing::AssertionFailure() << pixels.size() << " pixels for " << width << "x" << height;
+  for (char p : pixels)
+    if (static_cast<unsigned char>(p) >= colours) return ::testing::AssertionFailure() << "pixel outside the palette";
+  return ::testing::AssertionSuccess();
+}
+
+std::map<std::string, std::string> ArchiveEntries(const fs::path& path) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (!archive) throw std::runtime_error("cannot open " + path.string());
+  std::map<std::string, std::string> entries;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(archive, zip_uint64_t(i), 0, &st);
+    std::string bytes(st.size, '\0');
+    zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+    zip_fread(file, bytes.data(), st.size);
+    zip_fclose(file);
+    entries.emplace(st.name, std::move(bytes));
+  }
+  zip_close(archive);
+  return entries;
+}
+
+// Every file under root by its path relative to it, with its bytes.
+std::map<std::string, std::string> AllFiles(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) files.emplace(fs::relative(entry.path(), root).string(), ReadFileBytes(entry.path()));
+  return files;
+}
+
+class DemoDiscTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder;
+    result_ = new ProcessResult(
+        RunTool({"demo", Disc().string(), "--proclamations", std::to_string(kProclamations), "--seed", kSeed}));
+  }
+  static void TearDownTestSuite() {
+    delete result_;
+    delete folder_;
+  }
+  void SetUp() override {
+    if (!ToolHasCommand("sign")) GTEST_SKIP() << "verbaluce-cd sign is not in this build";
+    ASSERT_EQ(result_->exit_code, 0) << result_->err;
+  }
+
+  static fs::path Disc() { return folder_->path() / "disc"; }
+  static fs::path At(std::string_view disc_relative) { return Native(Disc(), disc_relative); }
+
+  // The proclamation numbers of the pages, ascending.
+  static std::vector<std::string> PageNumbers() {
+    std::vector<std::string> numbers;
+    for (const auto& entry : fs::recursive_directory_iterator(Disc() / "07_HTML"))
+      if (entry.path().extension() == ".html" && entry.path().parent_path().filename().string().size() == 1)
+        numbers.push_back(entry.path().stem().string());
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+  }
+
+  static TempFolder* folder_;
+  static ProcessResult* result_;
+};
+
+TempFolder* DemoDiscTest::folder_ = nullptr;
+ProcessResult* DemoDiscTest::result_ = nullptr;
+
+TEST_F(DemoDiscTest, HoldsEveryFileOfTheDiscLayout) {
+  for (const char* name : kImportantFiles) EXPECT_TRUE(fs::is_regular_file(At(name))) << name;
+  for (std::string_view name : {sContentPdf, sIntroductionPdf, sOrderFormPdf, sAcrobatInstaller,
+                                std::string_view("05_Vellaro\\data.zip"), std::string_view("07_HTML\\themen.tab"),
+                                std::string_view("registry.sig"), std::string_view("keyspace.pub")})
+    EXPECT_TRUE(fs::is_regular_file(At(name))) << name;
+  EXPECT_TRUE(fs::is_regular_file(At(std::string(sCollectionFolder) + "\\" + std::string(sAllProclamationsPdf))));
+  // The demo has no installation program: the start window then shows no button for it.
+  EXPECT_FALSE(fs::exists(At("setup.exe")));
+
+  ASSERT_TRUE(ThemeBooklets);
+  ASSERT_EQ(ThemeBooklets->size(), 170u);
+  size_t booklet_files = 0;
+  for (const auto& entry : fs::directory_iterator(At(sBookletFolder))) booklet_files += entry.is_regular_file();
+  EXPECT_EQ(booklet_files, 170u);
+  for (const singleBook& b : *ThemeBooklets) EXPECT_TRUE(fs::is_regular_file(At(b.FileName))) << NarrowToUtf8(b.FileName);
+  // Typographic quotes of the catalogue come out as the same characters in the file name.
+  EXPECT_TRUE(fs::is_regular_file(Disc() / "05_Vellaro" / "Theme Booklets" /
+                                  "149 PROMESSE DI GESU’ “Verrò come un ladro nella notte!”.pdf"));
+
+  EXPECT_EQ(ReadFileBytes(At("autorun.inf")),
+            "[autorun]\r\nopen=verbaluce-autorun.exe\r\nicon=verbaluce-autorun.exe,0\r\nlabel=Verbaluce\r\n");
+  struct stat st {};
+  ASSERT_EQ(stat(At("autorun").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_EQ(ReadFileBytes(At("autorun")).rfind("#!/bin/sh\n", 0), 0u);
+  // Without --with-program the disc carries no program of its own.
+  EXPECT_FALSE(fs::exists(At("verbaluce-autorun")));
+}
+
+TEST_F(DemoDiscTest, ReportsWhatItWrote) {
+  size_t files = 0;
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(Disc()))
+    if (entry.is_regular_file()) ++files, bytes += entry.file_size();
+  const auto titles = ReadWideMapFile(At("09_data\\qzt.od"));
+  const auto archive = ArchiveEntries(At("05_Vellaro\\data.zip"));
+  const size_t pages = PageNumbers().size();
+  EXPECT_EQ(result_->out, "demo disc " + Disc().string() + ": " + std::to_string(pages) + " proclamations (" +
+                              std::to_string(pages - titles.size()) + " without a title, " +
+                              std::to_string(pages - archive.size()) + " not in the archive), 170 booklets, " +
+                              std::to_string(files) + " files, " + std::to_string(bytes) + " bytes\n");
+  EXPECT_EQ(pages, size_t(kProclamations));
+}
+
+TEST_F(DemoDiscTest, PagesArchiveAndTitlesAgree) {
+  const std::vector<std::string> numbers = PageNumbers();
+  const auto titles = ReadWideMapFile(At("09_data\\qzt.od"));
+  const auto archive = ArchiveEntries(At("05_Vellaro\\data.zip"));
+  const std::regex number_form("[0-9]{4}[ab]?");
+  size_t suffixed = 0, untitled = 0, missing = 0;
+  for (const std::string& n : numbers) {
+    EXPECT_TRUE(std::regex_match(n, number_form)) << n;
+    EXPECT_TRUE(fs::is_regular_file(At("07_HTML\\" + n.substr(0, 1) + "\\" + n + ".html"))) << n;
+    suffixed += n.size() == 5;
+    const auto title = titles.find(Utf8ToWide(n));
+    const std::string page = ReadFileBytes(At("07_HTML\\" + n.substr(0, 1) + "\\" + n + ".html"));
+    if (title == titles.end()) {
+      ++untitled;
+      EXPECT_EQ(page.find("<title>"), std::string::npos) << n;
+    }
+    const auto entry = archive.find(n);
+    if (entry == archive.end()) {
+      ++missing;
+      continue;
+    }
+    EXPECT_TRUE(WellFormedPdf(entry->second)) << n;
+  }
+  EXPECT_EQ(archive.size() + missing, numbers.size()) << "entries that have no page";
+  EXPECT_GT(suffixed, 0u);
+  EXPECT_GT(untitled, 0u);
+  EXPECT_GT(missing, 0u);
+}
+
+TEST_F(DemoDiscTest, DocumentsAndPicturesAreWellFormed) {
+  for (std::string_view name : {sContentPdf, sIntroductionPdf, sOrderFormPdf})
+    EXPECT_TRUE(WellFormedPdf(ReadFileBytes(At(name)))) << name;
+  EXPECT_TRUE(WellFormedPdf(ReadFileBytes(At("05_Vellaro\\All Proclamations.pdf"))));
+  for (const singleBook& b : *ThemeBooklets) EXPECT_TRUE(WellFormedPdf(ReadFileBytes(At(b.FileName)))) << b.Number;
+  for (const char* name : kImportantFiles) {
+    if (fs::path(name).extension() != ".gif") continue;
+    EXPECT_TRUE(DecodableGif(ReadFileBytes(At(name)))) << name;
+  }
+}
+
+TEST_F(DemoDiscTest, TopicTableDescribesTheBooklets) {
+  const std::string table = ReadFileBytes(At("07_HTML\\themen.tab"));
+  EXPECT_NE(table.substr(0, 3), "\xEF\xBB\xBF");
+  const std::vector<std::string> lines = SplitLines(table, "\r\n");
+  ASSERT_EQ(lines.size(), 170u);
+  const std::vector<std::string> numbers = PageNumbers();
+  std::string previous_key;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::vector<std::string> fields = SplitFields(lines[i]);
+    ASSERT_EQ(fields.size(), 4u) << lines[i];
+    EXPECT_GT(fields[0], previous_key) << "keys follow the catalogue";
+    previous_key = fields[0];
+    EXPECT_EQ(fields[1], WideToUtf8((*ThemeBooklets)[i].Title));
+    EXPECT_FALSE(fields[2].empty());
+    for (const std::string& n : SplitLines(fields[3], " "))
+      EXPECT_TRUE(std::binary_search(numbers.begin(), numbers.end(), n)) << "topic " << fields[0] << ": " << n;
+  }
+  EXPECT_EQ(SplitFields(lines[68])[0], "070/1");
+}
+
+TEST_F(DemoDiscTest, TheSameSeedGivesTheSameDisc) {
+  TempFolder other;
+  ProcessResult r = RunTool({"demo", (other.path() / "same").string(), "--proclamations",
+                             std::to_string(kProclamations), "--seed", kSeed});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::map<std::string, std::string> first = AllFiles(Disc()), second = AllFiles(other.path() / "same");
+  // The signature's padding is random.
+  EXPECT_NE(first["registry.sig"], "");
+  first.erase("registry.sig");
+  second.erase("registry.sig");
+  EXPECT_TRUE(first == second);
+
+  r = RunTool({"demo", (other.path() / "seed10").string(), "--proclamations", std::to_string(kProclamations),
+               "--seed", "10"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::map<std::string, std::string> third = AllFiles(other.path() / "seed10");
+  third.erase("registry.sig");
+  EXPECT_TRUE(first != third);
+}
+
+TEST_F(DemoDiscTest, MakesAnIsoImageWithLongJolietNames) {
+  if (RunProcess("xorriso", {"-version"}).exit_code != 0) GTEST_SKIP() << "xorriso is not installed";
+  TempFolder folder;
+  const fs::path image = folder.path() / "demo.iso";
+  const ProcessResult r = RunTool({"iso", Disc().string(), image.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "wrote " + image.string() + " (" + std::to_string(fs::file_size(image)) + " bytes)\n");
+  EXPECT_FALSE(fs::exists(fs::path(image).concat(".part")));
+  // The longest booklet name, read from the Joliet tree (without Rock Ridge) and from Rock Ridge.
+  const std::string longest =
+      "79 LA CREAZIONE SPIRITUALE Primordiale - LA CADUTA DI LUCIFERO E DEGLI SPIRITI Primordiali.pdf";
+  for (const std::vector<std::string>& reading : {std::vector<std::string>{"-read_fs", "norock", "-joliet", "on"},
+                                                 std::vector<std::string>{}}) {
+    std::vector<std::string> args = reading;
+    for (const char* a : {"-indev", image.c_str(), "-find", "/05_Vellaro/Theme Booklets", "-name", "79 *"})
+      args.emplace_back(a);
+    const ProcessResult found = RunProcess("xorriso", args);
+    EXPECT_EQ(found.out, "'/05_Vellaro/Theme Booklets/" + longest + "'\n") << found.err;
+  }
+  const ProcessResult listing = RunProcess("xorriso", {"-indev", image.string(), "-lsl", "/autorun"});
+  EXPECT_EQ(listing.out.substr(0, 10), "-r-xr-xr-x") << listing.out;
+}
+
+TEST(DemoUsageTest, RefusesBadOptionsAndFoldersInUse) {
+  TempFolder folder;
+  WriteFileBytes(folder.path() / "used" / "keep.txt", "mine");
+  const std::string usage =
+      "usage: verbaluce-cd demo DIR [--proclamations N] [--seed N] [--key PRIVATE.pem] [--with-program PATH]\n";
+  const std::string used = (folder.path() / "used").string();
+  const std::string fresh = (folder.path() / "fresh").string();
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{}, "verbaluce-cd demo: no disc folder given\n" + usage},
+      {{fresh, "--proclamations", "0"}, "verbaluce-cd demo: --proclamations must be a number from 1 to 9999\n" + usage},
+      {{fresh, "--proclamations", "10000"}, "verbaluce-cd demo: --proclamations must be a number from 1 to 9999\n" + usage},
+      {{fresh, "--seed", "-1"}, "verbaluce-cd demo: --seed must be a number\n" + usage},
+      {{fresh, "--key"}, "verbaluce-cd demo: --key needs a value\n" + usage},
+      {{fresh, "--colour"}, "verbaluce-cd demo: unknown option --colour\n" + usage},
+      {{fresh, "--key", fresh + ".pem"}, "verbaluce-cd demo: " + fresh + ".pem: no such key file\n"},
+      {{fresh, "--with-program", fresh + ".bin"}, "verbaluce-cd demo: " + fresh + ".bin: no such program\n"},
+      {{used}, "verbaluce-cd demo: " + used + ": folder is not empty\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"demo"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProcessResult r = RunTool(args);
+    EXPECT_EQ(r.exit_code, 2) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(ReadFileBytes(folder.path() / "used" / "keep.txt"), "mine");
+  // Nothing else was made: no disc, no work folder.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"used"});
+}
+
+}  // namespace

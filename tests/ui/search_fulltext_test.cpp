@@ -1,0 +1,228 @@
+// The full-text search command and its result window, offscreen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/artwork_qt.h"
+#include "app/autorun_resource.h"
+#include "search/SuchVolltext_Unicode.h"
+#include "search/search_fixture.h"
+#include "search/search_modal.h"
+
+namespace {
+
+QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), text.size()); }
+
+QStringList Lines(const QListWidget* list) {
+  QStringList lines;
+  for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+  return lines;
+}
+
+class FulltextWindowTest : public search_fixture::SearchDisc {
+ protected:
+  void SetUp() override { WriteStandardDisc(); }
+
+  PrintProclamationFn RecordPrint() {
+    return [this](const std::u16string& number) {
+      printed_.push_back(number);
+      return true;
+    };
+  }
+  SearchNoticeFn RecordNotice() {
+    return [this](const std::u16string& text) { notices_.push_back(text); };
+  }
+
+  std::vector<std::u16string> printed_;
+  std::vector<std::u16string> notices_;
+};
+
+TEST_F(FulltextWindowTest, SearchShowsTheHitsAndTheQueryAsTyped) {
+  QString notify, title, caption;
+  QStringList lines;
+  bool modal = false;
+  OnNextModal([&](QWidget* window) {
+    auto* w = qobject_cast<TfrmSuchVolltext*>(window);
+    ASSERT_NE(w, nullptr);
+    modal = w->isModal();
+    caption = w->windowTitle();
+    notify = w->findChild<QLabel*>("txtNotify")->text();
+    title = w->findChild<QLabel*>("txtTitle")->text();
+    lines = Lines(w->findChild<QListWidget*>("BegriffBox"));
+    w->findChild<QPushButton*>("btnClose")->click();
+  });
+  SearchFulltext(nullptr, u"  Mor\tamorE ", RecordPrint(), RecordNotice());
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(caption, Q(sSearchResult));
+  EXPECT_EQ(title, Q(sFulltextSearchTitle));
+  EXPECT_EQ(notify, Q(FormatText(sFulltextResultIntro, u"  Mor\tamorE ")));
+  EXPECT_EQ(lines, (QStringList{"0182 L’amore di Dio", "0183 La pace"}));
+  EXPECT_TRUE(notices_.empty());
+  EXPECT_EQ(LiveWindows<TfrmSuchVolltext>(), 0);
+}
+
+TEST_F(FulltextWindowTest, NothingFoundShowsTheNoticeAndNoWindow) {
+  bool window_shown = false;
+  QPointer<QTimer> watch = OnNextModal([&](QWidget* w) {
+    window_shown = true;
+    w->close();
+  });
+  SearchFulltext(nullptr, u"mor xyz", RecordPrint(), RecordNotice());
+  delete watch;
+  EXPECT_FALSE(window_shown);
+  EXPECT_EQ(notices_, std::vector<std::u16string>{std::u16string(sNothingFound)});
+}
+
+TEST_F(FulltextWindowTest, QueriesWithoutUsableTermShowTheNoticeAndNoWindow) {
+  bool window_shown = false;
+  QPointer<QTimer> watch = OnNextModal([&](QWidget* w) {
+    window_shown = true;
+    w->close();
+  });
+  for (std::u16string_view query : {u"", u"   ", u"a di la", u"che Per"}) {
+    notices_.clear();
+    SearchFulltext(nullptr, std::u16string(query), RecordPrint(), RecordNotice());
+    EXPECT_EQ(notices_, std::vector<std::u16string>{std::u16string(sSearchTermsTooCommon)});
+  }
+  delete watch;
+  EXPECT_FALSE(window_shown);
+}
+
+TEST_F(FulltextWindowTest, TheFieldsInitialTextIsSearchedUnchanged) {
+  QStringList lines;
+  OnNextModal([&](QWidget* w) {
+    lines = Lines(w->findChild<QListWidget*>("BegriffBox"));
+    w->close();
+  });
+  SearchFulltext(nullptr, u"Parole di ricerca", RecordPrint(), RecordNotice());
+  EXPECT_EQ(lines, QStringList{"0200 Parole di ricerca"});  // PAROLE and RICERCA
+}
+
+TEST_F(FulltextWindowTest, MissingStopWordsShowTheReadErrorAndEndTheProgram) {
+  std::filesystem::remove("09_data/qzs.od");
+  bool window_shown = false;
+  QPointer<QTimer> watch = OnNextModal([&](QWidget* w) {
+    window_shown = true;
+    w->close();
+  });
+  SearchFulltext(nullptr, u"amore", RecordPrint(), RecordNotice());
+  delete watch;
+  EXPECT_FALSE(window_shown);
+  EXPECT_TRUE(notices_.empty());
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].caption, sErrorCaption);
+  EXPECT_EQ(boxes()[0].text, sReadError);
+  EXPECT_TRUE(TerminationRequested());
+}
+
+TEST_F(FulltextWindowTest, MissingTitleIndexShowsTheReadErrorAndNoWindow) {
+  std::filesystem::remove("09_data/qzt.od");
+  bool window_shown = false;
+  QPointer<QTimer> watch = OnNextModal([&](QWidget* w) {
+    window_shown = true;
+    w->close();
+  });
+  SearchFulltext(nullptr, u"amore", RecordPrint(), RecordNotice());
+  delete watch;
+  EXPECT_FALSE(window_shown);  // the program is ending
+  EXPECT_EQ(boxes().size(), 1u);
+  EXPECT_TRUE(TerminationRequested());
+}
+
+class ResultWindowTest : public FulltextWindowTest {
+ protected:
+  void SetUp() override {
+    FulltextWindowTest::SetUp();
+    window_ = std::make_unique<TfrmSuchVolltext>(nullptr, RecordPrint());
+    window_->SetSearchText(u"mor");
+    window_->ShowHits({u"0182", u"0182a", u"0190"});
+    list_ = window_->findChild<QListWidget*>("BegriffBox");
+    window_->show();
+  }
+  void TearDown() override { window_.reset(); }
+
+  void Click(const char* button) { window_->findChild<QPushButton*>(button)->click(); }
+
+  std::unique_ptr<TfrmSuchVolltext> window_;
+  QListWidget* list_ = nullptr;
+};
+
+TEST_F(ResultWindowTest, WithoutSelectionOpenAndPrintDoNothing) {
+  QPointer<QTimer> watch = OnNextModal([](QWidget* w) { w->close(); });
+  Click("btnDisplay");
+  Click("btnPrint");
+  window_->cmdOpenRevelationExecute();
+  delete watch;
+  EXPECT_TRUE(printed_.empty());
+  EXPECT_EQ(ShellLog(), "");
+  EXPECT_TRUE(window_->isVisible());
+}
+
+TEST_F(ResultWindowTest, OpenStartsThePageOfTheSelectedHit) {
+  list_->setCurrentRow(0);
+  Click("btnDisplay");
+  EXPECT_EQ(ShellLog(), (disc() / "07_HTML" / "0").string() + "\topen\t0182.html\n");
+}
+
+TEST_F(ResultWindowTest, DoubleClickOpensTheHit) {
+  list_->setCurrentRow(0);
+  emit list_->itemDoubleClicked(list_->item(0));
+  EXPECT_EQ(ShellLog(), (disc() / "07_HTML" / "0").string() + "\topen\t0182.html\n");
+}
+
+TEST_F(ResultWindowTest, OpenOfAHitWithoutPageShowsTheReadErrorAndTheWindowStays) {
+  list_->setCurrentRow(1);
+  QString caption, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QWidget* parent = nullptr;
+  OnNextModal([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    caption = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    parent = box->parentWidget();
+    box->accept();
+  });
+  Click("btnDisplay");
+  EXPECT_EQ(caption, Q(sErrorCaption));
+  EXPECT_EQ(text, Q(sReadError));
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_EQ(parent, window_.get());
+  EXPECT_EQ(ShellLog(), "");
+  EXPECT_TRUE(window_->isVisible());
+}
+
+TEST_F(ResultWindowTest, PrintPassesTheNumberOfTheSelectedLine) {
+  list_->setCurrentRow(1);
+  Click("btnPrint");
+  EXPECT_EQ(printed_, std::vector<std::u16string>{u"0182a"});
+}
+
+TEST_F(ResultWindowTest, ControlsCarryTheProgramTexts) {
+  EXPECT_EQ(window_->SearchText(), u"mor");
+  EXPECT_EQ(window_->findChild<QPushButton*>("btnDisplay")->text(), Q(sAnnouncements));
+  EXPECT_EQ(window_->findChild<QPushButton*>("btnPrint")->text(), Q(sPrint));
+  EXPECT_EQ(window_->findChild<QPushButton*>("btnClose")->text(), Q(sWindow));
+  EXPECT_EQ(window_->size(), QSize(339, 453));
+  Click("btnClose");
+  EXPECT_FALSE(window_->isVisible());
+}
+
+TEST(ResultWindowGlyphs, AreThoseOfTheStartWindowsImageList) {
+  TfrmSuchVolltext window(nullptr, {});
+  const auto pixel = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage().pixelColor(8, 8); };
+  const auto glyph = [&](const char* name) { return pixel(window.findChild<QPushButton*>(name)->icon()); };
+  EXPECT_EQ(glyph("btnDisplay"), pixel(ImageListGlyph(10)));
+  EXPECT_EQ(glyph("btnPrint"), pixel(ImageListGlyph(6)));
+  EXPECT_EQ(glyph("btnClose"), pixel(ImageListGlyph(8)));
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+// The status and wrong-CD windows, on the offscreen platform.
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/autorun_resource.h"
+#include "app/termination.h"
+#include "verify/artwork_qt.h"
+#include "verify/autorun_check.h"
+#include "verify/autorun_error.h"
+#include "verify/autorun_status.h"
+#include "verify/check_failed.h"
+#include "verify/disc_signing.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString Q(std::u16string_view text) {
+  QString out = QString::fromStdU16String(std::u16string(text));
+  return out.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A signed disc in a temporary folder made the current directory, with a private temporary
+// folder of its own.
+class ScopedDisc {
+ public:
+  explicit ScopedDisc(const RsaPrivateKey& key) {
+    std::string pattern = (fs::temp_directory_path() / "verify-ui-XXXXXX").string();
+    root_ = ::mkdtemp(pattern.data());
+    const char* old = std::getenv("TMPDIR");
+    if (old) old_tmpdir_ = old;
+    had_tmpdir_ = old != nullptr;
+    fs::create_directories(root_ / "tmp");
+    ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+    disc_ = root_ / "disc";
+    for (std::string name : ImportantFiles()) {
+      for (char& c : name)
+        if (c == '\\') c = '/';
+      WriteFile(disc_ / name, "file " + name);
+    }
+    WriteFile(disc_ / "02_Contents/OrderForm.IT.pdf", "order form");
+    WriteFile(disc_ / "01_Readme/AdbeRdr812_it_IT.exe", "installer");
+    SignDisc(disc_, key);
+    previous_ = fs::current_path();
+    fs::current_path(disc_);
+  }
+  ~ScopedDisc() {
+    fs::current_path(previous_);
+    if (had_tmpdir_) {
+      ::setenv("TMPDIR", old_tmpdir_.c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  const fs::path& disc() const { return disc_; }
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_, disc_, previous_;
+  std::string old_tmpdir_;
+  bool had_tmpdir_ = false;
+};
+
+const GeneratedKey& TestKey() {
+  static const GeneratedKey key = GenerateSigningKey(512);
+  return key;
+}
+
+TEST(StatusWindow, LayoutAndLook) {
+  TfrmStatusDialog window;
+  EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_NEAR(window.windowOpacity(), 192.0 / 255.0, 0.002);
+  EXPECT_EQ(window.size(), QSize(316, 65));  // client area 312 × 61 inside a border of 2
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Verifying CD...."));
+  EXPECT_EQ(window.font().family(), QStringLiteral("Tahoma"));
+  EXPECT_EQ(window.font().pixelSize(), 11);
+  EXPECT_EQ(window.palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
+
+  EXPECT_EQ(window.Hinweis->parentWidget()->geometry(), QRect(2, 2, 312, 61));
+  EXPECT_EQ(window.Hinweis->geometry(), QRect(8, 8, 300, 33));
+  EXPECT_TRUE(window.Hinweis->wordWrap());
+  EXPECT_TRUE(window.Hinweis->text().isEmpty());
+  EXPECT_EQ(window.Fortschritt->geometry(), QRect(8, 48, 300, 8));
+  EXPECT_EQ(window.Fortschritt->orientation(), Qt::Horizontal);
+  EXPECT_EQ(window.Fortschritt->value(), 0);
+  EXPECT_EQ(window.Fortschritt->minimum(), 0);
+  EXPECT_EQ(window.Fortschritt->maximum(), 100);
+}
+
+TEST(StatusWindow, SitsAtTheLowerLeftOfTheWorkArea) {
+  TfrmStatusDialog window;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect work = screen->availableGeometry();
+  EXPECT_EQ(window.pos(), QPoint(screen->geometry().x() + 16, work.y() + work.height() - 65 - 16));
+
+  // A task bar at the bottom whose top edge is at 1040.
+  window.PlaceForWorkArea(QRect(0, 0, 1920, 1040), QRect(0, 0, 1920, 1080));
+  EXPECT_EQ(window.geometry(), QRect(16, 1040 - 16 - 65, 316, 65));
+  // A task bar at the left: the left edge stays 16 pixels from the screen's edge.
+  window.PlaceForWorkArea(QRect(60, 0, 1860, 1080), QRect(0, 0, 1920, 1080));
+  EXPECT_EQ(window.pos(), QPoint(16, 1080 - 16 - 65));
+  window.PlaceForWorkArea(std::nullopt, QRect());
+  EXPECT_EQ(window.pos(), QPoint(50, 50));
+}
+
+TEST(StatusWindow, MeterShowsValuesClampedToItsRange) {
+  TfrmStatusDialog window;
+  const std::pair<int, int> cases[] = {{-3, 0}, {0, 0}, {42, 42}, {100, 100}, {101, 100}, {103, 100}, {105, 100}};
+  for (const auto& [value, shown] : cases) {
+    window.ReportProgress(QStringLiteral("Verifying Installation...."), value);
+    EXPECT_EQ(window.Fortschritt->value(), shown) << value;
+  }
+  EXPECT_EQ(window.Hinweis->text(), QStringLiteral("Verifying Installation...."));
+}
+
+class VerificationWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CheckFailed = false;
+    frmStatusDialog = new TfrmStatusDialog;
+    frmStatusDialog->show();
+  }
+  void TearDown() override {
+    StopVerificationThread();
+    delete frmStatusDialog;
+    frmStatusDialog = nullptr;
+    CheckFailed = false;
+  }
+  // Runs the event loop until the verification thread has finished and its reports have run.
+  void RunVerification(const RsaPublicKey& trusted) {
+    VerificationOptions options;
+    options.trusted_key = trusted;
+    StartCDVerification(options);
+    QElapsedTimer timer;
+    timer.start();
+    while (VerificationThreadRunning() && timer.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(VerificationThreadRunning());
+  }
+};
+
+TEST_F(VerificationWindowTest, PassingRunHidesTheStatusWindow) {
+  ScopedDisc disc(TestKey().key);
+  RunVerification(TestKey().key.public_key);
+  EXPECT_FALSE(CheckFailed);
+  EXPECT_TRUE(frmStatusDialog->isHidden());
+  EXPECT_EQ(frmStatusDialog->Hinweis->text(), QStringLiteral("Verifying Installation...."));
+  EXPECT_EQ(frmStatusDialog->Fortschritt->value(), 100);
+}
+
+TEST_F(VerificationWindowTest, FailedDecryptionLeavesTheStatusShown) {
+  ScopedDisc disc(TestKey().key);
+  const GeneratedKey other = GenerateSigningKey(512);
+  RunVerification(other.key.public_key);
+  EXPECT_TRUE(CheckFailed);
+  EXPECT_TRUE(frmStatusDialog->isVisible());
+  EXPECT_EQ(frmStatusDialog->Hinweis->text(), QStringLiteral("Unpacking File Information...."));
+  EXPECT_EQ(frmStatusDialog->Fortschritt->value(), 35);
+}
+
+TEST(WrongCdWindow, LayoutTextsAndPictures) {
+  TfrmError window;
+  EXPECT_TRUE(window.isHidden());
+  EXPECT_TRUE(window.windowFlags().testFlag(Qt::Tool));
+  EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_EQ(window.size(), QSize(775, 446));
+  EXPECT_EQ(window.palette().color(QPalette::Window), QColor(250, 239, 216));
+  EXPECT_EQ(window.font().family(), QStringLiteral("Arial"));
+  EXPECT_EQ(window.font().pixelSize(), 11);
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("CD sbagliato"));
+
+  const struct {
+    QWidget* widget;
+    QRect geometry;
+  } layout[] = {
+      {window.TntLabel1, {0, 4, 775, 36}},      {window.Image1, {16, 48, 241, 297}},
+      {window.Information, {272, 48, 489, 305}}, {window.txtProblems, {16, 352, 241, 41}},
+      {window.btnAcrobat, {64, 400, 153, 28}},   {window.btnPrint, {448, 400, 153, 28}},
+      {window.btnClose, {608, 400, 153, 28}},
+  };
+  for (const auto& item : layout) EXPECT_EQ(item.widget->geometry(), item.geometry) << item.widget->objectName().toStdString();
+
+  EXPECT_EQ(window.TntLabel1->text(), QString::fromUtf8("Questo CD è stato o modificato da  un terzo oppure danneggiato"));
+  EXPECT_EQ(window.TntLabel1->font().pixelSize(), 32);
+  EXPECT_TRUE(window.TntLabel1->alignment().testFlag(Qt::AlignHCenter));
+  EXPECT_EQ(window.Information->text(), Q(sWrongCDInformation));
+  EXPECT_EQ(window.Information->font().pixelSize(), 16);
+  EXPECT_TRUE(window.Information->font().bold());
+  EXPECT_TRUE(window.Information->wordWrap());
+  EXPECT_EQ(window.txtProblems->text(), Q(sOrderFormHint));
+  EXPECT_TRUE(window.txtProblems->wordWrap());
+  EXPECT_EQ(window.btnAcrobat->text(), QStringLiteral("Install Adobe Reader"));
+  EXPECT_EQ(window.btnPrint->text(), QString::fromUtf8("Stampare il modulo per l’ordinazione"));
+  EXPECT_EQ(window.btnClose->text(), QStringLiteral("Chiudere la finestra"));
+
+  for (QPushButton* button : {window.btnAcrobat, window.btnPrint, window.btnClose}) {
+    EXPECT_FALSE(button->icon().isNull());
+    EXPECT_EQ(button->iconSize(), QSize(16, 16));
+  }
+  std::vector<QWidget*> tab_order;
+  for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain()) {
+    if (w->focusPolicy() & Qt::TabFocus) tab_order.push_back(w);
+  }
+  EXPECT_EQ(tab_order, (std::vector<QWidget*>{window.btnClose, window.btnPrint, window.btnAcrobat}));
+
+  const QImage portrait = PortraitPicture();
+  EXPECT_EQ(portrait.size(), QSize(248, 369));
+  EXPECT_EQ(portrait.colorCount(), 32);
+  EXPECT_EQ(window.Image1->pixmap().size(), QSize(248, 369));
+  for (ButtonPicture picture : {ButtonPicture::InstallReader, ButtonPicture::PrintOrderForm, ButtonPicture::CloseWindow})
+    EXPECT_EQ(ButtonPixmap(picture).size(), QSize(16, 16));
+}
+
+TEST(WrongCdWindow, ButtonsWorkAfterAFailedVerification) {
+  ScopedDisc disc(TestKey().key);
+  const fs::path log = disc.root() / "launches.log";
+  ::setenv("VERBALUCE_SHELL", VERBALUCE_TEST_SOURCE_DIR "/tests/fixtures/record-shell.sh", 1);
+  ::setenv("VERBALUCE_SHELL_LOG", log.c_str(), 1);
+  CheckFailed = true;
+  ResetTerminationRequest();
+
+  TfrmError window;
+  window.show();
+  window.btnPrint->click();
+  window.btnAcrobat->click();
+  const std::string cwd = fs::current_path().string();
+  EXPECT_EQ(ReadFile(log), cwd + "/02_Contents\topen\tOrderForm.IT.pdf\n" + cwd + "/01_Readme\topen\tAdbeRdr812_it_IT.exe\n");
+  EXPECT_FALSE(TerminationRequested());
+
+  window.btnClose->click();
+  EXPECT_TRUE(TerminationRequested());
+
+  ::unsetenv("VERBALUCE_SHELL");
+  ::unsetenv("VERBALUCE_SHELL_LOG");
+  ResetTerminationRequest();
+  CheckFailed = false;
+}
+
+TEST(WrongCdWindow, CloseBoxOnlyHides) {
+  auto* window = new TfrmError;
+  QPointer<TfrmError> guard(window);
+  window->show();
+  EXPECT_TRUE(window->close() == false || window->isHidden());
+  EXPECT_TRUE(window->isHidden());
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(guard.isNull());
+  EXPECT_FALSE(TerminationRequested());
+  delete window;
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// verbaluce-cd keygen, sign and verify, run as a publisher runs them.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "build_settings.h"
+#include "verify/autorun_check.h"
+#include "verify/check_failed.h"
+#include "verify/key_file.h"
+#include "verify/verify_helpers.h"
+
+namespace fs = std::filesystem;
+using namespace verify_test;
+using ::testing::HasSubstr;
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string output;  // standard output and error
+};
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+// Runs the tool with its private temporary folder under the test's own.
+ToolRun RunTool(const std::string& arguments, const fs::path& tmpdir) {
+  const std::string command =
+      "TMPDIR=" + Quote(tmpdir.string()) + " " + Quote(VERBALUCE_CD_TOOL) + " " + arguments + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return {-1, ""};
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(tmp);
+    WriteDiscFiles(disc);
+    CheckFailed = false;
+  }
+  void TearDown() override { CheckFailed = false; }
+  ToolRun Run(const std::string& arguments) { return RunTool(arguments, tmp); }
+
+  TempFolder folder;
+  fs::path disc = folder.path() / "disc";
+  fs::path keys = folder.path() / "keys";
+  fs::path tmp = folder.path() / "tmp";
+};
+
+TEST_F(ToolTest, KeygenWritesAKeyPairAndTheDiscKeyFile) {
+  const ToolRun run = Run("keygen " + Quote(keys.string()));
+  ASSERT_EQ(run.status, 0) << run.output;
+  struct stat st {};
+  ASSERT_EQ(::stat((keys / "private.pem").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  const RsaPrivateKey key = ReadPrivateKeyFile(keys / "private.pem");
+  EXPECT_EQ(key.bits, 512);
+  EXPECT_TRUE(SameKey(ParsePublicKeyPem(ReadFile(keys / "public.pem")), key.public_key));
+  TRSAKey disc_key;
+  disc_key.passphrase = std::string(build_settings::RegistryPassword);
+  LoadKeyFile(keys / "keyspace.pub", disc_key);
+  EXPECT_TRUE(SameKey({disc_key.modulus, disc_key.exponent}, key.public_key));
+
+  // A second run never replaces the key pair.
+  const std::string before = ReadFile(keys / "private.pem");
+  const ToolRun again = Run("keygen " + Quote(keys.string()));
+  EXPECT_EQ(again.status, 2);
+  EXPECT_THAT(again.output, HasSubstr("exists already"));
+  EXPECT_EQ(ReadFile(keys / "private.pem"), before);
+}
+
+TEST_F(ToolTest, SignedDiscPassesWithItsKeyAndIsRefusedByAnotherBuild) {
+  ASSERT_EQ(Run("keygen " + Quote(keys.string())).status, 0);
+  const ToolRun sign = Run("sign " + Quote(disc.string()) + " --key " + Quote((keys / "private.pem").string()));
+  ASSERT_EQ(sign.status, 0) << sign.output;
+  EXPECT_TRUE(fs::exists(disc / "registry.sig"));
+  EXPECT_TRUE(fs::exists(disc / "keyspace.pub"));
+  EXPECT_TRUE(fs::is_empty(tmp / ("verbaluce-" + std::to_string(::geteuid()))));
+
+  // With the publisher's key as the trusted one, the disc passes.
+  {
+    ScopedTmpDir tmpdir(tmp);
+    ScopedCurrentDir cd(disc);
+    struct : VerificationProgress {
+      void ReportProgress(std::u16string_view, std::int32_t) override {}
+      void HideStatus() override {}
+    } progress;
+    VerificationOptions options;
+    options.trusted_key = ParsePublicKeyPem(ReadFile(keys / "public.pem"));
+    StopSignal stop;
+    const VerificationResult result = TCheckInstallation(progress, options, stop).Execute();
+    EXPECT_EQ(result.outcome, VerificationResult::Outcome::Passed) << result.reason;
+  }
+
+  // This build trusts its own key only.
+  const ToolRun verify = Run("verify " + Quote(disc.string()));
+  EXPECT_EQ(verify.status, 1);
+  EXPECT_THAT(verify.output, HasSubstr("log Error while decrypting | Untrusted signing key\n"));
+  EXPECT_THAT(verify.output, ::testing::EndsWith("verification failed: Error while decrypting | Untrusted signing key\n"));
+}
+
+class DemoKeyToolTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    if (build_settings::DemoPrivateKeyPath.empty()) GTEST_SKIP() << "the build trusts a key whose private part it lacks";
+    const ToolRun sign =
+        Run("sign " + Quote(disc.string()) + " --key " + Quote(std::string(build_settings::DemoPrivateKeyPath)));
+    ASSERT_EQ(sign.status, 0) << sign.output;
+  }
+};
+
+TEST_F(DemoKeyToolTest, VerifyPrintsProgressAndTheVerdict) {
+  const ToolRun run = Run("verify " + Quote(disc.string()));
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::string expected =
+      "progress 0 Reading File System....\n"
+      "progress 5 Decrypting Setup....\n"
+      "progress 35 Unpacking File Information....\n"
+      "progress 50 Reading File Information....\n"
+      "progress 55 Verifying Installation....\n";
+  for (int i = 56; i <= 105; ++i) expected += "progress " + std::to_string(i) + " Verifying Installation....\n";
+  expected += "verification passed\n";
+  EXPECT_EQ(run.output, expected);
+}
+
+TEST_F(DemoKeyToolTest, FullVerifyListsEveryChangedFile) {
+  WriteFile(disc / "07_HTML/0/0182.html", "changed");
+  WriteFile(disc / "07_HTML/default.css", "changed");
+  const ToolRun run = Run("verify --full " + Quote(disc.string()));
+  EXPECT_EQ(run.status, 1);
+  // The important file fails first; the full check of every file does not run after it.
+  EXPECT_THAT(run.output, HasSubstr("log Datei 07_HTML\\default.css: Überprüfung fehlgeschlagen!\n"));
+  EXPECT_THAT(run.output, ::testing::EndsWith(
+                              "verification failed: Datei 07_HTML\\default.css: Überprüfung fehlgeschlagen!\n"));
+
+  WriteFile(disc / "07_HTML/0/0183.html", "changed too");
+  ASSERT_EQ(Run("sign " + Quote(disc.string()) + " --key " + Quote(std::string(build_settings::DemoPrivateKeyPath)))
+                .status,
+            0);
+  WriteFile(disc / "07_HTML/0/0182.html", "changed again");
+  WriteFile(disc / "07_HTML/0/0183.html", "changed again");
+  const ToolRun full = Run("verify --full " + Quote(disc.string()));
+  EXPECT_EQ(full.status, 1);
+  EXPECT_THAT(full.output, HasSubstr("log Datei 07_HTML\\0\\0182.html: Überprüfung fehlgeschlagen!\n"));
+  EXPECT_THAT(full.output, HasSubstr("log Datei 07_HTML\\0\\0183.html: Überprüfung fehlgeschlagen!\n"));
+  EXPECT_THAT(full.output, HasSubstr("progress 105 Verifying Installation....\n"));
+}
+
+TEST_F(ToolTest, BadUsageAndUnreadableInputExitWithStatus2) {
+  const std::string cases[] = {
+      "verify",
+      "verify --fast " + Quote(disc.string()),
+      "verify " + Quote((folder.path() / "none").string()),
+      "sign " + Quote(disc.string()),
+      "sign " + Quote(disc.string()) + " --key " + Quote((folder.path() / "none.pem").string()),
+      "keygen",
+  };
+  for (const std::string& arguments : cases) EXPECT_EQ(Run(arguments).status, 2) << arguments;
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include "verify/registry_archive.h"
+
+#include <cstdlib>
+#include <list>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include "app/errors.h"
+#include "verify/verify_helpers.h"
+
+namespace fs = std::filesystem;
+using namespace verify_test;
+
+namespace {
+
+constexpr const char* kPass = "verbaluce-cd";
+
+class RegistryArchiveTest : public ::testing::Test {
+ protected:
+  // An archive made with libzip directly: the entries' names and contents, encrypted or not.
+  void MakeArchive(const std::vector<std::pair<std::string, std::string>>& entries, const char* password) {
+    int error = 0;
+    zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& [name, content] : entries) {
+      contents.push_back(content);
+      zip_source_t* source = zip_source_buffer(zip, contents.back().data(), contents.back().size(), 0);
+      const zip_int64_t index = zip_file_add(zip, name.c_str(), source, 0);
+      ASSERT_GE(index, 0);
+      if (password) {
+        ASSERT_EQ(zip_file_set_encryption(zip, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, password), 0);
+      }
+    }
+    ASSERT_EQ(zip_close(zip), 0);
+  }
+
+  std::string UnpackError() {
+    try {
+      UnpackRegistry(archive, out, kPass);
+    } catch (const Error& e) {
+      return e.what();
+    }
+    return "(no error)";
+  }
+
+  TempFolder folder;
+  fs::path archive = folder.path() / "registry.zip";
+  fs::path out = folder.path() / "out";
+  std::list<std::string> contents;
+
+  void SetUp() override { fs::create_directories(out); }
+};
+
+TEST_F(RegistryArchiveTest, PackedRegistryUnpacksWithThePassword) {
+  const std::string raw(5000, 'r');
+  WriteFile(folder.path() / "input.raw", raw);
+  PackRegistry(folder.path() / "input.raw", "registry.raw", archive, kPass);
+  UnpackRegistry(archive, out, kPass);
+  EXPECT_EQ(ReadFile(out / "registry.raw"), raw);
+  EXPECT_EQ(UnpackError(), "(no error)");  // replaces the earlier file
+
+  // A wrong password fails and leaves no half-written file.
+  fs::remove(out / "registry.raw");
+  try {
+    UnpackRegistry(archive, out, "other-passwd");
+    ADD_FAILURE() << "unpacked with a wrong password";
+  } catch (const Error&) {
+  }
+  EXPECT_FALSE(fs::exists(out / "registry.raw"));
+}
+
+TEST_F(RegistryArchiveTest, PackedArchiveIsReadByTheStandardUnzipTool) {
+  if (std::system("command -v unzip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no unzip tool";
+  WriteFile(folder.path() / "input.raw", "registry bytes");
+  PackRegistry(folder.path() / "input.raw", "registry.raw", archive, kPass);
+  const std::string command = "unzip -qq -P " + std::string(kPass) + " -d '" + out.string() + "' '" +
+                              archive.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadFile(out / "registry.raw"), "registry bytes");
+}
+
+TEST_F(RegistryArchiveTest, WritesEveryEntryByItsBaseNameIntoTheFolder) {
+  MakeArchive({{"registry.raw", "one"}, {"../../escape.txt", "two"}, {"sub/dir/inner.txt", "three"}, {"folder/", ""}},
+              kPass);
+  UnpackRegistry(archive, out, kPass);
+  EXPECT_EQ(ReadFile(out / "registry.raw"), "one");
+  EXPECT_EQ(ReadFile(out / "escape.txt"), "two");
+  EXPECT_EQ(ReadFile(out / "inner.txt"), "three");
+  EXPECT_FALSE(fs::exists(folder.path() / "escape.txt"));
+  EXPECT_FALSE(fs::exists(out / "sub"));
+  EXPECT_FALSE(fs::exists(out / "folder"));
+}
+
+TEST_F(RegistryArchiveTest, MissingEmptyAndDamagedArchivesFail) {
+  EXPECT_EQ(UnpackError(), "Cannot open file " + archive.string() + ": No such file or directory");
+  WriteFile(archive, "");
+  EXPECT_EQ(UnpackError(), "Cannot unpack archive " + archive.string() + ": the archive is empty");
+  WriteFile(archive, std::string(300, 'x'));
+  EXPECT_EQ(UnpackError(), "Cannot unpack archive " + archive.string() + ": Not a zip archive");
+  MakeArchive({}, nullptr);
+  EXPECT_NE(UnpackError(), "(no error)");
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include "verify/rsa_cipher.h"
+
+#include <gtest/gtest.h>
+
+#include "app/errors.h"
+#include "build_settings.h"
+#include "verify/verify_helpers.h"
+
+namespace fs = std::filesystem;
+using namespace verify_test;
+
+namespace {
+
+std::string MessageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+TRSAKey PublicKeyOf(const TestKey& key) {
+  TRSAKey rsa;
+  rsa.modulus = key.key.public_key.modulus;
+  rsa.exponent = key.key.public_key.exponent;
+  return rsa;
+}
+
+class DecryptBlockTest : public ::testing::Test {
+ protected:
+  DecryptBlockTest() { cipher.SetKey(PublicKeyOf(SigningKey())); }
+  std::vector<std::uint8_t> Decrypt(const std::vector<std::uint8_t>& plain) {
+    return cipher.DecryptBlock(RawBlock(SigningKey(), plain));
+  }
+  TRSACipher cipher{512};
+};
+
+TEST_F(DecryptBlockTest, ReturnsTheDataOfBlockTypes1And2) {
+  std::vector<std::uint8_t> data(53);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 7);  // zero bytes inside too
+  EXPECT_EQ(Decrypt(PlainBlock(data, 1)), data);
+  EXPECT_EQ(Decrypt(PlainBlock(data, 2)), data);
+  EXPECT_EQ(Decrypt(PlainBlock(Bytes("x"), 2)), Bytes("x"));
+  EXPECT_EQ(Decrypt(PlainBlock({}, 1)), std::vector<std::uint8_t>{});
+}
+
+TEST_F(DecryptBlockTest, ErrorMessages) {
+  std::vector<std::uint8_t> type3 = PlainBlock(Bytes("abc"), 1);
+  type3[62] = 3;
+  std::vector<std::uint8_t> no_zero(64, 0x41);
+  no_zero[62] = 1;
+  no_zero[63] = 0;
+  std::vector<std::uint8_t> too_long(64, 0);
+  for (int i = 0; i < 54; ++i) too_long[i] = 'd';
+  for (int i = 55; i < 62; ++i) too_long[i] = 255;
+  too_long[62] = 1;
+
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> plain;
+    std::string message;
+  } cases[] = {
+      {"block type 3", type3, "RSA decoding error: Invalid block type"},
+      {"no zero byte", no_zero, "RSA decoding error: Invalid block format"},
+      {"54 data bytes", too_long, "OutBlock size too small"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MessageOf([&] { Decrypt(c.plain); }), c.message) << c.name;
+
+  std::vector<std::uint8_t> ten(64, 0);
+  ten[9] = 1;
+  EXPECT_EQ(MessageOf([&] { Decrypt(ten); }), "RSA decoding error: Block too small");
+  EXPECT_EQ(MessageOf([&] { cipher.DecryptBlock({}); }), "RSA decoding error: Block too small");
+}
+
+TEST(EncryptBlock, MakesBlocksThatDecrypt) {
+  TRSACipher cipher(512);
+  cipher.SetKey(PublicKeyOf(SigningKey()));
+  for (int type : {1, 2}) {
+    const std::vector<std::uint8_t> data = Bytes("some bytes of the archive");
+    const std::vector<std::uint8_t> block = EncryptBlock(SigningKey().key, data, type);
+    ASSERT_EQ(block.size(), 64u);
+    EXPECT_EQ(cipher.DecryptBlock(block), data);
+  }
+  EXPECT_THROW(EncryptBlock(SigningKey().key, std::vector<std::uint8_t>(54), 1), Error);
+}
+
+class DecryptRegistryTest : public ::testing::Test {
+ protected:
+  void WriteKey(const TestKey& key) {
+    TRSAKey rsa = PublicKeyOf(key);
+    rsa.passphrase = std::string(build_settings::RegistryPassword);
+    WriteKeyFile(keyfile, rsa);
+  }
+  void WriteSignatureOf(const std::string& content) {
+    std::string signature;
+    for (std::size_t offset = 0; offset < content.size(); offset += 53) {
+      const auto block = RawBlock(SigningKey(), PlainBlock(Bytes(content.substr(offset, 53)), 1));
+      signature.append(block.begin(), block.end());
+    }
+    WriteFile(input, signature);
+  }
+  std::string Decrypt(const RsaPublicKey& trusted = SigningKey().key.public_key) {
+    DecryptRegistry(input, output, keyfile, trusted);
+    return ReadFile(output);
+  }
+
+  TempFolder folder;
+  fs::path input = folder.path() / "registry.sig";
+  fs::path output = folder.path() / "registry.zip";
+  fs::path keyfile = folder.path() / "keyspace.pub";
+};
+
+TEST_F(DecryptRegistryTest, WritesFiftyThreeBytesABlockAndTheLastBlocksData) {
+  WriteKey(SigningKey());
+  for (std::size_t size : {std::size_t(1), std::size_t(53), std::size_t(54), std::size_t(3 * 53 + 1)}) {
+    std::string content(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) content[i] = char(i % 251);
+    WriteSignatureOf(content);
+    WriteFile(output, "an older archive that is replaced");
+    EXPECT_EQ(Decrypt(), content) << size;
+  }
+}
+
+TEST_F(DecryptRegistryTest, EmptySignatureIsTooSmall) {
+  WriteKey(SigningKey());
+  WriteFile(input, "");
+  EXPECT_EQ(MessageOf([&] { Decrypt(); }), "RSA decoding error: Block too small");
+}
+
+TEST_F(DecryptRegistryTest, RefusesAKeyOtherThanTheTrustedOne) {
+  WriteKey(SigningKey());
+  WriteSignatureOf("content");
+  EXPECT_EQ(MessageOf([&] { Decrypt(OtherKey().key.public_key); }), "Untrusted signing key");
+  EXPECT_FALSE(fs::exists(output));
+}
+
+TEST_F(DecryptRegistryTest, ReportsMissingFilesByName) {
+  WriteKey(SigningKey());
+  EXPECT_EQ(MessageOf([&] { Decrypt(); }), "Cannot open file " + input.string() + ": No such file or directory");
+  fs::remove(keyfile);
+  EXPECT_EQ(MessageOf([&] { Decrypt(); }), "Cannot open file " + keyfile.string() + ": No such file or directory");
+}
+
+TEST_F(DecryptRegistryTest, EncryptRegistryIsItsInverse) {
+  WriteKey(SigningKey());
+  const std::string content(1000, 'q');
+  WriteFile(folder.path() / "plain.zip", content);
+  EncryptRegistry(folder.path() / "plain.zip", input, SigningKey().key);
+  EXPECT_EQ(fs::file_size(input), 64u * 19);
+  EXPECT_EQ(Decrypt(), content);
+}
+
+}  // namespace

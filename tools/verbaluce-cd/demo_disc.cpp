@@ -1,0 +1,336 @@
+#include "demo_disc.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+#include "app/autorun_resource.h"
+#include "app/codepage.h"
+#include "app/theme_booklets.h"
+#include "commands.h"
+#include "corpus/corpus_generator.h"
+#include "demo_pages.h"
+#include "disc_files.h"
+#include "index_words.h"
+#include "search_index.h"
+#include "tiny_pdf.h"
+#include "zip_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Function words that a query may not search for, whatever their share of the pages.
+constexpr std::u16string_view kDemoStopWords[] = {
+    u"che",   u"non",   u"per",   u"con",   u"una",   u"uno",   u"del",   u"della", u"dello",
+    u"dei",   u"delle", u"degli", u"nel",   u"nella", u"nelle", u"alla",  u"alle",  u"allo",
+    u"dal",   u"dalla", u"sono",  u"come",  u"anche", u"questo", u"questa", u"loro", u"più",
+};
+
+// Which proclamations the demo leaves out of the archive (their print reports them missing)
+// and which pages it writes in Windows-1252: fixed positions, so that even a small disc has both.
+bool MissingFromArchive(size_t position) { return position % 29 == 7; }
+bool WrittenInWindows1252(size_t position) { return position % 10 == 3; }
+
+class DiscWriter {
+ public:
+  explicit DiscWriter(fs::path root) : root_(std::move(root)) {}
+
+  void Write(std::string_view disc_relative, std::string_view bytes) {
+    WriteFileAtomically(DiscFile(root_, disc_relative), bytes);
+  }
+  void WriteUtf8Name(std::string_view utf8_relative, std::string_view bytes) {
+    Write(Utf8ToNarrow(utf8_relative), bytes);
+  }
+  const fs::path& Root() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+std::u16string Wide(std::string_view utf8) { return Utf8ToWide(utf8); }
+
+std::u16string DisplayTitle(const corpus::Proclamation& p) {
+  return p.title.empty() ? std::u16string(sNotYetTranslated) : p.title;
+}
+
+// The topic-table key of a booklet: its number with the part before "/" padded to three digits,
+// so that the table's byte order is the catalogue's order.
+std::string TopicKey(const std::string& number) {
+  const size_t slash = number.find('/');
+  std::string main = number.substr(0, slash);
+  while (main.size() < 3) main.insert(main.begin(), '0');
+  return slash == std::string::npos ? main : main + number.substr(slash);
+}
+
+struct Topic {
+  const singleBook* booklet;
+  std::vector<size_t> proclamations;  // corpus positions, ascending
+  std::u16string description;
+};
+
+std::vector<Topic> MakeTopics(const std::vector<singleBook>& booklets,
+                              const std::vector<corpus::Proclamation>& corpus, std::uint64_t seed) {
+  std::mt19937_64 random(seed * 0x9E3779B97F4A7C15ull + 170);
+  std::vector<Topic> topics;
+  for (const singleBook& b : booklets) {
+    Topic t{&b, {}, {}};
+    const size_t wanted = std::min<size_t>(corpus.size(), 3 + random() % 8);
+    std::set<size_t> chosen;
+    while (chosen.size() < wanted) chosen.insert(size_t(random() % corpus.size()));
+    t.proclamations.assign(chosen.begin(), chosen.end());
+    const std::vector<std::u16string> paragraphs = BodyParagraphs(corpus[t.proclamations.front()].body);
+    std::u16string sentence = paragraphs.empty() ? u"" : paragraphs.front();
+    const size_t end = sentence.find_first_of(u".!?");
+    if (end != std::u16string::npos) sentence.resize(end + 1);
+    if (!sentence.empty()) sentence[0] = UpperCase(sentence.substr(0, 1))[0];
+    t.description = u"Libretto tematico " + NarrowToWide(b.Number) + u": " + b.Title + u". Raccoglie " +
+                    Wide(std::to_string(t.proclamations.size())) + u" Comunicazioni sul tema. " + sentence;
+    topics.push_back(std::move(t));
+  }
+  return topics;
+}
+
+std::string TopicTable(const std::vector<Topic>& topics, const std::vector<corpus::Proclamation>& corpus) {
+  std::string table;
+  for (size_t i = 0; i < topics.size(); ++i) {
+    const Topic& t = topics[i];
+    std::u16string numbers;
+    for (size_t p : t.proclamations) numbers += (numbers.empty() ? u"" : u" ") + corpus[p].number;
+    if (i) table += "\r\n";
+    table += TopicKey(t.booklet->Number) + "\t" + WideToUtf8(t.booklet->Title) + "\t" +
+             WideToUtf8(t.description) + "\t" + WideToUtf8(numbers);
+  }
+  return table;
+}
+
+std::string BookletPdf(const Topic& t, const std::vector<corpus::Proclamation>& corpus) {
+  PdfText pdf;
+  pdf.title = t.booklet->Title;
+  pdf.heading = u"Libretto tematico " + NarrowToWide(t.booklet->Number) + u" \u2013 " + t.booklet->Title;
+  pdf.paragraphs.push_back(t.description);
+  for (size_t p : t.proclamations) {
+    pdf.paragraphs.push_back(u"Comunicazione " + corpus[p].number + u" \u2013 " + DisplayTitle(corpus[p]));
+    const std::vector<std::u16string> body = BodyParagraphs(corpus[p].body);
+    if (!body.empty()) pdf.paragraphs.push_back(body.front());
+  }
+  return MakeTextPdf(pdf);
+}
+
+std::string ProclamationPdf(const corpus::Proclamation& p, const std::vector<std::u16string>& paragraphs) {
+  PdfText pdf;
+  pdf.title = u"Comunicazione " + p.number;
+  pdf.heading = p.title.empty() ? pdf.title : pdf.title + u" \u2013 " + p.title;
+  pdf.paragraphs = paragraphs;
+  return MakeTextPdf(pdf);
+}
+
+std::string AllProclamationsPdf(const std::vector<corpus::Proclamation>& corpus) {
+  PdfText pdf;
+  pdf.title = u"Tutte le Comunicazioni";
+  pdf.heading = pdf.title;
+  for (const corpus::Proclamation& p : corpus) {
+    std::u16string first = BodyParagraphs(p.body).empty() ? u"" : BodyParagraphs(p.body).front();
+    const size_t end = first.find_first_of(u".!?");
+    if (end != std::u16string::npos) first.resize(end + 1);
+    pdf.paragraphs.push_back(p.number + u" \u2013 " + DisplayTitle(p) + u". " + first);
+  }
+  return MakeTextPdf(pdf);
+}
+
+std::string ContentPdf(size_t proclamations, size_t booklets) {
+  PdfText pdf;
+  pdf.title = u"Contenuto del CD";
+  pdf.heading = pdf.title;
+  pdf.paragraphs = {
+      u"Questo CD dimostrativo contiene " + Wide(std::to_string(proclamations)) +
+          u" Comunicazioni e " + Wide(std::to_string(booklets)) + u" libretti tematici.",
+      u"02_Contents \u2013 questo indice, l\u2019introduzione e il modulo d\u2019ordinazione.",
+      u"05_Vellaro \u2013 le Comunicazioni in formato PDF (data.zip), il documento con tutte le "
+      u"Comunicazioni e la cartella dei libretti tematici.",
+      u"07_HTML \u2013 le Comunicazioni come pagine HTML, ordinate per la prima cifra del numero, "
+      u"e la panoramica dei temi.",
+      u"09_data \u2013 i dati della ricerca dell\u2019intero testo e la spiegazione della ricerca.",
+      u"01_Readme \u2013 il programma d\u2019installazione del lettore PDF.",
+  };
+  return MakeTextPdf(pdf);
+}
+
+std::string IntroductionPdf(const std::vector<corpus::Proclamation>& corpus) {
+  PdfText pdf;
+  pdf.title = u"Introduzione";
+  pdf.heading = pdf.title;
+  pdf.paragraphs = {
+      u"Benvenuti. Il programma iniziale di questo CD apre le Comunicazioni per numero, le cerca "
+      u"per parole, le stampa e offre i libretti tematici in un menu.",
+      u"All\u2019avvio il programma verifica che il CD sia completo e non modificato; durante la "
+      u"verifica una piccola finestra ne mostra l\u2019avanzamento.",
+  };
+  const std::vector<std::u16string> sample = BodyParagraphs(corpus.front().body);
+  pdf.paragraphs.insert(pdf.paragraphs.end(), sample.begin(), sample.begin() + std::min<size_t>(2, sample.size()));
+  return MakeTextPdf(pdf);
+}
+
+std::string OrderFormPdf() {
+  PdfText pdf;
+  pdf.title = u"Modulo d\u2019ordinazione";
+  pdf.heading = pdf.title;
+  pdf.paragraphs = {
+      u"Con questo modulo pu\u00f2 ordinare gratuitamente un CD nuovo e senza difetti.",
+      u"Nome e cognome: ______________________________________________",
+      u"Via e numero: ________________________________________________",
+      u"CAP e citt\u00e0: _______________________________________________",
+      u"Paese: _______________________________________________________",
+      u"Data e firma: ________________________________________________",
+      u"Circolo di Amici Lucerna Immaginaria (dati fittizi), Via dell\u2019Esempio 0, 00000 Citt\u00e0 "
+      u"Inventata, GERMANIA",
+  };
+  return MakeTextPdf(pdf);
+}
+
+// Offered by a Linux desktop when the disc is inserted. It starts the program with the disc root
+// as the current directory: the copy on the disc when there is one, else the installed one.
+std::string AutorunScript() {
+  return std::string("#!/bin/sh\n"
+                     "# Starts the Verbaluce start program from the root of this disc.\n"
+                     "cd \"$(dirname \"$0\")\" || exit 1\n"
+                     "if [ -x ./") + kDemoProgramName + " ]; then\n"
+                     "  exec ./" + kDemoProgramName + " \"$@\"\n"
+                     "fi\n"
+                     "if command -v " + kDemoProgramName + " >/dev/null 2>&1; then\n"
+                     "  exec " + kDemoProgramName + " \"$@\"\n"
+                     "fi\n"
+                     "echo \"" + kDemoProgramName + ": the start program is not installed\" >&2\n"
+                     "exit 127\n";
+}
+
+std::string AutorunInf() {
+  return std::string("[autorun]\r\n") + "open=" + kDemoProgramName + ".exe\r\n" + "icon=" + kDemoProgramName +
+         ".exe,0\r\n" + "label=Verbaluce\r\n";
+}
+
+void CheckTarget(const fs::path& dir) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(dir, ec);
+  if (!fs::exists(status)) return;
+  if (!fs::is_directory(status)) throw std::runtime_error(dir.string() + ": exists and is not a folder");
+  if (!fs::is_empty(dir, ec)) throw std::runtime_error(dir.string() + ": folder is not empty");
+}
+
+fs::path MakeWorkFolder(const fs::path& dir) {
+  fs::path parent = dir.parent_path();
+  if (parent.empty()) parent = ".";
+  std::string pattern = (parent / ("." + dir.filename().string() + ".part-XXXXXX")).string();
+  if (!mkdtemp(pattern.data()))
+    throw std::runtime_error(parent.string() + ": cannot create a folder: " + std::error_code(errno, std::generic_category()).message());
+  chmod(pattern.c_str(), 0755);
+  return pattern;
+}
+
+void CountFiles(const fs::path& root, DemoSummary& summary) {
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    ++summary.files;
+    summary.bytes += entry.file_size();
+  }
+}
+
+void WriteDisc(const fs::path& root, const DemoOptions& options, DemoSummary& summary) {
+  auto step = [&](const std::string& text) {
+    if (options.progress) options.progress(text);
+  };
+  DiscWriter disc(root);
+
+  step("generating " + std::to_string(options.proclamations) + " proclamations");
+  corpus::CorpusOptions corpus_options;
+  corpus_options.proclamations = options.proclamations;
+  corpus_options.seed = options.seed;
+  const std::vector<corpus::Proclamation> corpus = corpus::GenerateCorpus(corpus_options);
+  if (corpus.empty()) throw std::invalid_argument("the corpus is empty");
+  summary.proclamations = corpus.size();
+
+  step("writing pages and the proclamation archive");
+  ZipWriter archive(DiscFile(root, std::string(sCollectionFolder) + "\\data.zip"));
+  for (size_t i = 0; i < corpus.size(); ++i) {
+    const corpus::Proclamation& p = corpus[i];
+    const std::vector<std::u16string> paragraphs = BodyParagraphs(p.body);
+    ProclamationPageInput page{p.number, p.title, paragraphs, WrittenInWindows1252(i)};
+    const std::string number = WideToNarrow(p.number);
+    disc.Write("07_HTML\\" + number.substr(0, 1) + "\\" + number + ".html", ProclamationPageHtml(page));
+    if (p.title.empty()) ++summary.without_title;
+    if (MissingFromArchive(i)) {
+      ++summary.missing_from_archive;
+    } else {
+      archive.Add(number, ProclamationPdf(p, paragraphs));
+    }
+  }
+  archive.Close();
+  disc.Write(std::string(sCollectionFolder) + "\\" + std::string(sAllProclamationsPdf), AllProclamationsPdf(corpus));
+
+  step("writing the theme booklets and the topic table");
+  BuildThemeBooklets();
+  if (!ThemeBooklets) throw std::runtime_error("the booklet catalogue is not available");
+  const std::vector<Topic> topics = MakeTopics(*ThemeBooklets, corpus, options.seed);
+  for (const Topic& t : topics) disc.Write(t.booklet->FileName, BookletPdf(t, corpus));
+  summary.booklets = topics.size();
+  disc.Write("07_HTML\\themen.tab", TopicTable(topics, corpus));
+  disc.Write(sThemesOverviewHtml, ThemesOverviewPage(*ThemeBooklets));
+
+  step("writing the fixed documents");
+  disc.Write(sContentPdf, ContentPdf(corpus.size(), topics.size()));
+  disc.Write(sIntroductionPdf, IntroductionPdf(corpus));
+  disc.Write(sOrderFormPdf, OrderFormPdf());
+  disc.Write(sAcrobatInstaller,
+             "This file stands in for the installer of a PDF reader on the Verbaluce demo disc.\r\n");
+  disc.Write("07_HTML\\default.css", DefaultStyleSheet());
+  for (const NamedPicture& picture : FramePictures()) disc.Write("07_HTML\\IMAGES\\" + picture.file_name, MakeGif(picture.image));
+  for (const NamedPicture& picture : SearchPictures()) disc.Write("09_data\\Images\\" + picture.file_name, MakeGif(picture.image));
+  disc.Write("09_data\\index.html", SearchHelpPage());
+  disc.Write("autorun.inf", AutorunInf());
+  disc.Write("autorun", AutorunScript());
+  fs::permissions(DiscFile(root, "autorun"), fs::perms(0755), fs::perm_options::replace);
+  if (options.program) {
+    const fs::path target = DiscFile(root, kDemoProgramName);
+    fs::copy_file(*options.program, target, fs::copy_options::overwrite_existing);
+    fs::permissions(target, fs::perms(0755), fs::perm_options::replace);
+  }
+
+  step("building the search files");
+  IndexOptions index;
+  for (std::u16string_view w : kDemoStopWords) index.stop_words.emplace_back(w);
+  WriteSearchFiles(root, IndexDisc(root, index));
+
+  step("signing");
+  if (CmdSign({root.string(), "--key", options.key.string()}) != 0)
+    throw std::runtime_error("signing the disc failed");
+}
+
+}  // namespace
+
+DemoSummary WriteDemoDisc(const fs::path& dir, const DemoOptions& options) {
+  if (options.proclamations < 1) throw std::invalid_argument("a demo disc needs at least one proclamation");
+  std::error_code ec;
+  if (!fs::is_regular_file(options.key, ec)) throw std::invalid_argument(options.key.string() + ": no such key file");
+  if (options.program && !fs::is_regular_file(*options.program, ec))
+    throw std::invalid_argument(options.program->string() + ": no such program");
+  CheckTarget(dir);
+
+  const fs::path work = MakeWorkFolder(dir);
+  DemoSummary summary;
+  try {
+    WriteDisc(work, options, summary);
+    CountFiles(work, summary);
+    if (fs::exists(fs::symlink_status(dir, ec))) fs::remove(dir);  // the empty folder checked above
+    fs::rename(work, dir);
+  } catch (...) {
+    fs::remove_all(work, ec);
+    throw;
+  }
+  return summary;
+}

@@ -1,0 +1,36 @@
+// The demo disc: a complete disc folder made from the generated corpus, with every file that
+// the start program opens, searches and checks, signed at the end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+struct DemoOptions {
+  std::size_t proclamations = 300;
+  std::uint64_t seed = 1;
+  std::filesystem::path key;                      // private signing key (PEM)
+  std::optional<std::filesystem::path> program;   // the start program to put on the disc
+  std::function<void(const std::string&)> progress;  // one line per step
+};
+
+struct DemoSummary {
+  std::size_t proclamations = 0;
+  std::size_t without_title = 0;
+  std::size_t missing_from_archive = 0;
+  std::size_t booklets = 0;
+  std::size_t files = 0;
+  std::uintmax_t bytes = 0;
+};
+
+// Where the program goes on the disc, and the name the autorun script starts.
+inline constexpr const char* kDemoProgramName = "verbaluce-autorun";
+
+// Writes the disc into dir, which must not exist or be empty. The disc is made in a temporary
+// folder beside it and renamed into place once it is complete and signed, so a failure leaves
+// no half-made disc. The same seed and count give the same files, but for the signature's
+// random padding. Throws std::runtime_error (or std::invalid_argument for bad options).
+DemoSummary WriteDemoDisc(const std::filesystem::path& dir, const DemoOptions& options);
