@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
 #include "objstream/streams.h"
+#include "verify/key_file.h"
 
 namespace {
 
@@ -204,11 +206,82 @@ Seeds ObjectStreamSeeds() {
   };
 }
 
+std::string Text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// The first byte: 0, the rest is the key file; 1, the rest is the deciphered key layer.
+Seeds KeyFileSeeds() {
+  const std::string_view passphrase = "verbaluce-cd";
+  TRSAKey key;
+  for (int i = 0; i < 64; ++i) key.modulus.push_back(static_cast<std::uint8_t>(0x5a + 7 * i));
+  key.exponent = {0x01, 0x00, 0x01};
+  const std::vector<std::uint8_t> layer = EncodeKeyLayer(key);
+
+  // A last block whose count byte, once deciphered, is 8.
+  std::array<std::uint8_t, 8> bad_count = {0, 0, 0, 0, 0, 0, 0, 8};
+  KeyFileCipher(passphrase).Transform(bad_count);
+
+  const std::string file = "\0", raw = "\1";
+  return {
+      {"key-file", file + Text(EncipherKeyFile(layer, passphrase))},
+      {"seven-bytes", file + "1234567"},
+      {"count-above-seven", file + std::string(bad_count.begin(), bad_count.end())},
+      {"too-long", file + Text(EncipherKeyFile(std::vector<std::uint8_t>(4100, 0x30), passphrase))},
+      {"layer", raw + Text(layer)},
+      {"long-lengths", raw + std::string("\x30\x82\x00\x0a\x02\x81\x03\x00\xc8\x01\x02\x82\x00\x02\x00\x80", 16)},
+      {"wrong-sequence-tag", raw + std::string("\x31\x06\x02\x01\x05\x02\x01\x03", 8)},
+      {"wrong-integer-tag", raw + std::string("\x30\x06\x03\x01\x05\x02\x01\x03", 8)},
+      {"length-beyond-data", raw + std::string("\x30\x06\x02\x7f\x05", 5)},
+      {"ends-in-length", raw + std::string("\x30\x84\x01", 3)},
+  };
+}
+
+// A signature block's plaintext, least significant byte first: data, a zero byte, padding up to
+// byte 61, the block type at 62 and a zero byte at 63.
+std::string PlainBlock(const std::string& data, int block_type) {
+  std::string m(64, '\0');
+  m.replace(0, data.size(), data);
+  for (std::size_t i = data.size() + 1; i < 62; ++i)
+    m[i] = static_cast<char>(block_type == 1 ? 255 : 1 + (i * 37) % 253);
+  m[62] = static_cast<char>(block_type);
+  return m;
+}
+
+// The first byte: 0, the rest is the signature file; 1, the rest is the blocks' plaintext;
+// 2, the rest is an archive to sign and decrypt.
+Seeds SignatureSeeds() {
+  const std::string data53(53, 'Z');
+  std::string no_zero = PlainBlock("", 1);
+  no_zero[0] = '\x7f';
+  std::string type3 = PlainBlock("abc", 1);
+  type3[62] = 3;
+  std::string too_long = PlainBlock(std::string(54, 'L'), 1);
+  std::string tiny(64, '\0');
+  tiny.replace(0, 10, "\x41\x42\x00\xff\xff\xff\xff\xff\xff\x01");
+  DMap registry;
+  registry.Put(Atom::String("07_HTML\\default.css"), Atom::String("A0FF101111111111111"));
+  const std::string archive = ZipBytes({{"registry.raw", Record(registry), false, true}});
+  return {
+      {"two-blocks", "\1" + PlainBlock(data53, 1) + PlainBlock("P", 1)},
+      {"random-padding", "\1" + PlainBlock("registry", 2)},
+      {"data-at-the-bottom", "\1" + PlainBlock("", 1) + "\x11\x22"},
+      {"no-zero-byte", "\1" + no_zero},
+      {"block-type-3", "\1" + PlainBlock(data53, 1) + type3},
+      {"data-too-long", "\1" + too_long},
+      {"block-too-small", "\1" + tiny},
+      {"signed-archive", "\2" + archive},
+      {"empty-file", std::string(1, '\0')},
+      {"zero-block", std::string(65, '\0')},
+      {"ragged-length", std::string(1, '\0') + std::string(70, '\x33')},
+  };
+}
+
 const std::map<std::string, std::function<Seeds()>>& Targets() {
   static const std::map<std::string, std::function<Seeds()>> targets = {
       {"print_path", PrintPathSeeds},
       {"topic_table", TopicTableSeeds},
       {"object_stream", ObjectStreamSeeds},
+      {"key_file", KeyFileSeeds},
+      {"signature", SignatureSeeds},
   };
   return targets;
 }

@@ -1,22 +1,28 @@
-// The topic table's text layer on arbitrary bytes: the UTF-8 line reader, and the cutting of
-// fields and proclamation numbers off its lines. Properties besides no crash and no hang:
+// The topic table on arbitrary bytes: the UTF-8 line reader, the cutting of fields and
+// proclamation numbers off its lines, and the table built from the file. Properties besides no
+// crash and no hang:
 //  - feeding the bytes in pieces of any size gives the lines that one piece gives, and so does
 //    the file reader;
 //  - no line holds a CR or an LF;
 //  - for valid UTF-8 without characters beyond U+FFFF, the lines are the text's UTF-16 form
 //    split at CR LF, LF and CR;
 //  - the fields of a line, joined with tabs, give the line back; cutting numbers ends, each
-//    number is at most 5 code units, and the copying and the viewing forms agree.
+//    number is at most 5 code units, and visiting the numbers gives what cutting them does;
+//  - the table holds one topic per distinct Key, with the fields of the last line of that Key.
 //
 // Input: the first byte chooses the piece sizes of the incremental feed; the rest is the file.
 #include <unicode/ustring.h>
 
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/autorun_process.h"
+#include "app/codepage.h"
 #include "fuzz_support.h"
+#include "objstream/containers.h"
+#include "search/autorun_data.h"
 #include "search/qztools_unicode.h"
 #include "search/utf8_line_reader.h"
 
@@ -70,15 +76,45 @@ void CheckFieldsAndNumbers(const std::u16string& line) {
   Require(joined == line,
           "the fields joined with tabs differ from the line");
 
-  std::u16string copy = line;
-  std::u16string_view view = line;
-  for (size_t i = 0; !copy.empty() || !view.empty(); ++i) {
+  std::u16string rest_numbers = line;
+  std::vector<std::u16string> taken, visited;
+  for (size_t i = 0; !rest_numbers.empty(); ++i) {
     Require(i <= line.size(), "TakeNumber does not end");
-    const std::u16string a = TakeNumber(copy);
-    const std::u16string_view b = TakeNumberView(view);
-    Require(a == b && copy == view, "TakeNumber and TakeNumberView disagree");
-    Require(a.size() <= 5, "a number longer than 5 code units");
+    std::u16string number = TakeNumber(rest_numbers);
+    Require(number.size() <= 5, "a number longer than 5 code units");
+    if (!number.empty()) taken.push_back(std::move(number));
   }
+  ForEachNumber(line, [&](auto number) { visited.emplace_back(number); });
+  Require(visited == taken, "ForEachNumber and a TakeNumber loop give other numbers");
+}
+
+// The topics that the lines make: Key -> the line's four fields, the last line of a Key winning.
+std::map<std::string, std::vector<std::u16string>> ExpectedTopics(const std::vector<std::u16string>& lines) {
+  std::map<std::string, std::vector<std::u16string>> topics;
+  for (std::u16string rest : lines) {
+    std::vector<std::u16string> fields;
+    for (int i = 0; i < 4; ++i) fields.push_back(TakeField(rest));
+    topics[WideToNarrow(fields[0])] = fields;
+  }
+  return topics;
+}
+
+void CheckTopicTable(const std::vector<std::u16string>& lines) {
+  ClearSearchData();
+  const DMap* table = GetTopicTable();
+  Require(table != nullptr, "no topic table");
+  const auto expected = ExpectedTopics(lines);
+  Require(table->Count() == expected.size(), "the table holds another number of topics");
+  for (const auto& [key, fields] : expected) {
+    const DIterator it = table->Find(Atom::String(key));
+    Require(!it.IsEnd(), "a Key is missing from the table");
+    const auto* topic = ObjectAs<singleThema>(it.CurrentRef().AsObject());
+    Require(topic != nullptr, "a table value is not a topic");
+    Require(topic->Key == key && topic->Title == fields[1] && topic->Description == fields[2] &&
+                topic->Numbers == WideToNarrow(fields[3]),
+            "a topic's fields differ from its line");
+  }
+  ClearSearchData();  // frees the table with its records, as the program's end does
 }
 
 fs::path* table_file = nullptr;
@@ -87,7 +123,10 @@ fs::path* table_file = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ProcessStart();
-  table_file = new fs::path(fuzz::SandboxRoot() / "themen.tab");
+  // The table is read from the disc's "07_HTML" folder below the current directory.
+  fs::create_directories(fuzz::SandboxRoot() / "07_HTML");
+  fs::current_path(fuzz::SandboxRoot());
+  table_file = new fs::path(fuzz::SandboxRoot() / "07_HTML" / "themen.tab");
   return 0;
 }
 
@@ -117,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(line.find_first_of(u"\r\n") == std::u16string::npos, "a line holds a line end");
     CheckFieldsAndNumbers(line);
   }
+  CheckTopicTable(lines);
 
   std::u16string wide;
   if (StrictUtf16(bytes, wide)) {
