@@ -29,12 +29,22 @@ configure_and_build() {
   cmake --build "$dir" -j "$(nproc)"
 }
 
-# run_tsan_suite DIR JOBS: builds with ThreadSanitizer (clang, no Qt) and runs the tests labelled
-# "threads". A report of the sanitizer fails its test. Where the kernel's address randomisation
+# run_tsan_suite DIR JOBS: builds the threaded tests with ThreadSanitizer (clang, no Qt) and runs
+# the tests labelled "threads". A report of the sanitizer fails its test. Where the kernel's address randomisation
 # leaves no room for the sanitizer's fixed memory layout, the tests run with it turned off.
 run_tsan_suite() {
   local dir=$1 jobs=$2
-  CC=clang CXX=clang++ configure_and_build "$dir" -DVERBALUCE_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DVERBALUCE_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+  # Only the threaded tests are built: tests/FOLDER/NAME_mt_test.cpp is the target FOLDER_NAME_mt_test.
+  local -a targets=()
+  local test
+  for test in tests/*/*_mt_test.cpp; do
+    [ -e "$test" ] || continue
+    targets+=("$(basename "$(dirname "$test")")_$(basename "$test" .cpp)")
+  done
+  [ ${#targets[@]} -gt 0 ] || { echo "ThreadSanitizer: no threaded tests"; return 0; }
+  cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
   local -a prefix=()
   if ! tsan_runs_here "$dir"; then
     prefix=(setarch "$(uname -m)" -R)
