@@ -104,7 +104,7 @@ void CheckBufferedStream(const std::string& bytes, int block_size) {
   TBufferedInputStream buffered(&memory, false, block_size);
   std::string out;
   char chunk[97];
-  for (std::size_t request = 1;; request = request % 97 + 7) {
+  for (std::size_t request = 1;; request = (request + 7) % sizeof chunk + 1) {
     const std::size_t n = buffered.Read(chunk, request);
     out.append(chunk, n);
     if (n < request) break;
