@@ -132,6 +132,25 @@ TEST_F(FaultPrintTest, AFullTemporaryFolderLeavesNoPartialCopy) {
   EXPECT_EQ(ReadFile(TempFolder() / "qz0182.pdf"), kPdf);
 }
 
+// An entry whose headers claim strong encryption, which the archive is never read with: the
+// print request is handed on without a copy.
+TEST_F(FaultPrintTest, AnEntryWithAnUnknownEncryptionLeavesNoCopy) {
+  MakeArchive({{"0182", kPdf}});
+  std::string bytes = ReadFile(ArchiveFile());
+  for (const auto& [signature, flags_at] : {std::pair<std::string, std::size_t>{"PK\3\4", 6}, {"PK\1\2", 8}}) {
+    const std::size_t at = bytes.find(signature);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + flags_at] = 0x41;  // encrypted, strong encryption
+    bytes[at + flags_at + 1] = 0;
+  }
+  WriteFile(ArchiveFile(), bytes);
+  archive_.Open(ArchiveFile());
+  EXPECT_TRUE(Print(u"0182"));
+  EXPECT_TRUE(Print(u"0182"));
+  EXPECT_EQ(Launches(), (std::vector<Launch>{PrintLaunch("qz0182.pdf"), PrintLaunch("qz0182.pdf")}));
+  EXPECT_TRUE(Tree(TempFolder()).empty());
+}
+
 // The temporary folder is refused, so nothing is extracted, printed or deleted through it.
 TEST_F(FaultPrintTest, ARefusedTemporaryFolderIsNeitherWrittenNorCleaned) {
   MakeArchive({{"0182", kPdf}});
