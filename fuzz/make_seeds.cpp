@@ -275,6 +275,29 @@ Seeds SignatureSeeds() {
   };
 }
 
+// The first byte: even, the rest is the archive; odd, the rest describes entries that are
+// encrypted with the registry password (FLAGS bit 2: a wrong one).
+Seeds RegistryArchiveSeeds() {
+  DMap registry;
+  registry.Put(Atom::String("07_HTML\\default.css"), Atom::String("A0FF101111111111111"));
+  const std::string raw = Record(registry);
+  const std::vector<ZipEntry> hostile = {
+      {"../registry.raw", "up"}, {"/victim", "absolute"}, {"..\\victim", "backslash up"},
+      {"sub/../../x", "nested"}, {"..", "dot dot"},      {"dir/", ""},
+      {"link", "/etc/passwd", true}, {"registry.raw", raw, false, true},
+  };
+  std::string described = Described(hostile);
+  std::string wrong_password = Described({{"registry.raw", raw, false, true}});
+  wrong_password[1] = static_cast<char>(wrong_password[1] | 4);
+  return {
+      {"unencrypted", std::string(1, '\0') + ZipBytes({{"registry.raw", raw, false, true}})},
+      {"hostile-names", described},
+      {"wrong-password", wrong_password},
+      {"huge-size", std::string(1, '\0') + WithSizes(ZipBytes({{"registry.raw", raw}}), 0x7fffffffu, 0xffffffffu)},
+      {"no-entry", std::string(1, '\0') + ZipBytes({})},
+  };
+}
+
 const std::map<std::string, std::function<Seeds()>>& Targets() {
   static const std::map<std::string, std::function<Seeds()>> targets = {
       {"print_path", PrintPathSeeds},
@@ -282,6 +305,7 @@ const std::map<std::string, std::function<Seeds()>>& Targets() {
       {"object_stream", ObjectStreamSeeds},
       {"key_file", KeyFileSeeds},
       {"signature", SignatureSeeds},
+      {"registry_archive", RegistryArchiveSeeds},
   };
   return targets;
 }
