@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/autorun_process.h"
+#include "diag/debug_wire.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
 #include "objstream/streams.h"
@@ -298,6 +299,32 @@ Seeds RegistryArchiveSeeds() {
   };
 }
 
+// A stream of frames: 24-byte headers (type, payload length, wParam, lParam) and payloads.
+std::string FrameBytes(std::uint32_t type, const std::string& payload, std::uint64_t wparam = 0) {
+  std::string out = Le32(static_cast<std::int32_t>(type)) + Le32(static_cast<std::int32_t>(payload.size()));
+  for (int i = 0; i < 8; ++i) out += static_cast<char>((wparam >> (8 * i)) & 0xff);
+  out += std::string(8, '\0');
+  return out + payload;
+}
+
+Seeds DebugWireSeeds() {
+  const std::string data = "\x01\x02\x03";
+  TNxDebugMessageDesc desc;
+  desc.kind = 6;
+  desc.text = "CheckCompleteFiles";
+  desc.data_type = kNxTextDataType;
+  desc.data_length = static_cast<std::int32_t>(data.size());
+  desc.data = reinterpret_cast<const std::uint8_t*>(data.data());
+  const auto block = BuildMessageBlock(-1, desc, 45000.5);
+  const std::string message(block->begin(), block->end());
+  return {
+      {"block", message},
+      {"frames", FrameBytes(1, "") + FrameBytes(3, message) + FrameBytes(4, "", 1) + FrameBytes(2, "")},
+      {"cut-frame", FrameBytes(3, message).substr(0, 40)},
+      {"huge-length", Le32(3) + Le32(0x7fffffff) + std::string(16, '\0') + "rest"},
+  };
+}
+
 const std::map<std::string, std::function<Seeds()>>& Targets() {
   static const std::map<std::string, std::function<Seeds()>> targets = {
       {"print_path", PrintPathSeeds},
@@ -306,6 +333,7 @@ const std::map<std::string, std::function<Seeds()>>& Targets() {
       {"key_file", KeyFileSeeds},
       {"signature", SignatureSeeds},
       {"registry_archive", RegistryArchiveSeeds},
+      {"debug_wire", DebugWireSeeds},
   };
   return targets;
 }
