@@ -325,6 +325,36 @@ Seeds DebugWireSeeds() {
   };
 }
 
+// A count byte, the index words (a length byte and UTF-16LE code units each), then the query.
+std::string Utf16(std::u16string_view text) {
+  std::string out;
+  for (char16_t c : text) {
+    out += static_cast<char>(c & 0xff);
+    out += static_cast<char>(c >> 8);
+  }
+  return out;
+}
+
+std::string SearchInput(const std::vector<std::u16string>& words, std::u16string_view query) {
+  std::string out(1, static_cast<char>(words.size()));
+  for (const auto& word : words) out += static_cast<char>(word.size()) + Utf16(word);
+  return out + Utf16(query);
+}
+
+Seeds SearchQuerySeeds() {
+  const std::vector<std::u16string> words = {u"AMORE", u"AMOREVOLE", u"MORTE", u"PACE", u"VITA,",
+                                             u"CITT\u00c0", u"amore", u"PERCH\u00c8", u"DELLA"};
+  return {
+      {"two-terms", SearchInput(words, u"amore  pace")},
+      {"comma-and-accent", SearchInput(words, u" vita, citt\u00e0\t")},
+      {"stop-words-only", SearchInput(words, u"che della per di la")},
+      {"line-separator", SearchInput(words, u"mor\u2028ore\u2028amorevole")},
+      {"nothing-found", SearchInput(words, u"xyz amore")},
+      {"odd-units", SearchInput({std::u16string(u"\xffff\xd800" u"AB\0CD", 7), u"\x0100\x0041\x0141"},
+                                u"\xd800" u"ab \x41\x41\x41")},
+  };
+}
+
 const std::map<std::string, std::function<Seeds()>>& Targets() {
   static const std::map<std::string, std::function<Seeds()>> targets = {
       {"print_path", PrintPathSeeds},
@@ -334,6 +364,7 @@ const std::map<std::string, std::function<Seeds()>>& Targets() {
       {"signature", SignatureSeeds},
       {"registry_archive", RegistryArchiveSeeds},
       {"debug_wire", DebugWireSeeds},
+      {"search_query", SearchQuerySeeds},
   };
   return targets;
 }

@@ -30,8 +30,9 @@ configure_and_build() {
 }
 
 # run_tsan_suite DIR JOBS: builds the threaded tests with ThreadSanitizer (clang, no Qt) and runs
-# the tests labelled "threads". A report of the sanitizer fails its test. Where the kernel's address randomisation
-# leaves no room for the sanitizer's fixed memory layout, the tests run with it turned off.
+# the tests labelled "threads". A report of the sanitizer fails its test. Where the kernel's
+# address randomisation leaves no room for the sanitizer's fixed memory layout, the tests run
+# with it turned off.
 run_tsan_suite() {
   local dir=$1 jobs=$2
   CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DVERBALUCE_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
