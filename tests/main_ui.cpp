@@ -2,12 +2,15 @@
 // object on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include "test_process_tmpdir.h"
+
 #include "app/autorun_application_qt.h"
 #include "app/autorun_process.h"
 #include "app/message_box.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  ProcessTempDir temp_dir;
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   ProcessStart();
   int status = 0;

@@ -42,7 +42,7 @@ inline constexpr std::u16string_view sWrongCDHeading =
     u"Questo CD è stato o modificato da  un terzo oppure danneggiato";
 // The rights holder, address and names below are invented placeholders of this edition.
 inline constexpr std::u16string_view sWrongCDInformation =
-    u"Questo CD è stato o modificato da un terzo oppure danneggiato.\n\r"
+    u"Questo CD è stato o modificato da  un terzo oppure danneggiato.\n\r"
     u"\n\r"
     u"La presentazione e il software „Verbaluce“ sono protetti dalla legge sul diritto d’autore. "
     u"Titolare dei diritti:\n\r"

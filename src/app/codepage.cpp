@@ -1,6 +1,7 @@
 #include "app/codepage.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/ustring.h>
 
 #include <memory>
@@ -13,13 +14,22 @@ struct ConverterCloser {
 };
 using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 
+// Writes "?" for every character the code page lacks. The library's own substitution skips
+// default-ignorable characters such as U+FEFF, which the system's conversion turns into "?".
+void SubstituteQuestionMark(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t,
+                            UChar32, UConverterCallbackReason reason, UErrorCode* status) {
+  if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR) return;
+  *status = U_ZERO_ERROR;
+  ucnv_cbFromUWriteBytes(args, "?", 1, 0, status);
+}
+
 // One converter per thread: a converter keeps state and must not be shared between threads.
 UConverter* AnsiConverter() {
   thread_local ConverterPtr converter = [] {
     UErrorCode status = U_ZERO_ERROR;
     ConverterPtr c(ucnv_open("windows-1252", &status));
     if (U_FAILURE(status)) throw std::runtime_error("code page windows-1252 unavailable");
-    ucnv_setSubstChars(c.get(), "?", 1, &status);
+    ucnv_setFromUCallBack(c.get(), SubstituteQuestionMark, nullptr, nullptr, nullptr, &status);
     return c;
   }();
   ucnv_reset(converter.get());

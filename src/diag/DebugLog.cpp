@@ -159,7 +159,9 @@ std::intptr_t TNxViewerChannel::ClientWindowProc(std::uint64_t wparam, std::uint
       viewer_window_.store(lparam, std::memory_order_release);
       return 0;
     case 2:
+      // No viewer wants the messages any more; one that attaches again enables what it wants.
       viewer_window_.store(0, std::memory_order_release);
+      ClearEnabledFlags();
       return 0;
     case 4:
     case 5:

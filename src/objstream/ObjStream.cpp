@@ -304,9 +304,6 @@ void TObjStream::WriteAtom(const Atom& atom) {
       WriteInt32(atom.value_.integer);
       break;
     case AtomKind::Boolean:
-      bytes[0] = atom.value_.boolean ? 1 : 0;
-      Write(bytes, 1);
-      break;
     case AtomKind::Char:
       Write(&atom.value_.character, 1);
       break;
@@ -394,10 +391,15 @@ void TObjStream::ReadAtom(Atom& atom) {
     case AtomKind::Integer:
       atom = Atom::Integer(ReadInt32());
       break;
-    case AtomKind::Boolean:
+    case AtomKind::Boolean: {
+      // The byte is kept as it is, so that the atom is written back and compared as it was read.
       ReadExact(bytes, 1);
-      atom = Atom::Boolean(bytes[0] != 0);
+      Atom boolean;
+      boolean.kind_ = AtomKind::Boolean;
+      boolean.value_.character = bytes[0];
+      atom = std::move(boolean);
       break;
+    }
     case AtomKind::Char:
       ReadExact(bytes, 1);
       atom = Atom::Char(bytes[0]);

@@ -1,5 +1,6 @@
 #include "objstream/atom.h"
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -36,7 +37,7 @@ Atom::Block* Atom::NewBlock(std::size_t size, std::size_t extra) {
   void* memory = ::operator new(sizeof(Block) + size + extra);
   Block* block = static_cast<Block*>(memory);
   block->size = static_cast<std::uint32_t>(size);
-  block->reserved = 0;
+  block->references = 1;
   if (extra != 0) std::memset(block->Data() + size, 0, extra);
   return block;
 }
@@ -77,7 +78,14 @@ Atom Atom::UninitialisedBytes(AtomKind kind, std::size_t size, unsigned char*& d
 }
 
 void Atom::Release() noexcept {
-  if (OwnsBlock(kind_) && value_.block != nullptr) ::operator delete(value_.block);
+  if (!OwnsBlock(kind_) || value_.block == nullptr) return;
+  // A PChar's text goes with the last atom that refers to it; atoms of containers of both threads
+  // may share it.
+  if (kind_ == AtomKind::PChar &&
+      std::atomic_ref<std::uint32_t>(value_.block->references).fetch_sub(1, std::memory_order_acq_rel) != 1) {
+    return;
+  }
+  ::operator delete(value_.block);
 }
 
 void Atom::Clear() noexcept {
@@ -86,6 +94,10 @@ void Atom::Clear() noexcept {
 }
 
 Atom::Atom(const Atom& other) : value_(other.value_), kind_(other.kind_) {
+  if (kind_ == AtomKind::PChar) {
+    std::atomic_ref<std::uint32_t>(value_.block->references).fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   if (OwnsBlock(kind_) && other.value_.block != nullptr) {
     const std::size_t size = other.value_.block->size;
     value_.block = NewBlock(size, ExtraBytes(kind_));
@@ -126,7 +138,7 @@ Atom Atom::Integer(std::int32_t value) noexcept {
 
 Atom Atom::Boolean(bool value) noexcept {
   Atom atom;
-  atom.value_.boolean = value;
+  atom.value_.character = value ? 1 : 0;
   atom.kind_ = AtomKind::Boolean;
   return atom;
 }
@@ -235,7 +247,7 @@ void Atom::Require(AtomKind kind) const {
 bool Atom::ValueIsZero() const noexcept {
   switch (kind_) {
     case AtomKind::Integer: return value_.integer == 0;
-    case AtomKind::Boolean: return !value_.boolean;
+    case AtomKind::Boolean: return value_.character == 0;
     case AtomKind::Char: return value_.character == 0;
     case AtomKind::WideChar: return value_.wideChar == 0;
     case AtomKind::Pointer:
@@ -277,7 +289,7 @@ std::int32_t Atom::AsInteger() const {
 
 bool Atom::AsBoolean() const {
   Require(AtomKind::Boolean);
-  return value_.boolean;
+  return value_.character != 0;
 }
 
 std::uint8_t Atom::AsChar() const {
@@ -403,13 +415,12 @@ int CompareAtoms(const Atom& left, const Atom& right) {
   switch (left.kind_) {
     case AtomKind::Integer: return Sign(l.integer, r.integer);
     case AtomKind::Boolean:
-      return static_cast<int>(l.boolean) - static_cast<int>(r.boolean);
     case AtomKind::Char: return static_cast<int>(l.character) - static_cast<int>(r.character);
     case AtomKind::WideChar: return static_cast<int>(l.wideChar) - static_cast<int>(r.wideChar);
     case AtomKind::Extended: return CompareExtended(l.block->Data(), r.block->Data());
     case AtomKind::ShortString:
-    case AtomKind::PChar:
     case AtomKind::String: return CompareBytes(left.Bytes(), right.Bytes());
+    case AtomKind::PChar: return CompareAddresses(l.block, r.block);
     case AtomKind::Currency: return Sign(l.currency, r.currency);
     case AtomKind::Pointer:
     case AtomKind::Interface: return CompareAddresses(l.pointer, r.pointer);

@@ -75,7 +75,7 @@ enum class AtomKind : std::uint8_t {
   Extended = 3,      // 80-bit extended real, kept as its 10 bytes (owned)
   ShortString = 4,   // up to 255 8-bit characters (owned)
   Pointer = 5,       // untyped pointer, not owned
-  PChar = 6,         // zero-terminated 8-bit string; the atom keeps its own copy of the text
+  PChar = 6,         // zero-terminated 8-bit string; copies of the atom share one text (below)
   Object = 7,        // object reference, never owned
   Class = 8,         // class reference
   WideChar = 9,      // one UTF-16 code unit
@@ -91,8 +91,10 @@ enum class AtomKind : std::uint8_t {
 using ExtendedBytes = std::array<std::uint8_t, 10>;
 
 // One value held by a container. Copying an atom gives it its own copy of any text or other
-// storage that it owns; objects, pointers and class references are copied as references.
-// Sixteen bytes; moving is cheap and never throws.
+// storage that it owns; objects, pointers and class references are copied as references. A PChar
+// stands for a reference to a zero-terminated text: its copies refer to the same text, which the
+// last of them releases, and it is compared by that reference. Sixteen bytes; moving is cheap and
+// never throws.
 //
 // Typed reads (`As...`) require the matching kind and otherwise throw AssertionError
 // ("Assertion failure"); `AsObject` also accepts any atom whose value is zero.
@@ -165,7 +167,7 @@ class Atom {
   // Owned storage: a byte count followed by the bytes (and a zero byte for PChar).
   struct Block {
     std::uint32_t size;
-    std::uint32_t reserved;
+    std::uint32_t references;  // PChar: the atoms that share the block (changed atomically)
     unsigned char* Data() noexcept { return reinterpret_cast<unsigned char*>(this + 1); }
     const unsigned char* Data() const noexcept {
       return reinterpret_cast<const unsigned char*>(this + 1);
@@ -173,8 +175,7 @@ class Atom {
   };
   union Value {
     std::int32_t integer;
-    bool boolean;
-    std::uint8_t character;
+    std::uint8_t character;  // Char, and Boolean as its byte (0 false, anything else true)
     char16_t wideChar;
     std::int64_t currency;
     void* pointer;
@@ -209,8 +210,9 @@ class Atom {
 // compare by value (see below); atoms of different kinds compare by their kind numbers. Comparing
 // a Variant throws DException "variant type comparisons not implemented yet".
 //   Integer: numerically. Boolean, Char: the difference of the unsigned byte values. WideChar:
-//   the difference of the code units. Pointer, Object, Class, PWideChar, Interface: by address.
-//   Extended: numerically. Currency: as signed 64-bit integers. String, ShortString, PChar: byte
-//   by byte, bytes unsigned, a prefix before the longer string (no locale, case significant).
+//   the difference of the code units. Pointer, PChar, Object, Class, PWideChar, Interface: by
+//   address (a PChar by its text's, which its copies share). Extended: numerically. Currency: as
+//   signed 64-bit integers. String, ShortString: byte by byte, bytes unsigned, a prefix before the
+//   longer string (no locale, case significant).
 //   WideString: -1, 0 or 1, code unit by code unit, code units unsigned, a prefix first.
 int CompareAtoms(const Atom& left, const Atom& right);

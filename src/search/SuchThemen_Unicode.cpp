@@ -15,15 +15,12 @@
 #include "app/autorun_resource.h"
 #include "app/codepage.h"
 #include "app/termination.h"
+#include "app/widget_text_qt.h"
 #include "search/autorun_data.h"
 #include "search/fulltext_search.h"
 #include "search/topic_search.h"
 
 namespace {
-
-QString Q(std::u16string_view text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QFont PixelFont(const char* family, int pixels) {
   QFont font(QString::fromLatin1(family));
@@ -31,10 +28,7 @@ QFont PixelFont(const char* family, int pixels) {
   return font;
 }
 
-void AddLine(QListWidget* list, std::u16string_view text) {
-  auto* item = new QListWidgetItem(Q(text), list);
-  item->setSizeHint(QSize(item->sizeHint().width(), 14));
-}
+void AddLine(QListWidget* list, std::u16string_view text) { list->addItem(ToQString(text)); }
 
 }  // namespace
 
@@ -77,12 +71,14 @@ TfrmSuchThemen::TfrmSuchThemen(QWidget* owner, PrintProclamationFn print)
   BegriffBox->setFont(PixelFont("Arial", 11));
   BegriffBox->setSortingEnabled(false);
   BegriffBox->setUniformItemSizes(true);
+  SetItemHeight(BegriffBox, 14);
 
   X = new QListWidget(this);
   X->setObjectName("X");
   X->setGeometry(352, 160, 321, 169);
   X->setSortingEnabled(false);
   X->setUniformItemSizes(true);
+  SetItemHeight(X, 14);
 
   cmdClose = new QAction(this);
   cmdClose->setObjectName("cmdClose");
@@ -111,8 +107,9 @@ TfrmSuchThemen::TfrmSuchThemen(QWidget* owner, PrintProclamationFn print)
   btnDisplay = button("btnDisplay", cmdOpen, 10, QRect(360, 340, 153, 25));
   btnPrint = button("btnPrint", cmdPrint, 6, QRect(520, 340, 153, 25));
 
-  // Selecting a hit with the mouse or the keyboard.
-  connect(BegriffBox, &QListWidget::currentRowChanged, cmdSync, &QAction::trigger);
+  // Selecting a hit with the mouse or the keyboard. The list's focus alone moves its current row
+  // without selecting anything, which must not show a topic.
+  connect(BegriffBox, &QListWidget::itemSelectionChanged, cmdSync, &QAction::trigger);
   connect(X, &QListWidget::itemDoubleClicked, this, &TfrmSuchThemen::cmdOpenExecute);
 
   FormCreate();
@@ -121,16 +118,16 @@ TfrmSuchThemen::TfrmSuchThemen(QWidget* owner, PrintProclamationFn print)
 }
 
 void TfrmSuchThemen::FormCreate() {
-  setWindowTitle(Q(sSearchResult));
-  txtTitle->setText(Q(sTopicSearchTitle));
+  setWindowTitle(ToQString(sSearchResult));
+  txtTitle->setText(ToQString(sTopicSearchTitle));
   txtTitle->adjustSize();
-  txtDef1->setText(Q(sBookletDescription));
+  txtDef1->setText(ToQString(sBookletDescription));
   txtDef1->adjustSize();
-  txtDef2->setText(Q(sMatchingProclamations));
+  txtDef2->setText(ToQString(sMatchingProclamations));
   txtDef2->adjustSize();
-  cmdClose->setText(Q(sWindow));
-  cmdOpen->setText(Q(sAnnouncements));
-  cmdPrint->setText(Q(sPrint));
+  cmdClose->setText(ToQString(sWindow));
+  cmdOpen->setText(ToQString(sAnnouncements));
+  cmdPrint->setText(ToQString(sPrint));
   btnClose->setText(cmdClose->text());
   btnDisplay->setText(cmdOpen->text());
   btnPrint->setText(cmdPrint->text());
@@ -147,14 +144,16 @@ void TfrmSuchThemen::ShowHits(const std::vector<std::string>& keys) {
 
 void TfrmSuchThemen::SetSearchText(const std::u16string& text) {
   SearchText_ = text;
-  txtNotify->setText(Q(FormatText(sTopicResultIntro, text)));
+  txtNotify->setText(ToQString(FormatText(sTopicResultIntro, text)));
 }
 
 void TfrmSuchThemen::cmdSyncExecute() {
-  const int row = BegriffBox->currentRow();
+  const QList<QListWidgetItem*> selected = BegriffBox->selectedItems();
+  if (selected.isEmpty()) return;
+  const int row = BegriffBox->row(selected.front());
   if (row < 0 || static_cast<size_t>(row) >= HitTopics_.size()) return;
   const singleThema& topic = *HitTopics_[static_cast<size_t>(row)];
-  Subtitle->setPlainText(Q(topic.Description));
+  Subtitle->setPlainText(ToQString(topic.Description));
   X->clear();
   const auto lines = TopicProclamationLines(topic);
   if (!lines) return;

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 
 #include "app/artwork_qt.h"
 #include "app/autorun_errorform_unicode.h"
@@ -17,13 +18,10 @@
 #include "app/codepage.h"
 #include "app/proclamations.h"
 #include "app/termination.h"
+#include "app/widget_text_qt.h"
 #include "search/fulltext_search.h"
 
 namespace {
-
-QString Q(std::u16string_view text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QFont PixelFont(const char* family, int pixels) {
   QFont font(QString::fromLatin1(family));
@@ -31,12 +29,31 @@ QFont PixelFont(const char* family, int pixels) {
   return font;
 }
 
+// Lines as high as the window wants them, however high the font would make them.
+class FixedHeightDelegate : public QStyledItemDelegate {
+ public:
+  FixedHeightDelegate(int pixels, QObject* parent) : QStyledItemDelegate(parent), pixels_(pixels) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(pixels_);
+    return size;
+  }
+
+ private:
+  int pixels_;
+};
+
 }  // namespace
+
+void SetItemHeight(QListWidget* list, int pixels) {
+  list->setItemDelegate(new FixedHeightDelegate(pixels, list));
+}
 
 void OpenHitPage(QWidget* window, const std::string& number) {
   const std::string page = ProclamationPagePath(NarrowToWide(number));
   if (!FileExists(page)) {
-    QMessageBox box(QMessageBox::Critical, Q(sErrorCaption), Q(sReadError), QMessageBox::Ok, window);
+    QMessageBox box(QMessageBox::Critical, ToQString(sErrorCaption), ToDisplayText(sReadError), QMessageBox::Ok,
+                    window);
     box.exec();
     return;
   }
@@ -73,6 +90,7 @@ TfrmSuchVolltext::TfrmSuchVolltext(QWidget* owner, PrintProclamationFn print)
   BegriffBox->setFont(PixelFont("Times New Roman", 11));
   BegriffBox->setSortingEnabled(false);
   BegriffBox->setUniformItemSizes(true);
+  SetItemHeight(BegriffBox, 14);
 
   cmdOpenRevelation = new QAction(this);
   cmdOpenRevelation->setObjectName("cmdOpenRevelation");
@@ -106,12 +124,12 @@ TfrmSuchVolltext::TfrmSuchVolltext(QWidget* owner, PrintProclamationFn print)
 }
 
 void TfrmSuchVolltext::FormCreate() {
-  setWindowTitle(Q(sSearchResult));
-  txtTitle->setText(Q(sFulltextSearchTitle));
+  setWindowTitle(ToQString(sSearchResult));
+  txtTitle->setText(ToQString(sFulltextSearchTitle));
   txtTitle->adjustSize();
-  cmdOpenRevelation->setText(Q(sAnnouncements));
-  cmdPrintRevelation->setText(Q(sPrint));
-  cmdClose->setText(Q(sWindow));
+  cmdOpenRevelation->setText(ToQString(sAnnouncements));
+  cmdPrintRevelation->setText(ToQString(sPrint));
+  cmdClose->setText(ToQString(sWindow));
   btnDisplay->setText(cmdOpenRevelation->text());
   btnPrint->setText(cmdPrintRevelation->text());
   btnClose->setText(cmdClose->text());
@@ -119,14 +137,11 @@ void TfrmSuchVolltext::FormCreate() {
 
 void TfrmSuchVolltext::SetSearchText(const std::u16string& text) {
   SearchText_ = text;
-  txtNotify->setText(Q(FormatText(sFulltextResultIntro, text)));
+  txtNotify->setText(ToQString(FormatText(sFulltextResultIntro, text)));
 }
 
 void TfrmSuchVolltext::ShowHits(const std::vector<std::u16string>& hits) {
-  for (const std::u16string& line : FulltextHitLines(hits)) {
-    auto* item = new QListWidgetItem(Q(line), BegriffBox);
-    item->setSizeHint(QSize(item->sizeHint().width(), 14));
-  }
+  for (const std::u16string& line : FulltextHitLines(hits)) BegriffBox->addItem(ToQString(line));
 }
 
 std::string TfrmSuchVolltext::SelectedNumber() const {

@@ -66,3 +66,5 @@ class TfrmSuchVolltext : public QDialog {
 // Shared by both result windows: opens the page of a hit, or shows the read-error box owned by
 // window when the page is missing.
 void OpenHitPage(QWidget* window, const std::string& number);
+// Gives every line of the list the same height in pixels.
+void SetItemHeight(QListWidget* list, int pixels);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+class DMap;
+
 // How a search command ends.
 enum class SearchOutcome {
   Hits,          // show the result window
@@ -57,7 +59,6 @@ std::string HitLineNumber(std::u16string_view line);
 
 // The line of a number: number, a blank and its title from the title index, or
 // sNotYetTranslated.
-class DMap;
 std::u16string ProclamationLine(const DMap& title_index, std::u16string_view number);
 
 // A log text in the code page; ASCII text is taken over without a converter.

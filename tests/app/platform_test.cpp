@@ -155,6 +155,49 @@ TEST(ProgramTexts, ExactTextsWithTheirLineBreaks) {
   EXPECT_EQ(sBookletFolder, "05_Vellaro\\Theme Booklets");
 }
 
+// Splits at the program texts' line break (line feed, carriage return).
+std::vector<std::u16string> Lines(std::u16string_view text) {
+  std::vector<std::u16string> lines;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = text.find(u"\n\r", from);
+    lines.emplace_back(text.substr(from, at == std::u16string_view::npos ? at : at - from));
+    if (at == std::u16string_view::npos) return lines;
+    from = at + 2;
+  }
+}
+
+TEST(ProgramTexts, WrongCDInformationHasItsFiveParagraphs) {
+  const std::vector<std::u16string> lines = Lines(sWrongCDInformation);
+  for (const std::u16string& line : lines)
+    EXPECT_EQ(line.find_first_of(u"\n\r"), std::u16string::npos) << "a lone line feed or return";
+  std::vector<std::vector<std::u16string>> paragraphs(1);
+  for (const std::u16string& line : lines) {
+    if (line.empty())
+      paragraphs.emplace_back();
+    else
+      paragraphs.back().push_back(line);
+  }
+  ASSERT_EQ(paragraphs.size(), 5u);
+
+  // (1) the heading as a sentence; (2) the protection, with the product name in low-high quotes,
+  // introducing the rights holder with a colon.
+  EXPECT_EQ(paragraphs[0], std::vector<std::u16string>{std::u16string(sWrongCDHeading) + u"."});
+  ASSERT_EQ(paragraphs[1].size(), 1u);
+  EXPECT_NE(paragraphs[1][0].find(u"\u201eVerbaluce\u201c"), std::u16string::npos);
+  EXPECT_EQ(paragraphs[1][0].back(), u':');
+  // (3) name and address one item a line, the country last in capitals.
+  ASSERT_GE(paragraphs[2].size(), 3u);
+  EXPECT_EQ(paragraphs[2].back(), u"GERMANIA");
+  // (4) the offer of a new disc, then the apology on a line of its own.
+  ASSERT_EQ(paragraphs[3].size(), 2u);
+  EXPECT_EQ(paragraphs[3][1], u"Ci scusiamo per l\u2019inconveniente.");
+  // (5) the signature: the circle with a comma, then two names indented by two blanks.
+  ASSERT_EQ(paragraphs[4].size(), 2u);
+  EXPECT_EQ(paragraphs[4][0].back(), u',');
+  EXPECT_EQ(paragraphs[4][1].substr(0, 2), u"  ");
+  EXPECT_NE(paragraphs[4][1][2], u' ');
+}
+
 TEST(ProgramTexts, FormatsTheMissingProclamation) {
   EXPECT_EQ(FormatText(sProclamationMissing, u"99999"),
             u"La Comunicazione numero 99999 non \u00e8 stata ancora tradotta oppure \u00e8 andata "

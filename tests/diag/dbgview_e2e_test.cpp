@@ -37,16 +37,25 @@ int WaitExit(pid_t pid) {
 // A viewer process of this test; ended at the latest with the test.
 struct Process {
   Process() = default;
-  Process(pid_t p, int out) : pid(p), output(out) {}
+  Process(pid_t p, int out, int in = -1) : pid(p), output(out), input(in) {}
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
-  Process(Process&& other) noexcept : pid(std::exchange(other.pid, -1)), output(std::exchange(other.output, -1)) {}
+  Process(Process&& other) noexcept
+      : pid(std::exchange(other.pid, -1)),
+        output(std::exchange(other.output, -1)),
+        input(std::exchange(other.input, -1)) {}
   ~Process() {
     if (pid > 0) {
       kill(pid, SIGKILL);
       WaitExit(pid);
     }
     if (output >= 0) close(output);
+    if (input >= 0) close(input);
+  }
+  // Writes a command line to its standard input.
+  bool Command(const std::string& line) {
+    const std::string text = line + "\n";
+    return write(input, text.data(), text.size()) == ssize_t(text.size());
   }
   // Asks the viewer to end; its exit status.
   int Stop() {
@@ -56,25 +65,33 @@ struct Process {
 
   pid_t pid = -1;
   int output = -1;  // its standard output, when piped
+  int input = -1;   // its standard input, when piped
 };
 
-// Starts the viewer with XDG_RUNTIME_DIR set to runtime; standard error goes to errors.
-Process StartViewer(const fs::path& runtime, const fs::path& errors) {
+// Starts the viewer with XDG_RUNTIME_DIR set to runtime; standard error goes to errors. With
+// commands, its standard input is a pipe (Process::Command), else /dev/null.
+Process StartViewer(const fs::path& runtime, const fs::path& errors, std::vector<std::string> args = {},
+                    bool commands = false) {
   int out[2];
+  int in[2] = {-1, -1};
   if (pipe2(out, O_CLOEXEC) != 0) return Process();
+  if (commands && pipe2(in, O_CLOEXEC) != 0) return Process();
+  std::vector<char*> argv = {const_cast<char*>(kViewerProgram.c_str())};
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     dup2(out[1], STDOUT_FILENO);
     const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(err, STDERR_FILENO);
-    const int null = open("/dev/null", O_RDONLY);
-    dup2(null, STDIN_FILENO);
-    execl(kViewerProgram.c_str(), kViewerProgram.c_str(), static_cast<char*>(nullptr));
+    dup2(commands ? in[0] : open("/dev/null", O_RDONLY), STDIN_FILENO);
+    execv(kViewerProgram.c_str(), argv.data());
     _exit(127);
   }
   close(out[1]);
-  return Process(pid, out[0]);
+  if (commands) close(in[0]);
+  return Process(pid, out[0], in[1]);
 }
 
 // Runs body in a forked client process with fresh log objects in the runtime folder; its exit
@@ -172,6 +189,41 @@ TEST(Dbgview, ShowsAClientThatStartsWhileItRuns) {
   EXPECT_EQ(viewer.Stop(), 0);
   // The client's end left the viewer properly.
   EXPECT_NE(ReadFile(temp.path() / "viewer.err").find("#1 client left"), std::string::npos);
+}
+
+TEST(Dbgview, WithNoEnableShowsOnlyWhatItIsToldToEnableByIndex) {
+  TempFolder temp;
+  const fs::path errors = temp.path() / "viewer.err";
+  Process viewer = StartViewer(temp.path(), errors, {"--no-enable"}, true);
+  ASSERT_TRUE(WaitUntil([&] { return ViewerListens(temp.path()); })) << ReadFile(errors);
+
+  const pid_t client = StartClient(temp.path(), [] {
+    // The client's event loop, until the debugger's flag is as wanted.
+    auto wait_until_enabled = [](bool enabled) {
+      for (int i = 0; i < 200 && DefaultDebugger->Enabled() != enabled; ++i)
+        DebugChannel->Transport()->ProcessNotices(50ms);
+      return DefaultDebugger->Enabled() == enabled;
+    };
+    DefaultDebugger->LogMessage("connects, not enabled");
+    if (DefaultDebugger->Enabled()) return 1;
+    if (!wait_until_enabled(true)) return 2;
+    DefaultDebugger->LogMessage("enabled by index");
+    if (!wait_until_enabled(false)) return 3;
+    DefaultDebugger->LogMessage("disabled again");
+    return 0;
+  });
+
+  EXPECT_EQ(WithoutTime(ReadLines(viewer.output, 2)),
+            (std::vector<std::string>{"#1 program - " + ThisProgram(),
+                                      "#1 debuggers - General=All nonspecific messages"}));
+  ASSERT_TRUE(viewer.Command("enable 1 0"));
+  EXPECT_EQ(WithoutTime(ReadLines(viewer.output, 1)),
+            std::vector<std::string>{"#1 message General enabled by index"});
+  ASSERT_TRUE(viewer.Command("disable 0"));
+  EXPECT_EQ(WaitExit(client), 0);
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(errors).find("#1 client left") != std::string::npos; }));
+  EXPECT_EQ(viewer.Stop(), 0);
+  EXPECT_EQ(ReadLines(viewer.output, 1), std::vector<std::string>{});  // nothing after the disable
 }
 
 TEST(Dbgview, AttachesToAClientThatWasAlreadyRunning) {

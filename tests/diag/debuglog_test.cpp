@@ -80,6 +80,20 @@ TEST_F(ChannelTest, AViewerThatAttachesLaterGetsOnlyWhatItEnables) {
   EXPECT_EQ(viewer->Blocks()[0].debugger_index, 0);
 }
 
+TEST_F(ChannelTest, AViewerThatAttachesAgainAfterADetachGetsOnlyWhatItEnables) {
+  ConnectWithViewer();
+  viewer->Notify(2, 0);
+  EXPECT_FALSE(channel->IsConnected());
+  EXPECT_FALSE(debugger->Enabled());
+  viewer->ClearEvents();
+
+  viewer->Notify(1, InMemoryViewer::kViewerWindow);
+  debugger->LogMessage("attached again, not enabled");
+  viewer->Notify(4, 0);
+  debugger->LogMessage("enabled again");
+  EXPECT_EQ(Texts(viewer->Blocks()), std::vector<std::string>{"enabled again"});
+}
+
 TEST_F(ChannelTest, TheViewersNoticesSwitchTheDebugger) {
   ConnectWithViewer();
   viewer->ClearEvents();
@@ -283,6 +297,16 @@ TEST(DefaultDebugger, IsTheGeneralDebuggerOfTheChannel) {
   EXPECT_EQ(DefaultDebugger->Name(), "General");
   EXPECT_EQ(DefaultDebugger->Description(), "All nonspecific messages");
   EXPECT_EQ(DebugChannel->IndexOf(DefaultDebugger), 0);
+}
+
+TEST(DefaultDebugger, IsDestroyedAtTheProcessEndWithoutComplaint) {
+  {
+    ScopedLogCapture capture;
+    DestroyDebugLog();
+    EXPECT_TRUE(capture.Messages().empty());  // no "Debugger destroyed too early."
+  }
+  CreateDebugLog();
+  ASSERT_NE(DebugChannel, nullptr);
 }
 
 TEST(DefaultDebugger, LogsNothingAndDoesNotFailOnceTheLogObjectsAreGone) {

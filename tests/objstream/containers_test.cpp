@@ -82,7 +82,6 @@ TEST(CompareAtoms, OrdersEachKindByItsValue) {
       {"string: a byte above 127 after every byte below", S("a\xE8"), S("az"), 1},
       {"string: a byte above 127 at the start", S("\x80"), S("zzz"), 1},
       {"shortstring: as strings", Atom::ShortString("ab"), Atom::ShortString("b"), -1},
-      {"pchar: by its text", Atom::PChar("ab"), Atom::PChar("ab"), 0},
       {"integer: small values", Atom::Integer(1), Atom::Integer(2), -1},
       {"integer: no wrap-around at the extremes", Atom::Integer(INT_MIN), Atom::Integer(INT_MAX), -1},
       {"integer: negative first", Atom::Integer(-1500000000), Atom::Integer(1500000000), -1},
@@ -111,6 +110,24 @@ TEST(CompareAtoms, ByteAndCodeUnitKindsGiveTheDifference) {
   EXPECT_EQ(CompareAtoms(Atom::Char(200), Atom::Char(100)), 100);
   EXPECT_EQ(CompareAtoms(Atom::WideChar(u'a'), Atom::WideChar(u'A')), 32);
   EXPECT_EQ(CompareAtoms(W(u"a"), W(u"zzzz")), -1);
+}
+
+TEST(CompareAtoms, AZeroTerminatedStringIsAReferenceToItsText) {
+  const Atom text = Atom::PChar("ab");
+  const Atom copy = text;
+  const Atom other = Atom::PChar("ab");
+  EXPECT_EQ(CompareAtoms(text, copy), 0);
+  EXPECT_NE(CompareAtoms(text, other), 0);
+  EXPECT_EQ(Sign(CompareAtoms(text, other)), -Sign(CompareAtoms(other, text)));
+  DMap map;
+  map.Put(text, Atom::Integer(1));
+  map.Put(copy, Atom::Integer(2));
+  map.Put(other, Atom::Integer(3));
+  EXPECT_EQ(map.Count(), 2u);
+  EXPECT_EQ(map.Find(copy).Current().AsInteger(), 2);
+  // The map's key shares the text with `text` and `copy`; the text stays while one of them lives.
+  map.Clear();
+  EXPECT_EQ(copy.AsPChar(), "ab");
 }
 
 TEST(CompareAtoms, VariantsCannotBeCompared) {

@@ -457,6 +457,17 @@ TEST(ContainerRecords, AnOddWideStringByteCountDropsTheLastByte) {
   EXPECT_EQ(array->At(2).AsInteger(), 7);
 }
 
+TEST(ContainerRecords, ABooleanKeepsTheByteItWasReadWith) {
+  const std::string bytes = Hex(R"(06 "DArray" 01 00 00 00 01 00 00 00 02 00 00 00  01 00 02  01 00 00)");
+  std::unique_ptr<TObject> read = Read(bytes);
+  const auto* array = ObjectAs<DArray>(read.get());
+  ASSERT_EQ(array->Count(), 2u);
+  EXPECT_TRUE(array->At(0).AsBoolean());
+  EXPECT_FALSE(array->At(1).AsBoolean());
+  EXPECT_EQ(CompareAtoms(array->At(0), Atom::Boolean(true)), 1);
+  EXPECT_EQ(ToHex(WriteObjectBytes(read.get())), ToHex(bytes));
+}
+
 TEST(ContainerRecords, APartOfAnotherVersionLeavesTheContainerEmptyAndUsable) {
   const std::pair<const char*, const char*> cases[] = {
       {"DInternalMap version 2", R"(04 "DMap" 01 00 00 00 02 00 00 00 01 00 00 00 0F 00)"},

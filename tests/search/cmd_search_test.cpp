@@ -100,6 +100,13 @@ TEST_F(CmdSearchTest, UnreadableDataFilesEndWithStatusTwo) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "verbaluce-cd search: 09_data\\qz.od: the file holds no object\n");
 
+  WriteMap("09_data/qz.od", search_fixture::kIndex);
+  WriteFile("09_data/qzt.od", std::string(1, '\0'));
+  run = Search("disc amore");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "verbaluce-cd search: 09_data\\qzt.od: the file holds no object\n");
+
   std::filesystem::remove("07_HTML/themen.tab");
   run = Search("--topics disc amore");
   EXPECT_EQ(run.status, 2);

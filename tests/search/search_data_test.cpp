@@ -204,10 +204,10 @@ TEST_F(SearchDataTest, TopicTableHasOneTopicPerLine) {
 TEST_F(SearchDataTest, TopicTableKeepsAByteOrderMarkInTheFirstKey) {
   WriteFile("07_HTML/themen.tab", "\xEF\xBB\xBFK1\tTitolo\tD\t0182 0183a\n");
   const DMap* table = GetTopicTable();
-  // The mark reaches the first field (see the line reader's tests), but U+FEFF has no place in
-  // the code page and the narrow conversion leaves it out of Key.
-  EXPECT_EQ(Keys(*table), std::vector<std::string>{"K1"});
-  EXPECT_EQ(Topic(*table, "K1").Numbers, "0182 0183a");
+  // The mark reaches the first field (see the line reader's tests); U+FEFF has no place in the
+  // code page, so the narrow Key begins with "?".
+  EXPECT_EQ(Keys(*table), std::vector<std::string>{"?K1"});
+  EXPECT_EQ(Topic(*table, "?K1").Numbers, "0182 0183a");
 }
 
 TEST_F(SearchDataTest, TopicTableThatCannotBeOpenedNamesItsPathAndStaysEmpty) {

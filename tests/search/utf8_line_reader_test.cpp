@@ -61,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"FeAndFf", "\xFE\xFF", u"\uFFFD\uFFFD"},
         DecodeCase{"IncompleteTailDropped", "ab\xE2\x80", u"ab"},
         DecodeCase{"IncompleteFourByteTailDropped", "ab\xF0\x9F\x98", u"ab"},
+        DecodeCase{"SurrogateAsThreeBytes", "\xED\xA0\x80", u"\xD800"},
         DecodeCase{"NulKept", std::string("a\0b", 3), std::u16string(u"a\0b", 3)}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -148,17 +148,19 @@ class AutorunOnDemoDisc : public ::testing::Test {
 #else
     for (const char* program : {"Xvfb", "xdotool"})
       if (!OnPath(program)) GTEST_SKIP() << program << " is not installed";
-    for (const char* command : {"sign", "search"})
-      if (!ToolHasCommand(command)) GTEST_SKIP() << "verbaluce-cd " << command << " is not in this build";
     const ProcessResult demo = RunTool({"demo", disc().string(), "--proclamations", "20", "--seed", "9"});
     ASSERT_EQ(demo.exit_code, 0) << demo.err;
     screen_ = std::make_unique<VirtualScreen>(folder_.path() / "xvfb.log");
     ASSERT_FALSE(screen_->Display().empty()) << ReadFileBytes(folder_.path() / "xvfb.log");
     fs::create_directories(screenshots());
     fs::create_directories(folder_.path() / "tmp");
+    // Started as a desktop starts a disc: through the disc's autorun script, from another folder,
+    // with the program on the PATH.
+    const char* path = std::getenv("PATH");
     program_ = std::make_unique<Child>(
-        std::vector<std::string>{VERBALUCE_AUTORUN}, disc(),
+        std::vector<std::string>{(disc() / "autorun").string()}, folder_.path(),
         std::vector<std::pair<std::string, std::string>>{
+            {"PATH", fs::path(VERBALUCE_AUTORUN).parent_path().string() + ":" + (path ? path : "/usr/bin:/bin")},
             {"DISPLAY", screen_->Display()},
             {"QT_QPA_PLATFORM", "xcb"},
             {"VERBALUCE_SHELL", std::string(VERBALUCE_TEST_SOURCE_DIR) + "/tests/fixtures/record-shell.sh"},
@@ -185,6 +187,15 @@ class AutorunOnDemoDisc : public ::testing::Test {
     std::vector<std::string> args{"search"};
     if (visible_only) args.push_back("--onlyvisible");
     args.insert(args.end(), {"--name", name});
+    return SearchWindows(args);
+  }
+
+  // The visible windows of the start program, menus included.
+  std::vector<std::string> ProgramWindows() {
+    return SearchWindows({"search", "--onlyvisible", "--classname", "verbaluce-autorun"});
+  }
+
+  std::vector<std::string> SearchWindows(const std::vector<std::string>& args) {
     std::vector<std::string> ids;
     const std::string out = Xdo(args).out;
     size_t start = 0;
@@ -262,7 +273,7 @@ TEST_F(AutorunOnDemoDisc, EveryCommandReachesItsDocument) {
   EXPECT_TRUE(WaitUntil([&] { return Windows(kStatusWindowTitle, true).empty(); }, 30s)) << "the status window stays";
   std::this_thread::sleep_for(300ms);  // a failure would show the wrong-CD window within the timer's 50 ms
   EXPECT_TRUE(Windows(kWrongCDWindowTitle, true).empty()) << "the disc failed its verification";
-  Screenshot(start, "start-window.png");
+  Screenshot(start, "demo-disc-start-window.png");
 
   // A number and Enter open its page.
   const auto titles = ReadWideMapFile(disc() / "09_data" / "qzt.od");
@@ -294,16 +305,19 @@ TEST_F(AutorunOnDemoDisc, EveryCommandReachesItsDocument) {
   const std::string result = WaitForVisibleWindow(kResultWindowTitle);
   ASSERT_FALSE(result.empty()) << "no result window for " << word << "\n" << Diagnostics();
   std::this_thread::sleep_for(300ms);
-  Screenshot(result, "result-window.png");
+  Screenshot(result, "demo-disc-result-window.png");
   ClickAt(result, kResultCloseButton);
   EXPECT_TRUE(WaitUntil([&] { return Windows(kResultWindowTitle, true).empty(); }, 10s)) << "the result window stays";
 
-  // The first entry of the first booklet submenu opens the first booklet.
+  // The first entry of the first booklet submenu opens the first booklet. Each key waits for the
+  // menu it goes to: the popup, then the submenu, each a window of the program of its own.
+  const size_t shown = ProgramWindows().size();
   ClickAt(start, kBookletButton);
-  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(WaitUntil([&] { return ProgramWindows().size() > shown; }, 20s)) << "no booklet menu";
   Xdo({"key", "Down"});
   Xdo({"key", "Right"});
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(WaitUntil([&] { return ProgramWindows().size() > shown + 1; }, 20s)) << "no booklet submenu";
+  std::this_thread::sleep_for(200ms);
   Xdo({"key", "Return"});
   EXPECT_TRUE(WaitForLaunch((disc() / "05_Vellaro" / "Theme Booklets").string() +
                             "\topen\t2 DIO PARLA ANCORA OGGI.pdf\n"))

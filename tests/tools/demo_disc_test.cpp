@@ -6,6 +6,8 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <functional>
+#include <sstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -187,7 +189,6 @@ class DemoDiscTest : public ::testing::Test {
     delete folder_;
   }
   void SetUp() override {
-    if (!ToolHasCommand("sign")) GTEST_SKIP() << "verbaluce-cd sign is not in this build";
     ASSERT_EQ(result_->exit_code, 0) << result_->err;
   }
 
@@ -357,6 +358,93 @@ TEST_F(DemoDiscTest, MakesAnIsoImageWithLongJolietNames) {
   }
   const ProcessResult listing = RunProcess("xorriso", {"-indev", image.string(), "-lsl", "/autorun"});
   EXPECT_EQ(listing.out.substr(0, 10), "-r-xr-xr-x") << listing.out;
+}
+
+TEST_F(DemoDiscTest, PassesTheVerificationAndFindsAWordOfAPage) {
+  for (const char* mode : {"", "--full"}) {
+    std::vector<std::string> args{"verify"};
+    if (*mode) args.push_back(mode);
+    args.push_back(Disc().string());
+    const ProcessResult r = RunTool(args);
+    EXPECT_EQ(r.exit_code, 0) << mode << r.err;
+    EXPECT_TRUE(r.out.ends_with("\nverification passed\n")) << mode << r.out;
+  }
+
+  // The longest plain word of the first paragraph of a page that has a title.
+  const auto titles = ReadWideMapFile(At("09_data\\qzt.od"));
+  const auto stop_words = ReadWideSetFile(At("09_data\\qzs.od"));
+  const std::string number = WideToUtf8(std::next(titles.begin(), 3)->first);
+  const std::string page = ReadFileBytes(At("07_HTML\\" + number.substr(0, 1) + "\\" + number + ".html"));
+  const size_t paragraph = page.find("<p>", page.find("<h1>")) + 3;
+  std::string word;
+  std::istringstream words(page.substr(paragraph, page.find("</p>", paragraph) - paragraph));
+  for (std::string w; words >> w;) {
+    const bool plain = std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    std::u16string upper(w.begin(), w.end());
+    for (char16_t& c : upper) c = char16_t(c - u'a' + u'A');
+    if (plain && w.size() > word.size() && std::find(stop_words.begin(), stop_words.end(), upper) == stop_words.end())
+      word = w;
+  }
+  ASSERT_GE(word.size(), 3u) << page;
+  const ProcessResult r = RunTool({"search", Disc().string(), word});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(("\n" + r.out).find("\n" + number + " " + WideToUtf8(titles.at(Utf8ToWide(number))) + "\n"),
+            std::string::npos)
+      << word << ":\n" << r.out;
+}
+
+TEST_F(DemoDiscTest, AChangedDiscFailsTheVerificationWithItsReason) {
+  TempFolder keys;
+  ASSERT_EQ(RunTool({"keygen", (keys.path() / "other").string()}).exit_code, 0);
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+    std::string verdict;
+  } cases[] = {
+      {"one changed byte in an important file",
+       [](const fs::path& disc) {
+         std::string css = ReadFileBytes(disc / "07_HTML" / "default.css");
+         css[5] ^= 1;
+         WriteFileBytes(disc / "07_HTML" / "default.css", css);
+       },
+       "verification failed: Datei 07_HTML\\default.css: Überprüfung fehlgeschlagen!"},
+      {"a deleted registered file", [](const fs::path& disc) { fs::remove(disc / "07_HTML" / "0" / "0005.html"); },
+       "verification failed: Missing File | 07_HTML\\0\\0005.html"},
+      {"the key file of another key",
+       [&](const fs::path& disc) {
+         fs::copy_file(keys.path() / "other" / "keyspace.pub", disc / "keyspace.pub",
+                       fs::copy_options::overwrite_existing);
+       },
+       "verification failed: Error while decrypting | Untrusted signing key"},
+  };
+  for (const auto& c : cases) {
+    TempFolder copy;
+    const fs::path disc = copy.path() / "disc";
+    fs::copy(Disc(), disc, fs::copy_options::recursive);
+    c.change(disc);
+    const ProcessResult r = RunTool({"verify", disc.string()});
+    EXPECT_EQ(r.exit_code, 1) << c.name;
+    EXPECT_TRUE(r.out.ends_with("\n" + c.verdict + "\n")) << c.name << ":\n" << r.out;
+  }
+}
+
+TEST(DemoProgramTest, TheAutorunScriptStartsTheProgramOnTheDiscFromTheDiscRoot) {
+  TempFolder folder;
+  const fs::path program = folder.path() / "program";
+  WriteFileBytes(program, "#!/bin/sh\nprintf '%s|%s\\n' \"$PWD\" \"$*\"\n");
+  const fs::path disc = folder.path() / "disc";
+  const ProcessResult demo =
+      RunTool({"demo", disc.string(), "--proclamations", "3", "--with-program", program.string()});
+  ASSERT_EQ(demo.exit_code, 0) << demo.err;
+  EXPECT_EQ(ReadFileBytes(disc / "verbaluce-autorun"), ReadFileBytes(program));
+  EXPECT_EQ(fs::status(disc / "verbaluce-autorun").permissions() & fs::perms::all, fs::perms(0755));
+  ProcessOptions options;
+  options.working_directory = folder.path();
+  const ProcessResult r = RunProcess((disc / "autorun").string(), {"a", "b"}, options);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, disc.string() + "|a b\n");
+  // The program is a registered file of the disc like every other.
+  EXPECT_EQ(RunTool({"verify", "--full", disc.string()}).exit_code, 0);
 }
 
 TEST(DemoUsageTest, RefusesBadOptionsAndFoldersInUse) {

@@ -38,6 +38,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     dup2(out, 1);
     dup2(err, 2);
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(126);
+    // A temporary folder of its own: the verification uses fixed file names in it, and tests
+    // run in parallel.
+    setenv("TMPDIR", capture.path().c_str(), 1);
     for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
     execvp(argv[0], argv.data());
     _exit(127);
@@ -65,10 +68,6 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 
 ProcessResult RunTool(const std::vector<std::string>& args, const ProcessOptions& options) {
   return RunProcess(VERBALUCE_CD_TOOL, args, options);
-}
-
-bool ToolHasCommand(const std::string& command) {
-  return RunTool({command}).err.find("not available in this build") == std::string::npos;
 }
 
 TempFolder::TempFolder() {

@@ -21,15 +21,13 @@ struct ProcessOptions {
 };
 
 // Runs program with the arguments and waits for it, at most options.timeout; a process still
-// running then is killed with its process group.
+// running then is killed with its process group. The process gets a fresh TMPDIR of its own
+// unless the environment names one.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
 
 // verbaluce-cd with the arguments.
 ProcessResult RunTool(const std::vector<std::string>& args, const ProcessOptions& options = {});
-
-// False while a subcommand of verbaluce-cd is still a placeholder in this build.
-bool ToolHasCommand(const std::string& command);
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempFolder {

@@ -8,6 +8,17 @@
 
 #include <stdexcept>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VERBALUCE_LEAK_CHECKS 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define VERBALUCE_LEAK_CHECKS 1
+#endif
+#ifdef VERBALUCE_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "app/autorun_errorform_unicode.h"
 #include "app/errors.h"
 #include "app/message_box.h"
@@ -34,6 +45,24 @@ class MessageBoxRecorder {
   std::vector<RecordedBox> boxes;
 };
 
+// While it lives, the leak checker ignores what is allocated. An error that escapes a mouse
+// handler unwinds through QApplication::notify, which is compiled without exception clean-ups,
+// and leaves the copy of the mouse event it made for the receiver undestroyed (its point list
+// and the point's private data, 258 bytes). That copy is the toolkit's own; the leak checker's
+// stack of it ends inside the toolkit, so no suppression entry could name it without hiding
+// every leaked toolkit string. Only the one delivery that throws is exempt.
+class ToolkitLeakExemption {
+ public:
+#ifdef VERBALUCE_LEAK_CHECKS
+  ToolkitLeakExemption() { __lsan_disable(); }
+  ~ToolkitLeakExemption() { __lsan_enable(); }
+#else
+  ToolkitLeakExemption() = default;
+#endif
+  ToolkitLeakExemption(const ToolkitLeakExemption&) = delete;
+  ToolkitLeakExemption& operator=(const ToolkitLeakExemption&) = delete;
+};
+
 TAutorunApplication* App() { return qobject_cast<TAutorunApplication*>(QCoreApplication::instance()); }
 
 TEST(ApplicationErrorBox, AnErrorEscapingAHandlerIsShownAndTheWindowStaysUsable) {
@@ -46,7 +75,10 @@ TEST(ApplicationErrorBox, AnErrorEscapingAHandlerIsShownAndTheWindowStaysUsable)
   });
   ASSERT_TRUE(uitest::ShowAndActivate(&window));
 
-  uitest::Click(&button);
+  {
+    ToolkitLeakExemption exemption;
+    uitest::Click(&button);
+  }
   ASSERT_EQ(recorder.boxes.size(), 1u);
   EXPECT_EQ(recorder.boxes[0].caption, u"Verbaluce Autorun Application");
   EXPECT_EQ(recorder.boxes[0].text, u"Cannot open archive /disc/05_Vellaro/data.zip: No such file");

@@ -12,6 +12,7 @@
 
 #include "app/artwork_qt.h"
 #include "app/autorun_resource.h"
+#include "app/widget_text_qt.h"
 #include "search/SuchVolltext_Unicode.h"
 #include "search/search_fixture.h"
 #include "search/search_modal.h"
@@ -193,7 +194,7 @@ TEST_F(ResultWindowTest, OpenOfAHitWithoutPageShowsTheReadErrorAndTheWindowStays
   });
   Click("btnDisplay");
   EXPECT_EQ(caption, Q(sErrorCaption));
-  EXPECT_EQ(text, Q(sReadError));
+  EXPECT_EQ(text, ToDisplayText(sReadError));
   EXPECT_EQ(icon, QMessageBox::Critical);
   EXPECT_EQ(parent, window_.get());
   EXPECT_EQ(ShellLog(), "");
@@ -216,9 +217,48 @@ TEST_F(ResultWindowTest, ControlsCarryTheProgramTexts) {
   EXPECT_FALSE(window_->isVisible());
 }
 
+TEST_F(FulltextWindowTest, ControlsSitWhereTheWindowPlacesThem) {
+  TfrmSuchVolltext window(nullptr, {});
+  EXPECT_EQ(window.size(), QSize(339, 453));
+  EXPECT_EQ(window.minimumSize(), window.maximumSize());  // a fixed dialog border
+  EXPECT_EQ(window.font().family(), "Times New Roman");
+  EXPECT_EQ(window.font().pixelSize(), 12);
+  const struct {
+    const char* name;
+    QRect geometry;  // an empty size: only the position is fixed
+    const char* family;
+    int pixels;
+  } controls[] = {
+      {"txtTitle", QRect(16, 8, 0, 0), "Arial", 21},
+      {"txtNotify", QRect(8, 40, 321, 81), "Times New Roman", 12},
+      {"BegriffBox", QRect(8, 128, 321, 281), "Times New Roman", 11},
+      {"btnDisplay", QRect(8, 416, 97, 25), "Times New Roman", 12},
+      {"btnPrint", QRect(120, 416, 97, 25), "Times New Roman", 12},
+      {"btnClose", QRect(232, 416, 99, 25), "Times New Roman", 12},
+  };
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.name);
+    const auto* widget = window.findChild<QWidget*>(c.name);
+    ASSERT_NE(widget, nullptr);
+    if (c.geometry.isEmpty())
+      EXPECT_EQ(widget->pos(), c.geometry.topLeft());
+    else
+      EXPECT_EQ(widget->geometry(), c.geometry);
+    EXPECT_EQ(widget->font().family(), c.family);
+    EXPECT_EQ(widget->font().pixelSize(), c.pixels);
+  }
+  const auto* notify = window.findChild<QLabel*>("txtNotify");
+  EXPECT_TRUE(notify->wordWrap());
+  window.ShowHits({u"0182", u"0190"});
+  window.show();
+  const auto* list = window.findChild<QListWidget*>("BegriffBox");
+  EXPECT_FALSE(list->isSortingEnabled());
+  EXPECT_EQ(list->visualItemRect(list->item(0)).height(), 14);
+}
+
 TEST(ResultWindowGlyphs, AreThoseOfTheStartWindowsImageList) {
   TfrmSuchVolltext window(nullptr, {});
-  const auto pixel = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage().pixelColor(8, 8); };
+  const auto pixel = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
   const auto glyph = [&](const char* name) { return pixel(window.findChild<QPushButton*>(name)->icon()); };
   EXPECT_EQ(glyph("btnDisplay"), pixel(ImageListGlyph(10)));
   EXPECT_EQ(glyph("btnPrint"), pixel(ImageListGlyph(6)));

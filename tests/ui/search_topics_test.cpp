@@ -2,18 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "app/artwork_qt.h"
 #include "app/autorun_resource.h"
 #include "app/errors.h"
+#include "app/widget_text_qt.h"
 #include "search/SuchThemen_Unicode.h"
 #include "search/search_fixture.h"
 #include "search/search_modal.h"
 #include "search/topic_search.h"
+#include "ui/start_window_helpers.h"
 
 namespace {
 
@@ -85,6 +89,21 @@ TEST_F(TopicWindowTest, MissingTopicTableEndsTheCommandWithItsError) {
   EXPECT_THROW(SearchThemes(nullptr, u"amore", {}, [](const std::u16string&) {}), Error);
 }
 
+TEST_F(TopicWindowTest, MissingTopicTableReachesTheApplicationsErrorBox) {
+  std::filesystem::remove("07_HTML/themen.tab");
+  QWidget start;
+  QPushButton search(QStringLiteral("Ricerca"), &start);
+  QObject::connect(&search, &QPushButton::clicked,
+                   [] { SearchThemes(nullptr, u"amore", {}, [](const std::u16string&) {}); });
+  ASSERT_TRUE(uitest::ShowAndActivate(&start));
+  uitest::Click(&search);
+  const std::string path = (disc() / "07_HTML" / "themen.tab").string();
+  const std::u16string text = u"Cannot open file " + std::u16string(path.begin(), path.end()) +
+                              u". No such file or directory";
+  EXPECT_EQ(boxes(), (std::vector<search_fixture::Box>{{u"Verbaluce Autorun Application", text}}));
+  EXPECT_FALSE(TerminationRequested());
+}
+
 TEST_F(TopicWindowTest, SelectingTheSecondHitShowsItsDescriptionAndProclamations) {
   auto window = Window(u"amore");
   auto* hits = window->findChild<QListWidget*>("BegriffBox");
@@ -103,6 +122,26 @@ TEST_F(TopicWindowTest, SelectingTheSecondHitShowsItsDescriptionAndProclamations
   hits->setCurrentRow(2);  // Numbers of blanks only
   EXPECT_EQ(subtitle->toPlainText(), "Quarta");
   EXPECT_EQ(Lines(x), QStringList());
+}
+
+TEST_F(TopicWindowTest, OnlyASelectionShowsATopic) {
+  auto window = Window(u"amore");
+  ASSERT_TRUE(uitest::ShowAndActivate(window.get()));
+  auto* hits = window->findChild<QListWidget*>("BegriffBox");
+  auto* x = window->findChild<QListWidget*>("X");
+  auto* subtitle = window->findChild<QPlainTextEdit*>("Subtitle");
+
+  // Reaching the list with the keyboard makes a row current but selects none.
+  hits->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(uitest::WaitUntil([&] { return hits->hasFocus(); }));
+  EXPECT_EQ(subtitle->toPlainText(), "");
+  EXPECT_EQ(x->count(), 0);
+
+  uitest::Click(hits->viewport(), hits->visualItemRect(hits->item(1)).center());
+  EXPECT_EQ(subtitle->toPlainText(), "Terza descrizione");
+  uitest::KeyClick(Qt::Key_Up);
+  EXPECT_EQ(subtitle->toPlainText(), "Prima descrizione");
+  EXPECT_EQ(Lines(x), (QStringList{"0182 L’amore di Dio", "0999 " + Q(sNotYetTranslated)}));
 }
 
 TEST_F(TopicWindowTest, OpenAndPrintTakeTheSelectedProclamation) {
@@ -130,7 +169,7 @@ TEST_F(TopicWindowTest, OpenAndPrintTakeTheSelectedProclamation) {
     box->accept();
   });
   window->findChild<QPushButton*>("btnDisplay")->click();  // 0999 has no page
-  EXPECT_EQ(text, Q(sReadError));
+  EXPECT_EQ(text, ToDisplayText(sReadError));
   EXPECT_TRUE(window->isVisible());
 }
 
@@ -144,6 +183,52 @@ TEST_F(TopicWindowTest, ControlsCarryTheProgramTexts) {
   EXPECT_EQ(window->findChild<QPushButton*>("btnPrint")->text(), Q(sPrint));
   EXPECT_EQ(window->HitTopics().size(), 3u);
   EXPECT_EQ(window->SearchText(), u"amore");
+}
+
+TEST_F(TopicWindowTest, ControlsSitWhereTheWindowPlacesThem) {
+  auto window = Window(u"amore");
+  EXPECT_EQ(window->font().family(), "Arial");
+  EXPECT_EQ(window->font().pixelSize(), 11);
+  const struct {
+    const char* name;
+    QRect geometry;  // an empty size: only the position is fixed
+    int pixels;      // of "Arial"
+  } controls[] = {
+      {"txtTitle", QRect(16, 4, 0, 0), 21},        {"txtNotify", QRect(16, 32, 329, 97), 11},
+      {"txtDef1", QRect(352, 8, 0, 0), 11},        {"Subtitle", QRect(352, 32, 321, 105), 11},
+      {"txtDef2", QRect(352, 144, 0, 0), 11},      {"BegriffBox", QRect(8, 144, 329, 185), 11},
+      {"X", QRect(352, 160, 321, 169), 11},        {"btnClose", QRect(120, 340, 121, 25), 11},
+      {"btnDisplay", QRect(360, 340, 153, 25), 11}, {"btnPrint", QRect(520, 340, 153, 25), 11},
+  };
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.name);
+    const auto* widget = window->findChild<QWidget*>(c.name);
+    ASSERT_NE(widget, nullptr);
+    if (c.geometry.isEmpty())
+      EXPECT_EQ(widget->pos(), c.geometry.topLeft());
+    else
+      EXPECT_EQ(widget->geometry(), c.geometry);
+    EXPECT_EQ(widget->font().family(), "Arial");
+    EXPECT_EQ(widget->font().pixelSize(), c.pixels);
+  }
+  EXPECT_TRUE(window->findChild<QLabel*>("txtNotify")->wordWrap());
+  EXPECT_TRUE(window->findChild<QPlainTextEdit*>("Subtitle")->isReadOnly());
+  auto* hits = window->findChild<QListWidget*>("BegriffBox");
+  auto* x = window->findChild<QListWidget*>("X");
+  hits->setCurrentRow(0);
+  for (const QListWidget* list : {hits, x}) {
+    EXPECT_FALSE(list->isSortingEnabled());
+    ASSERT_GT(list->count(), 0);
+    EXPECT_EQ(list->visualItemRect(list->item(0)).height(), 14);
+  }
+
+  const auto pixel = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+  const auto glyph = [&](const char* name) { return pixel(window->findChild<QPushButton*>(name)->icon()); };
+  EXPECT_EQ(glyph("btnClose"), pixel(ImageListGlyph(8)));
+  EXPECT_EQ(glyph("btnDisplay"), pixel(ImageListGlyph(10)));
+  EXPECT_EQ(glyph("btnPrint"), pixel(ImageListGlyph(6)));
+  EXPECT_NE(pixel(ImageListGlyph(6)), pixel(ImageListGlyph(8)));
+  EXPECT_NE(pixel(ImageListGlyph(8)), pixel(ImageListGlyph(10)));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
@@ -13,7 +12,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -24,73 +22,16 @@
 #include "verify/autorun_error.h"
 #include "verify/autorun_status.h"
 #include "verify/check_failed.h"
-#include "verify/disc_signing.h"
+#include "ui/verify_windows_helpers.h"
 
 namespace fs = std::filesystem;
+using namespace verify_ui_test;
 
 namespace {
 
 QString Q(std::u16string_view text) {
   QString out = QString::fromStdU16String(std::u16string(text));
   return out.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// A signed disc in a temporary folder made the current directory, with a private temporary
-// folder of its own.
-class ScopedDisc {
- public:
-  explicit ScopedDisc(const RsaPrivateKey& key) {
-    std::string pattern = (fs::temp_directory_path() / "verify-ui-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    const char* old = std::getenv("TMPDIR");
-    if (old) old_tmpdir_ = old;
-    had_tmpdir_ = old != nullptr;
-    fs::create_directories(root_ / "tmp");
-    ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
-    disc_ = root_ / "disc";
-    for (std::string name : ImportantFiles()) {
-      for (char& c : name)
-        if (c == '\\') c = '/';
-      WriteFile(disc_ / name, "file " + name);
-    }
-    WriteFile(disc_ / "02_Contents/OrderForm.IT.pdf", "order form");
-    WriteFile(disc_ / "01_Readme/AdbeRdr812_it_IT.exe", "installer");
-    SignDisc(disc_, key);
-    previous_ = fs::current_path();
-    fs::current_path(disc_);
-  }
-  ~ScopedDisc() {
-    fs::current_path(previous_);
-    if (had_tmpdir_) {
-      ::setenv("TMPDIR", old_tmpdir_.c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  const fs::path& disc() const { return disc_; }
-  const fs::path& root() const { return root_; }
-
- private:
-  fs::path root_, disc_, previous_;
-  std::string old_tmpdir_;
-  bool had_tmpdir_ = false;
-};
-
-const GeneratedKey& TestKey() {
-  static const GeneratedKey key = GenerateSigningKey(512);
-  return key;
 }
 
 TEST(StatusWindow, LayoutAndLook) {
@@ -139,51 +80,6 @@ TEST(StatusWindow, MeterShowsValuesClampedToItsRange) {
     EXPECT_EQ(window.Fortschritt->value(), shown) << value;
   }
   EXPECT_EQ(window.Hinweis->text(), QStringLiteral("Verifying Installation...."));
-}
-
-class VerificationWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    CheckFailed = false;
-    frmStatusDialog = new TfrmStatusDialog;
-    frmStatusDialog->show();
-  }
-  void TearDown() override {
-    StopVerificationThread();
-    delete frmStatusDialog;
-    frmStatusDialog = nullptr;
-    CheckFailed = false;
-  }
-  // Runs the event loop until the verification thread has finished and its reports have run.
-  void RunVerification(const RsaPublicKey& trusted) {
-    VerificationOptions options;
-    options.trusted_key = trusted;
-    StartCDVerification(options);
-    QElapsedTimer timer;
-    timer.start();
-    while (VerificationThreadRunning() && timer.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(VerificationThreadRunning());
-  }
-};
-
-TEST_F(VerificationWindowTest, PassingRunHidesTheStatusWindow) {
-  ScopedDisc disc(TestKey().key);
-  RunVerification(TestKey().key.public_key);
-  EXPECT_FALSE(CheckFailed);
-  EXPECT_TRUE(frmStatusDialog->isHidden());
-  EXPECT_EQ(frmStatusDialog->Hinweis->text(), QStringLiteral("Verifying Installation...."));
-  EXPECT_EQ(frmStatusDialog->Fortschritt->value(), 100);
-}
-
-TEST_F(VerificationWindowTest, FailedDecryptionLeavesTheStatusShown) {
-  ScopedDisc disc(TestKey().key);
-  const GeneratedKey other = GenerateSigningKey(512);
-  RunVerification(other.key.public_key);
-  EXPECT_TRUE(CheckFailed);
-  EXPECT_TRUE(frmStatusDialog->isVisible());
-  EXPECT_EQ(frmStatusDialog->Hinweis->text(), QStringLiteral("Unpacking File Information...."));
-  EXPECT_EQ(frmStatusDialog->Fortschritt->value(), 35);
 }
 
 TEST(WrongCdWindow, LayoutTextsAndPictures) {

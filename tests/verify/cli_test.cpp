@@ -82,6 +82,7 @@ TEST_F(ToolTest, SignedDiscPassesWithItsKeyAndIsRefusedByAnotherBuild) {
   ASSERT_EQ(Run("keygen " + Quote(keys.string())).status, 0);
   const ToolRun sign = Run("sign " + Quote(disc.string()) + " --key " + Quote((keys / "private.pem").string()));
   ASSERT_EQ(sign.status, 0) << sign.output;
+  EXPECT_EQ(sign.output, "");  // quiet on success
   EXPECT_TRUE(fs::exists(disc / "registry.sig"));
   EXPECT_TRUE(fs::exists(disc / "keyspace.pub"));
   EXPECT_TRUE(fs::is_empty(tmp / ("verbaluce-" + std::to_string(::geteuid()))));

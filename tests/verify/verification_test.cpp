@@ -145,6 +145,7 @@ TEST_P(VerificationFailureTest, FailsAsTheFailureTableSays) {
 }
 
 const std::string kUnerasableZip = "Critical Error! Unerasable file exists in temp directory! | {tmp}registry.zip";
+const std::string kUnerasableRaw = "Critical Error! Unerasable file exists in temp directory! | {tmp}registry.raw";
 
 const FailureCase kFailures[] = {
     {"NoSignature", [](VerificationTest&) {}, {"Critical Error! registry.sig not found!"},
@@ -161,6 +162,13 @@ const FailureCase kFailures[] = {
        WriteFile(t.TempFile("registry.zip") / "inside", "keeps the folder");
      },
      {kUnerasableZip}, kUnerasableZip, {u"Decrypting Setup....", 5}, false},
+    {"UnerasableLeftoverRegistry",
+     [](VerificationTest& t) {
+       t.Sign();
+       WriteFile(t.TempFile("registry.zip"), "from an earlier run");
+       WriteFile(t.TempFile("registry.raw") / "inside", "keeps the folder");
+     },
+     {kUnerasableRaw}, kUnerasableRaw, {u"Decrypting Setup....", 5}, false},
     {"UntrustedKey", [](VerificationTest& t) { t.Sign(OtherKey()); },
      {"Error while decrypting | Untrusted signing key"}, "Error while decrypting | Untrusted signing key",
      {u"Unpacking File Information....", 35}, false},
@@ -284,6 +292,37 @@ TEST_F(VerificationTest, DamagedRegistriesFailWithoutAMessageAndLeaveTheStatus) 
   EXPECT_TRUE(progress.logged.empty());
   EXPECT_FALSE(progress.hidden);
   EXPECT_EQ(progress.reports.back(), std::make_pair(std::u16string(u"Verifying Installation...."), 55));
+}
+
+TEST(ImportantFiles, AreTheSeventeenInTheirOrder) {
+  EXPECT_EQ(ImportantFiles(), (std::vector<std::string>{
+                                  "02_Contents\\Content.pdf",
+                                  "02_Contents\\Introduction.pdf",
+                                  "07_HTML\\IMAGES\\bottomleft.gif",
+                                  "07_HTML\\IMAGES\\bottommiddle.gif",
+                                  "07_HTML\\IMAGES\\bottomright.gif",
+                                  "07_HTML\\IMAGES\\spacer.gif",
+                                  "07_HTML\\IMAGES\\topleft.gif",
+                                  "07_HTML\\IMAGES\\topmiddle.gif",
+                                  "07_HTML\\IMAGES\\topright.gif",
+                                  "07_HTML\\themes_overview.html",
+                                  "07_HTML\\default.css",
+                                  "09_data\\Images\\qz_top01.gif",
+                                  "09_data\\Images\\qz_top02.gif",
+                                  "09_data\\qz.od",
+                                  "09_data\\qzt.od",
+                                  "09_data\\qzs.od",
+                                  "09_data\\index.html",
+                              }));
+}
+
+TEST_F(VerificationTest, ImportantFilesAreCheckedInTheirOrderNotInKeyOrder) {
+  // "07_HTML\\default.css" comes first in key order, "07_HTML\\themes_overview.html" in the table.
+  std::erase_if(registry, [](const auto& e) { return e.first == "07_HTML\\default.css"; });
+  Sign();
+  fs::remove("07_HTML/default.css");
+  WriteFile("07_HTML/themes_overview.html", "changed");
+  EXPECT_EQ(Run().reason, "Datei 07_HTML\\themes_overview.html" + kMismatch);
 }
 
 // The checks on their own, against a registry set directly.

@@ -67,5 +67,8 @@ int CmdDemo(const Arguments& args) {
   std::printf("demo disc %s: %zu proclamations (%zu without a title, %zu not in the archive), %zu booklets, "
               "%zu files, %ju bytes\n",
               dir.c_str(), s.proclamations, s.without_title, s.missing_from_archive, s.booklets, s.files, s.bytes);
+  if (!s.trusted_key)
+    std::fprintf(stderr, "verbaluce-cd demo: warning: %s is not the key that this build trusts; its start program "
+                         "will take the disc for a wrong one\n", options.key.c_str());
   return 0;
 }

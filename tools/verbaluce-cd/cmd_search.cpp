@@ -113,7 +113,8 @@ int CmdSearch(const Arguments& args) {
   if (result.outcome == SearchOutcome::NoTerms) return Notice(sSearchTermsTooCommon);
   if (result.outcome == SearchOutcome::NothingFound) return Notice(sNothingFound);
   const std::vector<std::u16string> lines = FulltextHitLines(result.hits);
-  if (TerminationRequested()) return DataError(false);
+  // Without a title index the result window would stay empty: the disc is not usable.
+  if (TerminationRequested() || !GetTitleIndex()) return DataError(false);
   for (const std::u16string& line : lines) PrintLine(line);
   return 0;
 }

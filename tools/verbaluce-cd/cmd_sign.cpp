@@ -1,6 +1,5 @@
 // verbaluce-cd sign DISC --key PRIVATE.pem: the registry, "registry.sig" and "keyspace.pub".
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "commands.h"
@@ -27,9 +26,7 @@ int CmdSign(const Arguments& args) {
     }
   }
   if (disc.empty() || key.empty()) return Usage();
-  const std::size_t entries = SignDisc(disc, ReadPrivateKeyFile(key));
-  const std::filesystem::path root = disc;
-  std::printf("wrote %s and %s (%zu registry entries)\n", (root / "registry.sig").string().c_str(),
-              (root / "keyspace.pub").string().c_str(), entries);
+  // Quiet on success: `demo` signs its disc through this command and reports on its own.
+  SignDisc(disc, ReadPrivateKeyFile(key));
   return 0;
 }

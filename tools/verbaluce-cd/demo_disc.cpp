@@ -13,13 +13,13 @@
 #include "app/autorun_resource.h"
 #include "app/codepage.h"
 #include "app/theme_booklets.h"
-#include "commands.h"
 #include "corpus/corpus_generator.h"
 #include "demo_pages.h"
 #include "disc_files.h"
 #include "index_words.h"
 #include "search_index.h"
 #include "tiny_pdf.h"
+#include "verify/disc_signing.h"
 #include "zip_writer.h"
 
 namespace fs = std::filesystem;
@@ -226,6 +226,8 @@ void CheckTarget(const fs::path& dir) {
 fs::path MakeWorkFolder(const fs::path& dir) {
   fs::path parent = dir.parent_path();
   if (parent.empty()) parent = ".";
+  std::error_code ec;
+  fs::create_directories(parent, ec);  // a failure shows in mkdtemp's error below
   std::string pattern = (parent / ("." + dir.filename().string() + ".part-XXXXXX")).string();
   if (!mkdtemp(pattern.data()))
     throw std::runtime_error(parent.string() + ": cannot create a folder: " + std::error_code(errno, std::generic_category()).message());
@@ -241,7 +243,8 @@ void CountFiles(const fs::path& root, DemoSummary& summary) {
   }
 }
 
-void WriteDisc(const fs::path& root, const DemoOptions& options, DemoSummary& summary) {
+void WriteDisc(const fs::path& root, const DemoOptions& options, const RsaPrivateKey& key,
+               DemoSummary& summary) {
   auto step = [&](const std::string& text) {
     if (options.progress) options.progress(text);
   };
@@ -307,8 +310,7 @@ void WriteDisc(const fs::path& root, const DemoOptions& options, DemoSummary& su
   WriteSearchFiles(root, IndexDisc(root, index));
 
   step("signing");
-  if (CmdSign({root.string(), "--key", options.key.string()}) != 0)
-    throw std::runtime_error("signing the disc failed");
+  SignDisc(root, key);
 }
 
 }  // namespace
@@ -319,12 +321,14 @@ DemoSummary WriteDemoDisc(const fs::path& dir, const DemoOptions& options) {
   if (!fs::is_regular_file(options.key, ec)) throw std::invalid_argument(options.key.string() + ": no such key file");
   if (options.program && !fs::is_regular_file(*options.program, ec))
     throw std::invalid_argument(options.program->string() + ": no such program");
+  const RsaPrivateKey key = ReadPrivateKeyFile(options.key);
   CheckTarget(dir);
 
   const fs::path work = MakeWorkFolder(dir);
   DemoSummary summary;
+  summary.trusted_key = SameKey(key.public_key, TrustedSigningKey());
   try {
-    WriteDisc(work, options, summary);
+    WriteDisc(work, options, key, summary);
     CountFiles(work, summary);
     if (fs::exists(fs::symlink_status(dir, ec))) fs::remove(dir);  // the empty folder checked above
     fs::rename(work, dir);

@@ -24,6 +24,7 @@ struct DemoSummary {
   std::size_t booklets = 0;
   std::size_t files = 0;
   std::uintmax_t bytes = 0;
+  bool trusted_key = false;  // signed with the key that this build trusts
 };
 
 // Where the program goes on the disc, and the name the autorun script starts.

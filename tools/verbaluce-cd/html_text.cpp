@@ -143,7 +143,7 @@ struct ConverterCloser {
 std::u16string DecodeWithIcu(std::string_view bytes, const std::string& charset) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(charset.c_str(), &status));
-  if (U_FAILURE(status) || status == U_AMBIGUOUS_ALIAS_WARNING)
+  if (U_FAILURE(status))
     throw std::runtime_error("unknown character set \"" + charset + "\"");
   if (bytes.empty()) return {};
   std::u16string out(bytes.size() * 2 + 2, u'\0');
