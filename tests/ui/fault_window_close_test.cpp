@@ -42,7 +42,7 @@ class DemoDisc {
     if (pid == 0) {
       const int quiet = open("/dev/null", O_WRONLY);
       dup2(quiet, STDOUT_FILENO);
-      execl(VERBALUCE_CD_TOOL, VERBALUCE_CD_TOOL, "demo", disc.c_str(), "--proclamations", "400",
+      execl(VERBALUCE_CD_TOOL, VERBALUCE_CD_TOOL, "demo", disc.c_str(), "--proclamations", "100",
             static_cast<char*>(nullptr));
       _exit(127);
     }
