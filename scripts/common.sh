@@ -28,3 +28,39 @@ configure_and_build() {
   cmake -S . -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
   cmake --build "$dir" -j "$(nproc)"
 }
+
+# run_tsan_suite DIR JOBS: builds the threaded tests with ThreadSanitizer (clang, no Qt) and runs
+# the tests labelled "threads". A report of the sanitizer fails its test. Where the kernel's
+# address randomisation leaves no room for the sanitizer's fixed memory layout, the tests run
+# with it turned off.
+run_tsan_suite() {
+  local dir=$1 jobs=$2
+  CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DVERBALUCE_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+  # Only the threaded tests are built: tests/FOLDER/NAME_mt_test.cpp is the target
+  # FOLDER_NAME_mt_test. The window tests need Qt, which this build leaves out.
+  local -a targets=()
+  local test
+  for test in tests/*/*_mt_test.cpp; do
+    [ -e "$test" ] || continue
+    [[ $test == tests/ui/* ]] && continue
+    targets+=("$(basename "$(dirname "$test")")_$(basename "$test" .cpp)")
+  done
+  [ ${#targets[@]} -gt 0 ] || { echo "ThreadSanitizer: no threaded tests"; return 0; }
+  cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
+  local -a prefix=()
+  if ! tsan_runs_here "$dir"; then
+    prefix=(setarch "$(uname -m)" -R)
+    echo "ThreadSanitizer: running with address randomisation turned off"
+  fi
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=4 ${TSAN_OPTIONS:-}" \
+    "${prefix[@]}" ctest --test-dir "$dir" -L threads --output-on-failure -j "$jobs"
+}
+
+# True when a small ThreadSanitizer program starts under the current address randomisation.
+tsan_runs_here() {
+  local probe="$1/tsan-probe"
+  [ -x "$probe" ] || echo 'int main() { return 0; }' | clang++ -x c++ -fsanitize=thread - -o "$probe" || return 1
+  local i
+  for i in 1 2 3 4 5; do "$probe" > /dev/null 2>&1 || return 1; done
+}

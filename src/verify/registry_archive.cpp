@@ -52,6 +52,16 @@ void UnpackRegistry(const std::filesystem::path& archive, const std::filesystem:
     const std::string name = BaseName(raw_name);
     if (name.empty() || name == "." || name == "..") continue;  // a folder entry
 
+    // An entry whose encryption the library cannot undo is refused before it is opened: the
+    // library's opening fails on it without freeing what it set up.
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(zip.get(), zip_uint64_t(i), 0, &stat) != 0)
+      RaiseArchive(archive, std::string(raw_name) + ": " + zip_strerror(zip.get()));
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE &&
+        !zip_encryption_method_supported(stat.encryption_method, 0))
+      RaiseArchive(archive, std::string(raw_name) + ": " + ZipErrorText(ZIP_ER_ENCRNOTSUPP));
+
     ZipFilePtr entry(zip_fopen_index(zip.get(), zip_uint64_t(i), 0));
     if (!entry) RaiseArchive(archive, std::string(raw_name) + ": " + zip_strerror(zip.get()));
     const std::filesystem::path target = directory / name;

@@ -1,0 +1,193 @@
+// Printing when the disc or the temporary folder fails: a truncated archive, an archive that
+// shrinks while it is open, a full temporary folder, and a temporary folder that is a link or
+// belongs to another user. Each ends without a crash, without a partial file and without
+// anything written outside the private temporary folder.
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/app_helpers.h"
+#include "app/autorun_resource.h"
+#include "app/errors.h"
+#include "app/proclamations.h"
+
+namespace {
+
+// Files written by this process (and its children) may not grow beyond limit bytes while it
+// lives: a write past it fails as on a full disk, for root too.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit reduced = saved_;
+    reduced.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &reduced);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+class FaultPrintTest : public AppSandbox {
+ protected:
+  fs::path ArchiveFile() const { return disc() / "05_Vellaro" / "data.zip"; }
+
+  void MakeArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
+    fs::create_directories(ArchiveFile().parent_path());
+    MakeZip(ArchiveFile(), entries);
+  }
+
+  bool Print(std::u16string_view number) {
+    return PrintProclamation(&archive_, number,
+                             [&](const std::u16string& text) { notices_.push_back(text); });
+  }
+
+  Launch PrintLaunch(const std::string& copy) const {
+    return {TempFolder().string(), "print", (TempFolder() / copy).string()};
+  }
+
+  ProclamationArchive archive_;
+  std::vector<std::u16string> notices_;
+};
+
+const std::string kPdf(8192, 'P');
+
+TEST_F(FaultPrintTest, ATruncatedArchiveDoesNotOpenAndEveryNumberIsMissing) {
+  MakeArchive({{"0182", kPdf}, {"0183", kPdf}});
+  const std::string whole = ReadFile(ArchiveFile());
+  const struct {
+    std::size_t keep;  // bytes left of the archive
+    std::string reason;
+  } cases[] = {
+      {whole.size() - 1, "Not a zip archive"},      // the end record cut
+      {whole.size() - 30, "Not a zip archive"},     // inside the central directory
+      {whole.size() / 2, "Not a zip archive"},      // inside the second entry's data
+      {100, "Not a zip archive"},                   // inside the first entry's data
+      {4, "Not a zip archive"},                     // the first signature only
+  };
+  for (const auto& c : cases) {
+    WriteFile(ArchiveFile(), std::string_view(whole).substr(0, c.keep));
+    try {
+      archive_.Open(ArchiveFile());
+      ADD_FAILURE() << "opened with " << c.keep << " bytes";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot open archive " + ArchiveFile().string() + ": " + c.reason)
+          << c.keep << " bytes";
+    }
+    EXPECT_FALSE(archive_.IsOpen());
+    notices_.clear();
+    EXPECT_FALSE(Print(u"0182"));
+    EXPECT_EQ(notices_, std::vector<std::u16string>{FormatText(sProclamationMissing, u"0182")});
+  }
+  EXPECT_TRUE(Launches().empty());
+  EXPECT_FALSE(fs::exists(TempFolder()));
+}
+
+TEST_F(FaultPrintTest, AnArchiveThatShrinksWhileOpenLeavesNoPartialCopy) {
+  MakeArchive({{"0182", kPdf}, {"0183", "%PDF 0183"}});
+  archive_.Open(ArchiveFile());
+  // The disc now returns less than the directory read at opening promised.
+  const std::string whole = ReadFile(ArchiveFile());
+  fs::resize_file(ArchiveFile(), 2000);
+
+  EXPECT_TRUE(Print(u"0182"));  // the request is handed on; the copy could not be made
+  EXPECT_TRUE(Print(u"0183"));  // its data lay beyond the cut
+  EXPECT_TRUE(notices_.empty());
+  EXPECT_EQ(Launches(), (std::vector<Launch>{PrintLaunch("qz0182.pdf"), PrintLaunch("qz0183.pdf")}));
+  EXPECT_TRUE(Tree(TempFolder()).empty());
+
+  // Once the disc reads again, the same number prints: the failure left nothing in the way.
+  WriteFile(ArchiveFile(), whole);
+  EXPECT_TRUE(Print(u"0182"));
+  EXPECT_EQ(ReadFile(TempFolder() / "qz0182.pdf"), kPdf);
+}
+
+TEST_F(FaultPrintTest, AFullTemporaryFolderLeavesNoPartialCopy) {
+  MakeArchive({{"0182", kPdf}, {"0005", "%PDF small"}});
+  archive_.Open(ArchiveFile());
+  fs::create_directories(TempFolder());
+  {
+    const FileSizeLimit full(4096);
+    EXPECT_TRUE(Print(u"0182"));
+    EXPECT_TRUE(Print(u"0005"));  // what still fits is printed
+  }
+  EXPECT_TRUE(notices_.empty());
+  EXPECT_EQ(Launches(), (std::vector<Launch>{PrintLaunch("qz0182.pdf"), PrintLaunch("qz0005.pdf")}));
+  EXPECT_EQ(Tree(TempFolder()), std::vector<std::string>{"qz0005.pdf"});
+  EXPECT_EQ(ReadFile(TempFolder() / "qz0005.pdf"), "%PDF small");
+
+  EXPECT_TRUE(Print(u"0182"));
+  EXPECT_EQ(ReadFile(TempFolder() / "qz0182.pdf"), kPdf);
+}
+
+// An entry whose headers claim strong encryption, which the archive is never read with: the
+// print request is handed on without a copy.
+TEST_F(FaultPrintTest, AnEntryWithAnUnknownEncryptionLeavesNoCopy) {
+  MakeArchive({{"0182", kPdf}});
+  std::string bytes = ReadFile(ArchiveFile());
+  for (const auto& [signature, flags_at] : {std::pair<std::string, std::size_t>{"PK\3\4", 6}, {"PK\1\2", 8}}) {
+    const std::size_t at = bytes.find(signature);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + flags_at] = 0x41;  // encrypted, strong encryption
+    bytes[at + flags_at + 1] = 0;
+  }
+  WriteFile(ArchiveFile(), bytes);
+  archive_.Open(ArchiveFile());
+  EXPECT_TRUE(Print(u"0182"));
+  EXPECT_TRUE(Print(u"0182"));
+  EXPECT_EQ(Launches(), (std::vector<Launch>{PrintLaunch("qz0182.pdf"), PrintLaunch("qz0182.pdf")}));
+  EXPECT_TRUE(Tree(TempFolder()).empty());
+}
+
+// The temporary folder is refused, so nothing is extracted, printed or deleted through it.
+TEST_F(FaultPrintTest, ARefusedTemporaryFolderIsNeitherWrittenNorCleaned) {
+  MakeArchive({{"0182", kPdf}});
+  archive_.Open(ArchiveFile());
+  const fs::path elsewhere = root() / "elsewhere";
+
+  const struct {
+    const char* what;
+    void (*make)(const fs::path& folder, const fs::path& elsewhere);
+  } cases[] = {
+      {"a link to another folder",
+       [](const fs::path& folder, const fs::path& target) { fs::create_directory_symlink(target, folder); }},
+      {"a link to nowhere",
+       [](const fs::path& folder, const fs::path&) { fs::create_directory_symlink("/nonexistent", folder); }},
+      {"a folder of another user",
+       [](const fs::path& folder, const fs::path&) {
+         fs::create_directory(folder);
+         if (chown(folder.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "needs root to give a folder away";
+       }},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(elsewhere);
+    fs::remove_all(TempFolder());
+    fs::create_directories(elsewhere);
+    WriteFile(elsewhere / "qz0001.pdf", "someone else's file");
+    c.make(TempFolder(), elsewhere);
+    if (HasFatalFailure() || IsSkipped()) return;
+    const std::vector<std::string> before = Tree(root());
+
+    EXPECT_FALSE(Print(u"0182")) << c.what;
+    DeletePrintedCopies();
+
+    EXPECT_TRUE(notices_.empty()) << c.what;
+    EXPECT_TRUE(Launches().empty()) << c.what;
+    EXPECT_EQ(Tree(root()), before) << c.what;
+    EXPECT_EQ(ReadFile(elsewhere / "qz0001.pdf"), "someone else's file") << c.what;
+  }
+}
+
+}  // namespace
