@@ -31,7 +31,9 @@ inline void Require(bool condition, const std::string& what) {
   if (!condition) Fail(what);
 }
 
-// A folder of its own under the system's temporary folder, removed when the process ends.
+// A folder of its own under the system's temporary folder ($TMPDIR), removed when the process
+// ends through exit(); fuzz/run.sh gives every target a TMPDIR of its own that it removes
+// afterwards, since the fuzzing engine may end the process without the exit handlers.
 inline const fs::path& SandboxRoot() {
   static const fs::path root = [] {
     std::string pattern = (fs::temp_directory_path() / "verbaluce-fuzz-XXXXXX").string();

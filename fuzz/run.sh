@@ -38,6 +38,11 @@ for dir in "$root"/fuzz/*/; do
   log=$build/fuzz-$target.log
   mkdir -p "$corpus" "$work"
   artifacts=(-artifact_prefix="$dir")
+  # The targets make their sandbox folders under TMPDIR; the engine ends without the exit
+  # handlers that would remove them, so they live in a folder of the build that goes afterwards.
+  export TMPDIR=$build/tmp/$target
+  rm -rf "$TMPDIR"
+  mkdir -p "$TMPDIR"
 
   seeds=$(find "$corpus" -type f | wc -l)
   if ! "$bin" "${common[@]}" "${artifacts[@]}" -runs=0 "$corpus" > "$log" 2>&1; then
@@ -58,6 +63,7 @@ for dir in "$root"/fuzz/*/; do
     status=1
     continue
   fi
+  rm -rf "$TMPDIR"
   runs=$(awk '/stat::number_of_executed_units/ { print $2 }' "$log")
   last=$(grep -E '^#[0-9]+' "$log" | tail -n 1)
   cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<< "$last")
