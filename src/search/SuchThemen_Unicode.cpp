@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/artwork_qt.h"
 #include "app/autorun_errorform_unicode.h"
 #include "app/autorun_resource.h"
 #include "app/codepage.h"
@@ -93,19 +92,9 @@ TfrmSuchThemen::TfrmSuchThemen(QWidget* owner, PrintProclamationFn print)
   connect(cmdPrint, &QAction::triggered, this, &TfrmSuchThemen::cmdPrintExecute);
   connect(cmdSync, &QAction::triggered, this, &TfrmSuchThemen::cmdSyncExecute);
 
-  // The buttons show glyphs of the start window's image list.
-  const auto button = [this](const char* name, QAction* action, int image, QRect geometry) {
-    auto* b = new QPushButton(this);
-    b->setObjectName(name);
-    b->setGeometry(geometry);
-    b->setAutoDefault(false);
-    b->setIcon(ImageListGlyph(image));
-    connect(b, &QPushButton::clicked, action, &QAction::trigger);
-    return b;
-  };
-  btnClose = button("btnClose", cmdClose, 8, QRect(120, 340, 121, 25));
-  btnDisplay = button("btnDisplay", cmdOpen, 10, QRect(360, 340, 153, 25));
-  btnPrint = button("btnPrint", cmdPrint, 6, QRect(520, 340, 153, 25));
+  btnClose = MakeActionButton(this, "btnClose", cmdClose, 8, QRect(120, 340, 121, 25));
+  btnDisplay = MakeActionButton(this, "btnDisplay", cmdOpen, 10, QRect(360, 340, 153, 25));
+  btnPrint = MakeActionButton(this, "btnPrint", cmdPrint, 6, QRect(520, 340, 153, 25));
 
   // Selecting a hit with the mouse or the keyboard. The list's focus alone moves its current row
   // without selecting anything, which must not show a topic.

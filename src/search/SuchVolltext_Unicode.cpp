@@ -49,6 +49,17 @@ void SetItemHeight(QListWidget* list, int pixels) {
   list->setItemDelegate(new FixedHeightDelegate(pixels, list));
 }
 
+QPushButton* MakeActionButton(QWidget* window, const char* name, QAction* action, int image,
+                              const QRect& geometry) {
+  auto* button = new QPushButton(window);
+  button->setObjectName(name);
+  button->setGeometry(geometry);
+  button->setAutoDefault(false);
+  button->setIcon(ImageListGlyph(image));
+  QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
+  return button;
+}
+
 void OpenHitPage(QWidget* window, const std::string& number) {
   const std::string page = ProclamationPagePath(NarrowToWide(number));
   if (!FileExists(page)) {
@@ -102,19 +113,9 @@ TfrmSuchVolltext::TfrmSuchVolltext(QWidget* owner, PrintProclamationFn print)
   connect(cmdPrintRevelation, &QAction::triggered, this, &TfrmSuchVolltext::cmdPrintRevelationExecute);
   connect(cmdClose, &QAction::triggered, this, &TfrmSuchVolltext::cmdCloseExecute);
 
-  // The buttons show glyphs of the start window's image list.
-  const auto button = [this](const char* name, QAction* action, int image, QRect geometry) {
-    auto* b = new QPushButton(this);
-    b->setObjectName(name);
-    b->setGeometry(geometry);
-    b->setAutoDefault(false);
-    b->setIcon(ImageListGlyph(image));
-    connect(b, &QPushButton::clicked, action, &QAction::trigger);
-    return b;
-  };
-  btnDisplay = button("btnDisplay", cmdOpenRevelation, 10, QRect(8, 416, 97, 25));
-  btnPrint = button("btnPrint", cmdPrintRevelation, 6, QRect(120, 416, 97, 25));
-  btnClose = button("btnClose", cmdClose, 8, QRect(232, 416, 99, 25));
+  btnDisplay = MakeActionButton(this, "btnDisplay", cmdOpenRevelation, 10, QRect(8, 416, 97, 25));
+  btnPrint = MakeActionButton(this, "btnPrint", cmdPrintRevelation, 6, QRect(120, 416, 97, 25));
+  btnClose = MakeActionButton(this, "btnClose", cmdClose, 8, QRect(232, 416, 99, 25));
 
   connect(BegriffBox, &QListWidget::itemDoubleClicked, this, &TfrmSuchVolltext::cmdOpenRevelationExecute);
 

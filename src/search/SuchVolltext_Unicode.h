@@ -11,6 +11,7 @@ class QAction;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QRect;
 
 // Prints a proclamation by number (the start window's PrintProclamation).
 using PrintProclamationFn = std::function<bool(const std::u16string& number)>;
@@ -68,3 +69,7 @@ class TfrmSuchVolltext : public QDialog {
 void OpenHitPage(QWidget* window, const std::string& number);
 // Gives every line of the list the same height in pixels.
 void SetItemHeight(QListWidget* list, int pixels);
+// A button of a result window that runs action and shows glyph image of the start window's
+// image list.
+QPushButton* MakeActionButton(QWidget* window, const char* name, QAction* action, int image,
+                              const QRect& geometry);
