@@ -2,8 +2,6 @@
 // shrinks while it is open, a full temporary folder, and a temporary folder that is a link or
 // belongs to another user. Each ends without a crash, without a partial file and without
 // anything written outside the private temporary folder.
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,33 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/file_size_limit.h"
 #include "app/app_helpers.h"
 #include "app/autorun_resource.h"
 #include "app/errors.h"
 #include "app/proclamations.h"
 
 namespace {
-
-// Files written by this process (and its children) may not grow beyond limit bytes while it
-// lives: a write past it fails as on a full disk, for root too.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit reduced = saved_;
-    reduced.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &reduced);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*old_handler_)(int) = nullptr;
-};
 
 class FaultPrintTest : public AppSandbox {
  protected:
@@ -119,7 +97,7 @@ TEST_F(FaultPrintTest, AFullTemporaryFolderLeavesNoPartialCopy) {
   archive_.Open(ArchiveFile());
   fs::create_directories(TempFolder());
   {
-    const FileSizeLimit full(4096);
+    const test_fixtures::FileSizeLimit full(4096);
     EXPECT_TRUE(Print(u"0182"));
     EXPECT_TRUE(Print(u"0005"));  // what still fits is printed
   }

@@ -2,8 +2,6 @@
 // folders while the run reads the disc, a truncated signature, a temporary folder that is full,
 // refused or holds leftovers that cannot be deleted. Each run ends with a verdict, without a
 // crash, and leaves nothing outside the private temporary folder (nor in it).
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/file_size_limit.h"
 #include "app/cd_paths.h"
 #include "verify/autorun_check.h"
 #include "verify/check_failed.h"
@@ -42,27 +41,6 @@ class HookedProgress : public VerificationProgress {
   int reports = 0;
   std::vector<std::string> logged;
   bool hidden = false;
-};
-
-// Files written by this process may not grow beyond limit bytes while it lives: a write past it
-// fails as on a full disk, for root too.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit reduced = saved_;
-    reduced.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &reduced);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*old_handler_)(int) = nullptr;
 };
 
 // Every path below dir with its kind, sorted.
@@ -246,7 +224,7 @@ TEST_F(FaultVerificationTest, AFullTemporaryFolderFailsTheRunAndLeavesNoFile) {
   fs::create_directories(PrivateFolder());
   VerificationResult result;
   {
-    const FileSizeLimit full(100);
+    const test_fixtures::FileSizeLimit full(100);
     result = Run();
   }
   EXPECT_EQ(result.outcome, VerificationResult::Outcome::Failed);
