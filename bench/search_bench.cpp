@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/autorun_process.h"
-#include "app/codepage.h"
+#include "base/codepage.h"
 #include "corpus/corpus_generator.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "app/autorun_process.h"
-#include "app/cd_paths.h"
-#include "app/codepage.h"
 #include "app/proclamations.h"
+#include "base/cd_paths.h"
+#include "base/codepage.h"
 #include "objstream/containers.h"
 #include "search/autorun_data.h"
 #include "search/fulltext_search.h"

@@ -6,7 +6,7 @@
 
 #include "app/autorun_application_qt.h"
 #include "app/autorun_process.h"
-#include "app/message_box.h"
+#include "base/message_box.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/autorun_process.h"
-#include "app/errors.h"
+#include "base/errors.h"
 #include "fuzz_support.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "app/autorun_process.h"
-#include "app/codepage.h"
-#include "app/errors.h"
 #include "app/proclamations.h"
+#include "base/codepage.h"
+#include "base/errors.h"
 #include "fuzz_support.h"
 
 namespace {

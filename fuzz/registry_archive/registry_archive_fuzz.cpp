@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/autorun_process.h"
-#include "app/errors.h"
+#include "base/errors.h"
 #include "build_settings.h"
 #include "fuzz_support.h"
 #include "verify/registry_archive.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/autorun_process.h"
-#include "app/errors.h"
+#include "base/errors.h"
 #include "build_settings.h"
 #include "fuzz_support.h"
 #include "verify/key_file.h"

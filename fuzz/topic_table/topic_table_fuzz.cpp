@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/autorun_process.h"
-#include "app/codepage.h"
+#include "base/codepage.h"
 #include "fuzz_support.h"
 #include "objstream/containers.h"
 #include "search/autorun_data.h"

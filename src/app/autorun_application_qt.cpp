@@ -1,12 +1,14 @@
 #include "app/autorun_application_qt.h"
 
+#include "app/autorun_errorform_unicode.h"
+
 #include <QFont>
 #include <QMessageBox>
 
-#include "app/artwork_qt.h"
-#include "app/message_box.h"
-#include "app/termination.h"
-#include "app/widget_text_qt.h"
+#include "base/artwork_qt.h"
+#include "base/message_box.h"
+#include "base/termination.h"
+#include "base/widget_text_qt.h"
 
 TAutorunApplication::TAutorunApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(ToQString(kApplicationTitle));
@@ -23,11 +25,13 @@ TAutorunApplication::TAutorunApplication(int& argc, char** argv) : QApplication(
   // Called from any thread: the request reaches the loop as a queued call.
   SetTerminationHandler([this] { QueueTermination(); });
   SetMessageBoxHandler(&TAutorunApplication::ShowErrorBox);
+  SetNoticeHandler(&ShowNoticeDialog);
 }
 
 TAutorunApplication::~TAutorunApplication() {
   SetTerminationHandler(nullptr);
   SetMessageBoxHandler(nullptr);
+  SetNoticeHandler(nullptr);
 }
 
 void TAutorunApplication::QueueTermination() {

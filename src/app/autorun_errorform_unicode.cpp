@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/widget_text_qt.h"
+#include "base/widget_text_qt.h"
 
 TfrmErrorDialogUnicode::TfrmErrorDialogUnicode()
     : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
@@ -38,7 +38,7 @@ TfrmErrorDialogUnicode::TfrmErrorDialogUnicode()
 
 void TfrmErrorDialogUnicode::btnCloseClick() { done(QDialog::Accepted); }
 
-void ShowNotice(std::u16string_view text, std::u16string_view caption, std::u16string_view button) {
+void ShowNoticeDialog(std::u16string_view text, std::u16string_view caption, std::u16string_view button) {
   TfrmErrorDialogUnicode dialog;
   dialog.lblText->setText(ToDisplayText(text));
   dialog.setWindowTitle(ThroughAnsiCodePage(caption));

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "app/autorun_resource.h"
+#include "base/autorun_resource.h"
 
 class QLabel;
 class QPushButton;
@@ -28,7 +28,5 @@ class TfrmErrorDialogUnicode : public QDialog {
   void btnCloseClick();
 };
 
-// Shows the text modally in a new message dialog and returns when the user has closed it. The
-// caption is shown through the ANSI code page, as window titles are.
-void ShowNotice(std::u16string_view text, std::u16string_view caption = sErrorCaption,
-                std::u16string_view button = u"OK");
+// ShowNotice as the window layer installs it: a new dialog, shown modally and destroyed.
+void ShowNoticeDialog(std::u16string_view text, std::u16string_view caption, std::u16string_view button);

@@ -9,20 +9,21 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/artwork_qt.h"
 #include "app/autorun_application_qt.h"
 #include "app/autorun_controls_qt.h"
 #include "app/autorun_errorform_unicode.h"
-#include "app/autorun_resource.h"
-#include "app/cd_paths.h"
-#include "app/termination.h"
 #include "app/theme_booklets.h"
-#include "app/widget_text_qt.h"
+#include "base/artwork_qt.h"
+#include "base/autorun_resource.h"
+#include "base/cd_paths.h"
+#include "base/check_failed.h"
+#include "base/message_box.h"
+#include "base/termination.h"
+#include "base/widget_text_qt.h"
 #include "search/SuchThemen_Unicode.h"
 #include "search/SuchVolltext_Unicode.h"
 #include "verify/autorun_error.h"
 #include "verify/autorun_status.h"
-#include "verify/check_failed.h"
 
 namespace {
 

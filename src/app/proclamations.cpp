@@ -10,12 +10,12 @@
 #include <system_error>
 #include <utility>
 
-#include "app/autorun_resource.h"
-#include "app/cd_paths.h"
-#include "app/codepage.h"
-#include "app/errors.h"
-#include "app/shell_launcher.h"
-#include "app/zip_archive_support.h"
+#include "base/autorun_resource.h"
+#include "base/cd_paths.h"
+#include "base/codepage.h"
+#include "base/errors.h"
+#include "base/shell_launcher.h"
+#include "base/zip_archive_support.h"
 
 namespace fs = std::filesystem;
 
@@ -25,11 +25,6 @@ std::u16string NormalizeProclamationNumber(std::u16string_view text) {
   if ((number.back() == u'a' || number.back() == u'b') && number.size() < 5)
     number.insert(number.begin(), u'0');
   return number;
-}
-
-std::string ProclamationPagePath(std::u16string_view number) {
-  const std::string narrow = WideToNarrow(number);
-  return "07_HTML\\" + narrow.substr(0, 1) + "\\" + narrow + ".html";
 }
 
 // --- the archive -------------------------------------------------------------------------------

@@ -22,9 +22,6 @@ using NoticeFunction = std::function<void(const std::u16string&)>;
 // characters, and with one more "0" when it then ends in "a" or "b" and is shorter than 5.
 std::u16string NormalizeProclamationNumber(std::u16string_view text);
 
-// "07_HTML\" + first character of the number + "\" + number + ".html", in the code page.
-std::string ProclamationPagePath(std::u16string_view number);
-
 // The proclamation archive, read without a password. Open and the extraction may throw as
 // documented; Close, the destructor and the moves never throw. Not copyable.
 class ProclamationArchive {

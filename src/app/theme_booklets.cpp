@@ -2,11 +2,11 @@
 
 #include <cstddef>
 
-#include "app/autorun_resource.h"
-#include "app/cd_paths.h"
-#include "app/codepage.h"
-#include "app/termination.h"
-#include "verify/check_failed.h"
+#include "base/autorun_resource.h"
+#include "base/cd_paths.h"
+#include "base/check_failed.h"
+#include "base/codepage.h"
+#include "base/termination.h"
 
 std::unique_ptr<const std::vector<singleBook>> ThemeBooklets;
 

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/codepage.h"
+#include "base/codepage.h"
 #include "diag/debug_wire.h"
 #include "diag/local_transport.h"
 

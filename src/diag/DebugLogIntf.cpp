@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/codepage.h"
+#include "base/codepage.h"
 #include "diag/DebugLog.h"
 #include "diag/viewer_settings.h"
 

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <limits>
 
-#include "app/byte_order.h"
+#include "base/byte_order.h"
 
 namespace {
 

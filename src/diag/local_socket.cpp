@@ -13,7 +13,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "app/byte_order.h"
+#include "base/byte_order.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 #include <limits>
 #include <system_error>
 
-#include "app/byte_order.h"
+#include "base/byte_order.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "objstream/atom.h"
 #include "objstream/streams.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <new>
 
-#include "app/byte_order.h"
+#include "base/byte_order.h"
 
 static_assert(sizeof(Atom) <= 16, "an atom stays small: containers hold many of them");
 

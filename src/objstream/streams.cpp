@@ -8,7 +8,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "app/errors.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/autorun_errorform_unicode.h"
-#include "app/autorun_resource.h"
-#include "app/codepage.h"
-#include "app/termination.h"
-#include "app/widget_text_qt.h"
+#include "base/autorun_resource.h"
+#include "base/codepage.h"
+#include "base/message_box.h"
+#include "base/termination.h"
+#include "base/widget_text_qt.h"
 #include "search/autorun_data.h"
 #include "search/fulltext_search.h"
 #include "search/topic_search.h"

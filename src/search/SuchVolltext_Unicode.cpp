@@ -11,14 +11,13 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 
-#include "app/artwork_qt.h"
-#include "app/autorun_errorform_unicode.h"
-#include "app/autorun_resource.h"
-#include "app/cd_paths.h"
-#include "app/codepage.h"
-#include "app/proclamations.h"
-#include "app/termination.h"
-#include "app/widget_text_qt.h"
+#include "base/artwork_qt.h"
+#include "base/autorun_resource.h"
+#include "base/cd_paths.h"
+#include "base/codepage.h"
+#include "base/message_box.h"
+#include "base/termination.h"
+#include "base/widget_text_qt.h"
 #include "search/fulltext_search.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <utility>
 
-#include "app/autorun_resource.h"
-#include "app/cd_paths.h"
-#include "app/codepage.h"
-#include "app/errors.h"
-#include "app/message_box.h"
-#include "app/termination.h"
+#include "base/autorun_resource.h"
+#include "base/cd_paths.h"
+#include "base/codepage.h"
+#include "base/errors.h"
+#include "base/message_box.h"
+#include "base/termination.h"
 #include "diag/DebugLog.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/autorun_resource.h"
-#include "app/codepage.h"
+#include "base/autorun_resource.h"
+#include "base/codepage.h"
 #include "diag/DebugLog.h"
 #include "objstream/containers.h"
 #include "search/autorun_data.h"

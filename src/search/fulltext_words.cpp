@@ -8,7 +8,7 @@
 #define FULLTEXT_WORDS_SSE2 1
 #endif
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "objstream/containers.h"
 
 FulltextWords::FulltextWords(const DMap& index) {

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <memory>
 
-#include "app/codepage.h"
+#include "base/codepage.h"
 #include "diag/DebugLog.h"
 #include "objstream/containers.h"
 #include "search/autorun_data.h"

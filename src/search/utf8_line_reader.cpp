@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/errors.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <mutex>
 #include <thread>
 
-#include "app/autorun_resource.h"
-#include "app/cd_paths.h"
-#include "app/codepage.h"
-#include "app/errors.h"
+#include "base/autorun_resource.h"
+#include "base/cd_paths.h"
+#include "base/check_failed.h"
+#include "base/codepage.h"
+#include "base/errors.h"
 #include "build_settings.h"
 #include "diag/DebugLog.h"
 #include "objstream/ObjStream.h"
-#include "verify/check_failed.h"
 #include "verify/registry_archive.h"
 #include "verify/rsa_cipher.h"
 

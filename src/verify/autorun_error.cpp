@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/autorun_resource.h"
-#include "app/cd_paths.h"
-#include "app/termination.h"
+#include "base/autorun_resource.h"
+#include "base/cd_paths.h"
+#include "base/termination.h"
 #include "verify/artwork_qt.h"
 
 TfrmError* frmError = nullptr;

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/autorun_resource.h"
+#include "base/autorun_resource.h"
 
 TfrmStatusDialog* frmStatusDialog = nullptr;
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <system_error>
 
-#include "app/cd_paths.h"
-#include "app/errors.h"
+#include "base/cd_paths.h"
+#include "base/errors.h"
+#include "base/file_io.h"
 #include "build_settings.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
 #include "verify/autorun_check.h"
 #include "verify/file_digest.h"
-#include "verify/file_io.h"
 #include "verify/key_file.h"
 #include "verify/registry_archive.h"
 #include "verify/rsa_cipher.h"

@@ -9,11 +9,11 @@
 
 #include <openssl/evp.h>
 
-#include "app/cd_paths.h"
-#include "app/codepage.h"
-#include "app/errors.h"
+#include "base/cd_paths.h"
+#include "base/codepage.h"
+#include "base/errors.h"
+#include "base/file_io.h"
 #include "build_settings.h"
-#include "verify/file_io.h"
 
 struct Md5::Context {
   EVP_MD_CTX* ctx = nullptr;

@@ -9,10 +9,10 @@
 
 #include <openssl/crypto.h>
 
-#include "app/byte_order.h"
-#include "app/errors.h"
+#include "base/byte_order.h"
+#include "base/errors.h"
+#include "base/file_io.h"
 #include "verify/file_digest.h"
-#include "verify/file_io.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include <zip.h>
 
-#include "app/errors.h"
-#include "app/zip_archive_support.h"
-#include "verify/file_io.h"
+#include "base/errors.h"
+#include "base/file_io.h"
+#include "base/zip_archive_support.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <random>
 
-#include "app/autorun_resource.h"
-#include "app/cd_paths.h"
-#include "app/codepage.h"
-#include "app/errors.h"
+#include "base/autorun_resource.h"
+#include "base/cd_paths.h"
+#include "base/check_failed.h"
+#include "base/codepage.h"
+#include "base/errors.h"
 #include "diag/DebugLog.h"
 #include "verify/autorun_check.h"
-#include "verify/check_failed.h"
 #include "verify/file_digest.h"
 
 namespace fs = std::filesystem;

@@ -4,9 +4,9 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
-#include "app/errors.h"
+#include "base/errors.h"
+#include "base/file_io.h"
 #include "build_settings.h"
-#include "verify/file_io.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "build_settings.h"
 
 namespace {

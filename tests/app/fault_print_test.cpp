@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/file_size_limit.h"
-#include "app/app_helpers.h"
-#include "app/autorun_resource.h"
-#include "app/errors.h"
 #include "app/proclamations.h"
+#include "base/autorun_resource.h"
+#include "base/errors.h"
+#include "fixtures/disc_sandbox.h"
+#include "fixtures/file_size_limit.h"
 
 namespace {
 

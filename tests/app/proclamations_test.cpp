@@ -6,13 +6,14 @@
 
 #include <algorithm>
 
-#include "app/app_helpers.h"
-#include "app/autorun_resource.h"
-#include "app/codepage.h"
-#include "app/errors.h"
 #include "app/proclamations.h"
-#include "app/termination.h"
-#include "verify/check_failed.h"
+#include "base/autorun_resource.h"
+#include "base/cd_paths.h"
+#include "base/check_failed.h"
+#include "base/codepage.h"
+#include "base/errors.h"
+#include "base/termination.h"
+#include "fixtures/disc_sandbox.h"
 
 namespace {
 

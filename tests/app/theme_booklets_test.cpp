@@ -1,11 +1,11 @@
 // The booklet catalogue and the model of the booklet menu.
 #include <gtest/gtest.h>
 
-#include "app/app_helpers.h"
-#include "app/codepage.h"
-#include "app/termination.h"
 #include "app/theme_booklets.h"
-#include "verify/check_failed.h"
+#include "base/check_failed.h"
+#include "base/codepage.h"
+#include "base/termination.h"
+#include "fixtures/disc_sandbox.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/codepage.h"
+#include "base/codepage.h"
 #include "diag/DebugLog.h"
 #include "diag/debug_wire.h"
 #include "diag/diag_helpers.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/byte_order.h"
+#include "base/byte_order.h"
 #include "objstream_test_util.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // the term loop and the hit lines.
 #include <gtest/gtest.h>
 
-#include "app/autorun_resource.h"
-#include "app/termination.h"
+#include "base/autorun_resource.h"
+#include "base/termination.h"
 #include "diag/log_capture.h"
 #include "search/fulltext_search.h"
 #include "search/search_fixture.h"

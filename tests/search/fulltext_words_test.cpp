@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "objstream/containers.h"
 
 namespace {

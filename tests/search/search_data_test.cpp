@@ -1,8 +1,8 @@
 // Loading the search data sets, splitting queries and building the topic table.
 #include <gtest/gtest.h>
 
-#include "app/autorun_resource.h"
-#include "app/termination.h"
+#include "base/autorun_resource.h"
+#include "base/termination.h"
 #include "diag/log_capture.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/message_box.h"
-#include "app/termination.h"
+#include "base/message_box.h"
+#include "base/termination.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
 #include "search/autorun_data.h"

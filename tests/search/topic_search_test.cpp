@@ -2,8 +2,8 @@
 // key order, its log, and the proclamation lines of a topic.
 #include <gtest/gtest.h>
 
-#include "app/autorun_resource.h"
-#include "app/errors.h"
+#include "base/autorun_resource.h"
+#include "base/errors.h"
 #include "diag/log_capture.h"
 #include "search/search_fixture.h"
 #include "search/topic_search.h"

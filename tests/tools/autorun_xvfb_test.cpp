@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/codepage.h"
+#include "base/codepage.h"
 #include "tools/tool_helpers.h"
 
 namespace fs = std::filesystem;

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/autorun_resource.h"
-#include "app/cd_paths.h"
-#include "app/codepage.h"
 #include "app/theme_booklets.h"
+#include "base/autorun_resource.h"
+#include "base/cd_paths.h"
+#include "base/codepage.h"
 #include "tools/tool_helpers.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/codepage.h"
+#include "base/codepage.h"
 #include "tools/tool_helpers.h"
 
 namespace fs = std::filesystem;

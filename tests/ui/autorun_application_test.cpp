@@ -9,10 +9,10 @@
 #include <stdexcept>
 
 #include "app/autorun_errorform_unicode.h"
-#include "app/errors.h"
-#include "app/message_box.h"
-#include "app/termination.h"
-#include "app/widget_text_qt.h"
+#include "base/errors.h"
+#include "base/message_box.h"
+#include "base/termination.h"
+#include "base/widget_text_qt.h"
 #include "ui/start_window_helpers.h"
 #include "ui/toolkit_leak_exemption.h"
 

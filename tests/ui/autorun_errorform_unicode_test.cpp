@@ -6,8 +6,9 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app/autorun_resource.h"
-#include "app/widget_text_qt.h"
+#include "base/autorun_resource.h"
+#include "base/message_box.h"
+#include "base/widget_text_qt.h"
 #include "ui/start_window_helpers.h"
 
 namespace {

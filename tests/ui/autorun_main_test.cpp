@@ -16,11 +16,11 @@
 
 #include "app/autorun_controls_qt.h"
 #include "app/autorun_errorform_unicode.h"
-#include "app/message_box.h"
-#include "app/termination.h"
+#include "base/check_failed.h"
+#include "base/message_box.h"
+#include "base/termination.h"
 #include "ui/start_window_helpers.h"
 #include "verify/autorun_error.h"
-#include "verify/check_failed.h"
 
 namespace fs = std::filesystem;
 using uitest::Launch;

@@ -18,12 +18,12 @@
 #include <string>
 
 #include "app/autorun_main.h"
-#include "app/cd_paths.h"
-#include "app/termination.h"
+#include "base/cd_paths.h"
+#include "base/check_failed.h"
+#include "base/termination.h"
 #include "ui/start_window_helpers.h"
 #include "verify/autorun_check.h"
 #include "verify/autorun_status.h"
-#include "verify/check_failed.h"
 
 namespace fs = std::filesystem;
 

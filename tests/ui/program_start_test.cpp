@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "app/cd_paths.h"
+#include "base/cd_paths.h"
 #include "ui/start_window_helpers.h"
 
 namespace fs = std::filesystem;

@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/artwork_qt.h"
-#include "app/autorun_resource.h"
-#include "app/widget_text_qt.h"
+#include "base/artwork_qt.h"
+#include "base/autorun_resource.h"
+#include "base/widget_text_qt.h"
 #include "search/SuchVolltext_Unicode.h"
 #include "search/search_fixture.h"
 #include "search/search_modal.h"

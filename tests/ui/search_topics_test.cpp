@@ -9,10 +9,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "app/artwork_qt.h"
-#include "app/autorun_resource.h"
-#include "app/errors.h"
-#include "app/widget_text_qt.h"
+#include "base/artwork_qt.h"
+#include "base/autorun_resource.h"
+#include "base/errors.h"
+#include "base/widget_text_qt.h"
 #include "search/SuchThemen_Unicode.h"
 #include "search/search_fixture.h"
 #include "search/search_modal.h"

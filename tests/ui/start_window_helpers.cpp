@@ -17,9 +17,9 @@
 #include <stdexcept>
 
 #include "app/autorun_main.h"
+#include "base/check_failed.h"
 #include "fixtures/file_io.h"
 #include "verify/autorun_check.h"
-#include "verify/check_failed.h"
 
 namespace fs = std::filesystem;
 

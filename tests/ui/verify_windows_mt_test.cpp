@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/check_failed.h"
 #include "ui/verify_windows_helpers.h"
 #include "verify/autorun_check.h"
 #include "verify/autorun_status.h"
-#include "verify/check_failed.h"
 
 using namespace verify_ui_test;
 

@@ -15,14 +15,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/autorun_resource.h"
-#include "app/termination.h"
+#include "base/autorun_resource.h"
+#include "base/check_failed.h"
+#include "base/termination.h"
+#include "ui/verify_windows_helpers.h"
 #include "verify/artwork_qt.h"
 #include "verify/autorun_check.h"
 #include "verify/autorun_error.h"
 #include "verify/autorun_status.h"
-#include "verify/check_failed.h"
-#include "ui/verify_windows_helpers.h"
 
 namespace fs = std::filesystem;
 using namespace verify_ui_test;

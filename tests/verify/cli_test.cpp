@@ -7,9 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/check_failed.h"
 #include "build_settings.h"
 #include "verify/autorun_check.h"
-#include "verify/check_failed.h"
 #include "verify/key_file.h"
 #include "verify/verify_helpers.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "verify/registry_archive.h"
 #include "verify/verify_helpers.h"
 

@@ -12,15 +12,15 @@
 #include <string>
 #include <thread>
 
-#include "app/cd_paths.h"
-#include "app/message_box.h"
 #include "app/proclamations.h"
+#include "base/cd_paths.h"
+#include "base/check_failed.h"
+#include "base/message_box.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
 #include "objstream/streams.h"
 #include "search/autorun_data.h"
 #include "verify/autorun_check.h"
-#include "verify/check_failed.h"
 #include "verify/verify_helpers.h"
 
 namespace fs = std::filesystem;

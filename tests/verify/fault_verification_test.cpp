@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/cd_paths.h"
+#include "base/check_failed.h"
 #include "fixtures/file_size_limit.h"
-#include "app/cd_paths.h"
 #include "verify/autorun_check.h"
-#include "verify/check_failed.h"
 #include "verify/verify_helpers.h"
 
 namespace fs = std::filesystem;

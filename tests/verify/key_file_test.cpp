@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "verify/verify_helpers.h"
 
 namespace fs = std::filesystem;

@@ -5,11 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/cd_paths.h"
+#include "base/cd_paths.h"
+#include "base/check_failed.h"
 #include "diag/log_capture.h"
 #include "objstream/ObjStream.h"
 #include "verify/autorun_check.h"
-#include "verify/check_failed.h"
 #include "verify/verify_helpers.h"
 
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/check_failed.h"
 #include "verify/autorun_check.h"
-#include "verify/check_failed.h"
 #include "verify/stop_signal.h"
 #include "verify/verify_helpers.h"
 

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "app/codepage.h"
+#include "base/codepage.h"
 #include "commands.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <system_error>
 
-#include "app/autorun_resource.h"
-#include "app/codepage.h"
-#include "app/message_box.h"
-#include "app/termination.h"
+#include "base/autorun_resource.h"
+#include "base/codepage.h"
+#include "base/message_box.h"
+#include "base/termination.h"
 #include "commands.h"
 #include "search/autorun_data.h"
 #include "search/fulltext_search.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/codepage.h"
+#include "base/codepage.h"
 #include "commands.h"
 #include "verify/autorun_check.h"
 

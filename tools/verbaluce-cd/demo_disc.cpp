@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/autorun_resource.h"
-#include "app/codepage.h"
 #include "app/theme_booklets.h"
+#include "base/autorun_resource.h"
+#include "base/codepage.h"
 #include "corpus/corpus_generator.h"
 #include "demo_pages.h"
 #include "disc_files.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/codepage.h"
 #include "app/theme_booklets.h"
+#include "base/codepage.h"
 
 namespace {
 

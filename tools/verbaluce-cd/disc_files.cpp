@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/cd_paths.h"
-#include "app/codepage.h"
+#include "base/cd_paths.h"
+#include "base/codepage.h"
 
 namespace fs = std::filesystem;
 

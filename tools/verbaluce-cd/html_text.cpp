@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/codepage.h"
+#include "base/codepage.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/codepage.h"
+#include "base/codepage.h"
 #include "disc_files.h"
 #include "index_words.h"
 

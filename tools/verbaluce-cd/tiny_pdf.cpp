@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/codepage.h"
+#include "base/codepage.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/zip_archive_support.h"
+#include "base/zip_archive_support.h"
 
 namespace fs = std::filesystem;
 

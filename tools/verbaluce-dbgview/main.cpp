@@ -24,7 +24,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/codepage.h"
+#include "base/codepage.h"
 #include "diag/debug_wire.h"
 #include "diag/local_transport.h"
 

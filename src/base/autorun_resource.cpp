@@ -1,4 +1,4 @@
-#include "app/autorun_resource.h"
+#include "base/autorun_resource.h"
 
 std::u16string FormatText(std::u16string_view format, std::u16string_view argument) {
   std::u16string out(format);

@@ -46,5 +46,9 @@ bool DirectoryExists(std::string_view disc_relative);
 // Failures of the launch are silent.
 void OpenDocument(std::string_view disc_relative);
 
+// The page of a proclamation: "07_HTML\" + first character of the number + "\" + number +
+// ".html", in the code page.
+std::string ProclamationPagePath(std::u16string_view number);
+
 // OpenDocument without the verification test (the wrong-CD window's buttons).
 void OpenDocumentUnchecked(std::string_view disc_relative);

@@ -1,4 +1,4 @@
-#include "app/cd_paths.h"
+#include "base/cd_paths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +11,10 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
-#include "app/codepage.h"
-#include "app/shell_launcher.h"
-#include "app/termination.h"
-#include "verify/check_failed.h"
+#include "base/check_failed.h"
+#include "base/codepage.h"
+#include "base/shell_launcher.h"
+#include "base/termination.h"
 
 namespace fs = std::filesystem;
 
@@ -123,6 +123,11 @@ bool DirectoryExists(std::string_view disc_relative) {
   auto path = DiscPath(disc_relative);
   std::error_code ec;
   return path && fs::is_directory(*path, ec);
+}
+
+std::string ProclamationPagePath(std::u16string_view number) {
+  const std::string narrow = WideToNarrow(number);
+  return "07_HTML\\" + narrow.substr(0, 1) + "\\" + narrow + ".html";
 }
 
 void OpenDocumentUnchecked(std::string_view disc_relative) {

@@ -1,4 +1,4 @@
-#include "app/codepage.h"
+#include "base/codepage.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>

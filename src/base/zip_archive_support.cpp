@@ -1,4 +1,4 @@
-#include "app/zip_archive_support.h"
+#include "base/zip_archive_support.h"
 
 std::string ZipErrorText(int code) {
   zip_error_t error;

@@ -1,4 +1,4 @@
-#include "app/artwork_qt.h"
+#include "base/artwork_qt.h"
 
 #include <mutex>
 

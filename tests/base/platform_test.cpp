@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_helpers.h"
-#include "app/autorun_resource.h"
-#include "app/cd_paths.h"
-#include "app/codepage.h"
-#include "app/termination.h"
-#include "verify/check_failed.h"
+#include "base/autorun_resource.h"
+#include "base/cd_paths.h"
+#include "base/check_failed.h"
+#include "base/codepage.h"
+#include "base/termination.h"
+#include "fixtures/disc_sandbox.h"
 
 namespace {
 

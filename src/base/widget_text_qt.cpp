@@ -1,6 +1,6 @@
-#include "app/widget_text_qt.h"
+#include "base/widget_text_qt.h"
 
-#include "app/codepage.h"
+#include "base/codepage.h"
 
 QString ToQString(std::u16string_view wide) {
   return QString(reinterpret_cast<const QChar*>(wide.data()), static_cast<qsizetype>(wide.size()));

@@ -1,3 +1,3 @@
-#include "verify/check_failed.h"
+#include "base/check_failed.h"
 
 std::atomic<bool> CheckFailed{false};

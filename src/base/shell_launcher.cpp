@@ -1,4 +1,4 @@
-#include "app/shell_launcher.h"
+#include "base/shell_launcher.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
