@@ -20,7 +20,7 @@ root=$PWD
 build=$root/build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVERBALUCE_FUZZ=ON \
   > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
-cmake --build "$build" -j "$(nproc)" --target fuzz_targets
+cmake --build "$build" -j "${VERBALUCE_JOBS:-$(nproc)}" --target fuzz_targets
 
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -1,5 +1,8 @@
 # Shared by ./run and ./test: installs the Debian packages the build needs when they are
-# missing, and configures and builds a build folder.
+# missing, and configures and builds a build folder. VERBALUCE_JOBS sets the number of parallel
+# build and test jobs (default: the number of cores).
+
+VERBALUCE_JOBS=${VERBALUCE_JOBS:-$(nproc)}
 
 VERBALUCE_PACKAGES=(
   cmake g++ ninja-build pkg-config
@@ -26,7 +29,7 @@ ensure_packages() {
 configure_and_build() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
-  cmake --build "$dir" -j "$(nproc)"
+  cmake --build "$dir" -j "$VERBALUCE_JOBS"
 }
 
 # run_tsan_suite DIR JOBS: builds the threaded tests with ThreadSanitizer (clang, no Qt) and runs
@@ -47,7 +50,7 @@ run_tsan_suite() {
     targets+=("$(basename "$(dirname "$test")")_$(basename "$test" .cpp)")
   done
   [ ${#targets[@]} -gt 0 ] || { echo "ThreadSanitizer: no threaded tests"; return 0; }
-  cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
+  cmake --build "$dir" -j "$VERBALUCE_JOBS" --target "${targets[@]}"
   local -a prefix=()
   if ! tsan_runs_here "$dir"; then
     prefix=(setarch "$(uname -m)" -R)
