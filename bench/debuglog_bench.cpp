@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "diag/DebugLog.h"
-#include "diag/local_transport.h"
+#include "diag/local_transport_posix.h"
 #include "diag/memory_viewer.h"
 
 namespace {

@@ -47,7 +47,22 @@ else()
   set(VERBALUCE_TRUSTED_KEY_FILE "${VERBALUCE_TRUSTED_KEY}")
   set(VERBALUCE_DEMO_PRIVATE_KEY "")
 endif()
-file(READ "${VERBALUCE_TRUSTED_KEY_FILE}" VERBALUCE_TRUSTED_KEY_PEM)
+# The trusted key's numbers are compiled in, so that a reader needs no PEM parser.
+find_program(OPENSSL_TOOL openssl REQUIRED)
+execute_process(COMMAND ${OPENSSL_TOOL} rsa -pubin -in "${VERBALUCE_TRUSTED_KEY_FILE}" -noout -text
+                RESULT_VARIABLE _rc OUTPUT_VARIABLE _key_text ERROR_QUIET)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "VERBALUCE_TRUSTED_KEY (${VERBALUCE_TRUSTED_KEY_FILE}) is not a PEM RSA public key")
+endif()
+execute_process(COMMAND ${OPENSSL_TOOL} rsa -pubin -in "${VERBALUCE_TRUSTED_KEY_FILE}" -noout -modulus
+                RESULT_VARIABLE _rc OUTPUT_VARIABLE _modulus ERROR_QUIET)
+string(REGEX MATCH "Modulus=([0-9A-Fa-f]+)" _ "${_modulus}")
+set(VERBALUCE_TRUSTED_KEY_MODULUS "${CMAKE_MATCH_1}")
+string(REGEX MATCH "Exponent: [0-9]+ \\(0x([0-9A-Fa-f]+)\\)" _ "${_key_text}")
+set(VERBALUCE_TRUSTED_KEY_EXPONENT "${CMAKE_MATCH_1}")
+if(VERBALUCE_TRUSTED_KEY_MODULUS STREQUAL "" OR VERBALUCE_TRUSTED_KEY_EXPONENT STREQUAL "")
+  message(FATAL_ERROR "Cannot read the modulus and exponent of ${VERBALUCE_TRUSTED_KEY_FILE}")
+endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VERBALUCE_TRUSTED_KEY_FILE}")
 
 set(VERBALUCE_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")

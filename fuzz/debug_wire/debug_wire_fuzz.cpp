@@ -15,7 +15,7 @@
 
 #include "app/autorun_process.h"
 #include "diag/debug_wire.h"
-#include "diag/local_socket.h"
+#include "diag/local_socket_posix.h"
 #include "fuzz_support.h"
 
 namespace {

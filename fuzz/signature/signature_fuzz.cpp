@@ -22,9 +22,10 @@
 #include "base/errors.h"
 #include "build_settings.h"
 #include "fuzz_support.h"
+#include "publisher/registry_signing.h"
+#include "publisher/signing_keys.h"
 #include "verify/key_file.h"
 #include "verify/rsa_cipher.h"
-#include "verify/signing_key.h"
 
 namespace {
 

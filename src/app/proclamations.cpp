@@ -1,12 +1,5 @@
 #include "app/proclamations.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <zip.h>
-
-#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -15,7 +8,7 @@
 #include "base/codepage.h"
 #include "base/errors.h"
 #include "base/shell_launcher.h"
-#include "base/zip_archive_support.h"
+#include "base/native_file.h"
 
 namespace fs = std::filesystem;
 
@@ -29,97 +22,68 @@ std::u16string NormalizeProclamationNumber(std::u16string_view text) {
 
 // --- the archive -------------------------------------------------------------------------------
 
-ProclamationArchive::~ProclamationArchive() { Close(); }
-
-ProclamationArchive::ProclamationArchive(ProclamationArchive&& other) noexcept
-    : archive_(std::exchange(other.archive_, nullptr)) {}
-
-ProclamationArchive& ProclamationArchive::operator=(ProclamationArchive&& other) noexcept {
-  if (this != &other) {
-    Close();
-    archive_ = std::exchange(other.archive_, nullptr);
-  }
-  return *this;
-}
-
 void ProclamationArchive::Open(const fs::path& native_path) {
   Close();
   std::error_code ec;
   fs::path full = fs::absolute(native_path, ec);
   if (ec) full = native_path;
-  const auto fail = [&](int zip_error_code) {
-    throw Error("Cannot open archive " + full.string() + ": " + ZipErrorText(zip_error_code));
-  };
-  // An empty file is no archive, whatever the reader would make of it.
-  struct stat st {};
-  if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) fail(ZIP_ER_NOZIP);
-  int code = 0;
-  archive_ = zip_open(full.c_str(), ZIP_RDONLY, &code);
-  if (!archive_) fail(code);
+  try {
+    reader_ = OpenZipReader(full);
+  } catch (const ZipError& error) {
+    throw Error("Cannot open archive " + PathToUtf8(full) + ": " + error.what());
+  }
 }
 
-void ProclamationArchive::Close() noexcept {
-  if (archive_) zip_discard(archive_);
-  archive_ = nullptr;
-}
+void ProclamationArchive::Close() noexcept { reader_.reset(); }
 
 std::vector<std::string> ProclamationArchive::EntryNames() const {
   std::vector<std::string> names;
-  if (!archive_) return names;
-  const zip_int64_t count = zip_get_num_entries(archive_, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    // Raw names: the disc's names are in its code page, compared byte for byte with the number.
-    const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-    names.emplace_back(name ? name : "");
+  if (!reader_) return names;
+  const std::size_t count = reader_->Count();
+  names.reserve(count);
+  // Raw names: the disc's names are in its code page, compared byte for byte with the number.
+  for (std::size_t i = 0; i < count; ++i) {
+    try {
+      names.push_back(reader_->RawName(i));
+    } catch (const ZipError&) {
+      names.emplace_back();
+    }
   }
   return names;
 }
 
 bool ProclamationArchive::ExtractEntry(std::size_t index, const fs::path& target) const {
-  if (!archive_) return false;
-  zip_file_t* entry = zip_fopen_index(archive_, index, 0);
-  if (!entry) return false;
-
+  if (!reader_) return false;
   // Written under a temporary name beside the target and renamed when complete, so that the
   // target is never a partial file.
-  std::string part = (target.parent_path() / ".part-XXXXXX").string();
-  const int fd = mkstemp(part.data());
-  if (fd < 0) {
-    zip_fclose(entry);
+  fs::path part;
+  std::error_code error;
+  NativeFile file = CreateUniqueFile(target.parent_path(), ".part-", 0600, part, error);
+  if (error) return false;
+  bool ok = true;
+  try {
+    reader_->Extract(index, {}, [&](std::span<const std::uint8_t> bytes) {
+      file.Write(bytes, error);
+      if (error) throw ZipError(ZipErrorCode::Internal);
+    });
+  } catch (const ZipError&) {
+    ok = false;
+  }
+  if (ok) file.Close(error);
+  if (ok && !error) RenameFile(part, target, true, error);
+  if (!ok || error) {
+    file = NativeFile();
+    RemoveFile(part);
     return false;
   }
-  bool ok = true;
-  char buffer[64 * 1024];
-  for (;;) {
-    const zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
-    if (n < 0) {
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    for (zip_int64_t written = 0; written < n;) {
-      const ssize_t w = ::write(fd, buffer + written, static_cast<size_t>(n - written));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ok = false;
-        break;
-      }
-      written += w;
-    }
-    if (!ok) break;
-  }
-  if (zip_fclose(entry) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(part.c_str(), target.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(part.c_str());
-  return ok;
+  return true;
 }
 
 fs::path ProclamationArchivePath() {
   const std::string relative = std::string(sCollectionFolder) + "\\data.zip";
-  const std::string root = WithSlash(GetStartDir());
+  const fs::path root = GetStartDir();
   if (auto path = ResolveDiscPath(root, relative)) return *path;
-  return fs::path(root) / sCollectionFolder / "data.zip";
+  return root / sCollectionFolder / "data.zip";
 }
 
 // --- opening and printing ----------------------------------------------------------------------
@@ -180,16 +144,6 @@ std::string_view BaseName(std::string_view entry_name) {
   return slash == std::string_view::npos ? entry_name : entry_name.substr(slash + 1);
 }
 
-// Renames from to to unless to exists already, as the disc's system does.
-bool RenameKeepingExisting(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // A file system without the no-replace rename: a hard link fails when the name exists.
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
-  return true;
-}
-
 }  // namespace
 
 bool PrintProclamation(const ProclamationArchive* archive, std::u16string_view number,
@@ -207,10 +161,9 @@ bool PrintProclamation(const ProclamationArchive* archive, std::u16string_view n
 
   // Without a usable temporary folder, or for a number that would name a file outside it,
   // nothing is extracted, renamed or printed.
-  const std::string temp = WithSlash(GetTempDir());
-  if (temp.empty() || !IsPlainFileName(narrow)) return false;
-  const fs::path folder(temp);
-  const fs::path extracted = folder / NarrowToUtf8(narrow);
+  const fs::path folder = GetTempDir();
+  if (folder.empty() || !IsPlainFileName(narrow)) return false;
+  const fs::path extracted = folder / PathFromUtf8(NarrowToUtf8(narrow));
 
   // Entries that match a mask are written under their base names; the entry found comes last,
   // as temp + number whatever the case of its name, so that the rename below finds it.
@@ -218,23 +171,24 @@ bool PrintProclamation(const ProclamationArchive* archive, std::u16string_view n
     for (std::size_t i = 0; i < names.size(); ++i) {
       const std::string_view base = BaseName(names[i]);
       if (i == found || !MatchesMask(narrow, names[i]) || !IsPlainFileName(base)) continue;
-      archive->ExtractEntry(i, folder / NarrowToUtf8(base));
+      archive->ExtractEntry(i, folder / PathFromUtf8(NarrowToUtf8(base)));
     }
   }
   archive->ExtractEntry(found, extracted);
 
-  const fs::path copy = folder / NarrowToUtf8("qz" + narrow + ".pdf");
-  RenameKeepingExisting(extracted, copy);  // an earlier copy of the same number is kept
+  const fs::path copy = folder / PathFromUtf8(NarrowToUtf8("qz" + narrow + ".pdf"));
+  std::error_code ignored;
+  RenameFile(extracted, copy, false, ignored);  // an earlier copy of the same number is kept
   ShellExecute("print", copy, folder);
   return true;
 }
 
 void DeletePrintedCopies() {
-  const std::string temp = GetTempDir();
+  const fs::path temp = GetTempDir();
   if (temp.empty()) return;
   std::error_code ec;
   for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!MatchesMask("qz*.pdf", it->path().filename().string())) continue;
+    if (!MatchesMask("qz*.pdf", PathToUtf8(it->path().filename()))) continue;
     std::error_code entry_ec;
     if (fs::is_directory(it->symlink_status(entry_ec))) continue;
     fs::remove(it->path(), entry_ec);

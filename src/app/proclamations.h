@@ -11,9 +11,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <vector>
 
-struct zip;
+#include "base/zip_reader.h"
 
 // Shows a short notice to the user (the window implements it with ShowNotice).
 using NoticeFunction = std::function<void(const std::u16string&)>;
@@ -27,11 +28,6 @@ std::u16string NormalizeProclamationNumber(std::u16string_view text);
 class ProclamationArchive {
  public:
   ProclamationArchive() = default;
-  ~ProclamationArchive();
-  ProclamationArchive(const ProclamationArchive&) = delete;
-  ProclamationArchive& operator=(const ProclamationArchive&) = delete;
-  ProclamationArchive(ProclamationArchive&& other) noexcept;
-  ProclamationArchive& operator=(ProclamationArchive&& other) noexcept;
 
   // Opens the archive at a native path, closing one opened before. Throws Error with the
   // message "Cannot open archive FULLPATH: REASON" (UTF-8; the reason is the ZIP reader's, such
@@ -39,7 +35,7 @@ class ProclamationArchive {
   // unreadable or not a ZIP archive.
   void Open(const std::filesystem::path& native_path);
   void Close() noexcept;
-  bool IsOpen() const noexcept { return archive_ != nullptr; }
+  bool IsOpen() const noexcept { return reader_ != nullptr; }
 
   // The entry names as stored (narrow, the code page of the disc), in archive order.
   std::vector<std::string> EntryNames() const;
@@ -49,7 +45,7 @@ class ProclamationArchive {
   bool ExtractEntry(std::size_t index, const std::filesystem::path& target) const;
 
  private:
-  zip* archive_ = nullptr;
+  std::unique_ptr<ZipReader> reader_;
 };
 
 // The native path of the start window's archive: the current directory joined with

@@ -1,9 +1,9 @@
 // Paths of the disc and of the temporary folder, and the document launcher.
 //
 // Disc-relative paths are narrow strings (Windows-1252) with "\" as separator, as the disc's
-// files and program texts write them. The roots they are joined to are native paths (UTF-8, "/",
-// trailing "/"). ResolveDiscPath is the one place where the two meet; no other code builds
-// native paths from disc-relative ones.
+// files and program texts write them. The roots they are joined to are native paths
+// (std::filesystem::path). ResolveDiscPath is the one place where the two meet; no other code
+// builds native paths from disc-relative ones.
 #pragma once
 
 #include <filesystem>
@@ -11,24 +11,25 @@
 #include <string>
 #include <string_view>
 
-// The current directory as a native path with "/" appended.
-std::string GetStartDir();
+// The current directory with a separator appended.
+std::filesystem::path GetStartDir();
 
-// The private per-user temporary folder "verbaluce-<uid>" under $TMPDIR (or /tmp), created with
-// mode 0700, with "/" appended. Empty when the folder cannot be created, is a link, is not a
-// directory or belongs to another user: other users must not reach the files written there.
-std::string GetTempDir();
+// The private per-user temporary folder "verbaluce" + UserTag() under the user's temporary folder,
+// made for this user only, with a separator appended. Empty when the folder cannot be created,
+// is a link, is not a directory or belongs to another user: other users must not reach the files
+// written there.
+std::filesystem::path GetTempDir();
 
 // The path with exactly one trailing separator guaranteed; empty stays empty. A path that
 // already ends in "\" or "/" is returned unchanged; otherwise the separator of the path's own
-// form is appended ("/" for a native path, "\" for a disc-relative one).
+// form is appended ("/" for a path that holds "/", else "\").
 std::string WithSlash(std::string_view path);
 
 // Joins a native root and a disc-relative path: code page to UTF-8, "\" to "/", and, where a
 // component does not exist under its exact name, the entry that matches it without regard to
 // case. Refuses (nullopt) a path with a ".." component or an absolute or drive prefix, so that
 // names read from the disc or typed by the user cannot reach outside the root.
-std::optional<std::filesystem::path> ResolveDiscPath(std::string_view native_root,
+std::optional<std::filesystem::path> ResolveDiscPath(const std::filesystem::path& native_root,
                                                      std::string_view disc_relative);
 
 // ResolveDiscPath against the current directory.

@@ -1,89 +1,106 @@
 #include "base/codepage.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
-#include <unicode/ustring.h>
-
-#include <memory>
-#include <stdexcept>
-
 namespace {
 
-struct ConverterCloser {
-  void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+constexpr char16_t kReplacement = 0xFFFD;
 
-// Writes "?" for every character the code page lacks. The library's own substitution skips
-// default-ignorable characters such as U+FEFF, which the system's conversion turns into "?".
-void SubstituteQuestionMark(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t,
-                            UChar32, UConverterCallbackReason reason, UErrorCode* status) {
-  if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR) return;
-  *status = U_ZERO_ERROR;
-  ucnv_cbFromUWriteBytes(args, "?", 1, 0, status);
+void AppendUtf16(std::u16string& out, char32_t c) {
+  if (c < 0x10000) {
+    out += static_cast<char16_t>(c);
+  } else {
+    c -= 0x10000;
+    out += static_cast<char16_t>(0xD800 + (c >> 10));
+    out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+  }
 }
 
-// One converter per thread: a converter keeps state and must not be shared between threads.
-UConverter* AnsiConverter() {
-  thread_local ConverterPtr converter = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    ConverterPtr c(ucnv_open("windows-1252", &status));
-    if (U_FAILURE(status)) throw std::runtime_error("code page windows-1252 unavailable");
-    ucnv_setFromUCallBack(c.get(), SubstituteQuestionMark, nullptr, nullptr, nullptr, &status);
-    return c;
-  }();
-  ucnv_reset(converter.get());
-  return converter.get();
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
 }  // namespace
 
-std::u16string NarrowToWide(std::string_view narrow) {
-  if (narrow.empty()) return {};
-  std::u16string out(narrow.size() * 2, u'\0');
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t n = ucnv_toUChars(AnsiConverter(), reinterpret_cast<UChar*>(out.data()),
-                            static_cast<int32_t>(out.size()), narrow.data(),
-                            static_cast<int32_t>(narrow.size()), &status);
-  if (U_FAILURE(status)) throw std::runtime_error("conversion from windows-1252 failed");
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
-std::string WideToNarrow(std::u16string_view wide) {
-  if (wide.empty()) return {};
-  std::string out(wide.size() * 2 + 4, '\0');
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t n = ucnv_fromUChars(AnsiConverter(), out.data(), static_cast<int32_t>(out.size()),
-                              reinterpret_cast<const UChar*>(wide.data()),
-                              static_cast<int32_t>(wide.size()), &status);
-  if (U_FAILURE(status)) throw std::runtime_error("conversion to windows-1252 failed");
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
 std::string WideToUtf8(std::u16string_view wide) {
-  if (wide.empty()) return {};
-  std::string out(wide.size() * 3, '\0');
-  int32_t n = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &n,
-                     reinterpret_cast<const UChar*>(wide.data()), static_cast<int32_t>(wide.size()),
-                     0xFFFD, nullptr, &status);
-  if (U_FAILURE(status)) throw std::runtime_error("conversion to UTF-8 failed");
-  out.resize(static_cast<size_t>(n));
+  std::string out;
+  out.reserve(wide.size() * 3);
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const char16_t c = wide[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+      AppendUtf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (wide[i + 1] - 0xDC00));
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      AppendUtf8(out, kReplacement);
+    } else {
+      AppendUtf8(out, c);
+    }
+  }
   return out;
 }
 
+// Each ill-formed piece becomes one U+FFFD: a byte that cannot begin a sequence, or the longest
+// start of a sequence that the next byte (or the end of the text) breaks off.
 std::u16string Utf8ToWide(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  std::u16string out(utf8.size(), u'\0');
-  int32_t n = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &n,
-                       utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
-  if (U_FAILURE(status)) throw std::runtime_error("conversion from UTF-8 failed");
-  out.resize(static_cast<size_t>(n));
+  std::u16string out;
+  out.reserve(utf8.size());
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      out += static_cast<char16_t>(lead);
+      ++i;
+      continue;
+    }
+    int trail = 0;
+    char32_t c = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the first trail byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      trail = 1;
+      c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      trail = 2;
+      c = lead & 0x0F;
+      if (lead == 0xE0) low = 0xA0;   // no overlong forms
+      if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      trail = 3;
+      c = lead & 0x07;
+      if (lead == 0xF0) low = 0x90;   // no overlong forms
+      if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    std::size_t next = i + 1;
+    bool complete = true;
+    for (int k = 0; k < trail; ++k, ++next) {
+      const unsigned char b = next < utf8.size() ? static_cast<unsigned char>(utf8[next]) : 0;
+      if (next >= utf8.size() || b < low || b > high) {
+        complete = false;
+        break;
+      }
+      low = 0x80;
+      high = 0xBF;
+      c = (c << 6) | (b & 0x3F);
+    }
+    if (complete) AppendUtf16(out, c);
+    else out += kReplacement;
+    i = next;
+  }
   return out;
 }
 

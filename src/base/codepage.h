@@ -1,4 +1,6 @@
-// Text conversions between the three encodings the system meets:
+// Text conversions between the three encodings the system meets, and the case mapping of wide
+// text. The code page and the case mapping come from the platform (each edition links one
+// implementation); UTF-8 is converted by our own code, the same on every edition.
 //  - narrow strings (std::string) in the edition's ANSI code page, Windows-1252: paths, log texts,
 //    registry entries, booklet file names;
 //  - wide strings (std::u16string) of UTF-16 code units: everything shown to the user, search
@@ -28,6 +30,13 @@ std::string NarrowToUtf8(std::string_view narrow);
 
 // UTF-8 to Windows-1252 (characters outside the code page become "?").
 std::string Utf8ToNarrow(std::string_view utf8);
+
+// Upper-cases code unit by code unit with the system's simple one-to-one case mapping; code units
+// without an upper-case form (and surrogates) stay as they are.
+std::u16string UpperCaseWide(std::u16string_view text);
+
+// True when the two texts are equal without regard to case, as the system compares file names.
+bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b);
 
 // Removes the characters up to U+0020 from both ends.
 std::u16string TrimWide(std::u16string_view text);

@@ -1,64 +1,52 @@
 #include "base/file_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "base/errors.h"
 
 namespace {
 
-[[noreturn]] void Raise(const char* what, const std::filesystem::path& path, int error) {
-  throw Error(std::string(what) + " " + path.string() + ": " + std::strerror(error));
+[[noreturn]] void Raise(const char* what, const std::filesystem::path& path, const std::error_code& error) {
+  throw Error(std::string(what) + " " + PathToUtf8(path) + ": " + ReasonText(error));
 }
 
 }  // namespace
 
-FileHandle::~FileHandle() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-FileHandle OpenRegularFile(const std::filesystem::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) Raise("Cannot open file", path, errno);
-  if (!S_ISREG(st.st_mode)) Raise("Cannot open file", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  // Non-blocking, so that a name swapped for a pipe after the test above cannot hang the open;
-  // the type is checked again on the open file. Reads of a regular file are not affected.
-  FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.get() < 0) Raise("Cannot open file", path, errno);
-  if (::fstat(file.get(), &st) != 0) Raise("Cannot read file", path, errno);
-  if (!S_ISREG(st.st_mode)) Raise("Cannot open file", path, EINVAL);
+NativeFile OpenRegularFile(const std::filesystem::path& path) {
+  std::error_code error;
+  NativeFile file = NativeFile::Open(path, NativeFile::Mode::ReadRegular, error);
+  if (error) Raise("Cannot open file", path, error);
   return file;
 }
 
-BufferedReader::BufferedReader(const FileHandle& file, std::filesystem::path path, std::size_t buffer_size)
-    : fd_(file.get()), path_(std::move(path)), buffer_(buffer_size) {}
+std::uint64_t FileSize(NativeFile& file, const std::filesystem::path& path) {
+  std::error_code error;
+  const std::uint64_t size = file.Size(error);
+  if (error) Raise("Cannot read file", path, error);
+  return size;
+}
+
+void ReadExactlyAt(NativeFile& file, const std::filesystem::path& path, std::uint64_t offset,
+                   std::span<std::uint8_t> buffer) {
+  std::error_code error;
+  const std::size_t got = file.ReadAt(offset, buffer, error);
+  if (error) Raise("Cannot read file", path, error);
+  if (got != buffer.size()) Raise("Cannot read file", path, std::make_error_code(std::errc::io_error));
+}
+
+BufferedReader::BufferedReader(NativeFile& file, std::filesystem::path path, std::size_t buffer_size)
+    : file_(file), path_(std::move(path)), buffer_(buffer_size) {}
 
 bool BufferedReader::Refill() {
-  for (;;) {
-    const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) Raise("Cannot read file", path_, errno);
-    begin_ = 0;
-    end_ = std::size_t(got);
-    return got > 0;
-  }
+  std::error_code error;
+  const std::size_t got = file_.Read(buffer_, error);
+  if (error) Raise("Cannot read file", path_, error);
+  begin_ = 0;
+  end_ = got;
+  return got > 0;
 }
 
 std::span<const std::uint8_t> BufferedReader::Next() {
@@ -80,77 +68,51 @@ std::size_t BufferedReader::Read(std::uint8_t* out, std::size_t size) {
   return total;
 }
 
-FileHandle CreateOutputFile(const std::filesystem::path& path) {
-  FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (file.get() < 0) Raise("Cannot create file", path, errno);
+NativeFile CreateOutputFile(const std::filesystem::path& path) {
+  std::error_code error;
+  NativeFile file = NativeFile::Open(path, NativeFile::Mode::CreateOwnerOnly, error);
+  if (error) Raise("Cannot create file", path, error);
   return file;
 }
 
-void WriteAll(const FileHandle& file, const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const std::uint8_t* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t written = ::write(file.get(), p, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) Raise("Cannot write file", path, errno);
-    p += written;
-    left -= std::size_t(written);
-  }
+void WriteAll(NativeFile& file, const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  std::error_code error;
+  file.Write(bytes, error);
+  if (error) Raise("Cannot write file", path, error);
 }
 
-AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, mode_t mode) : target_(std::move(target)) {
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, unsigned posix_mode) : target_(std::move(target)) {
   const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
-  std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd_ < 0) Raise("Cannot create file", target_, errno);
-  temporary_ = name.data();
-  if (::fchmod(fd_, mode) != 0) {
-    const int error = errno;
-    ::close(fd_);
-    ::unlink(temporary_.c_str());
-    Raise("Cannot create file", target_, error);
-  }
+  std::error_code error;
+  file_ = CreateUniqueFile(folder, "." + PathToUtf8(target_.filename()) + ".", posix_mode, temporary_, error);
+  if (error) Raise("Cannot create file", target_, error);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    ::unlink(temporary_.c_str());
+  if (file_.IsOpen()) {
+    std::error_code ignored;
+    file_.Close(ignored);
+    RemoveFile(temporary_);
   }
 }
 
-void AtomicFileWriter::Write(std::span<const std::uint8_t> bytes) {
-  const std::uint8_t* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd_, p, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) Raise("Cannot write file", target_, errno);
-    p += written;
-    left -= std::size_t(written);
-  }
-}
+void AtomicFileWriter::Write(std::span<const std::uint8_t> bytes) { WriteAll(file_, target_, bytes); }
 
 void AtomicFileWriter::Commit() {
-  if (::fsync(fd_) != 0) Raise("Cannot write file", target_, errno);
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temporary_.c_str());
-    Raise("Cannot write file", target_, error);
-  }
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary_.c_str());
+  std::error_code error;
+  file_.Sync(error);
+  if (!error) file_.Close(error);
+  if (!error) RenameFile(temporary_, target_, true, error);
+  if (error) {
+    std::error_code ignored;
+    file_.Close(ignored);
+    RemoveFile(temporary_);
     Raise("Cannot write file", target_, error);
   }
 }
 
-void WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, mode_t mode) {
-  AtomicFileWriter writer(target, mode);
+void WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, unsigned posix_mode) {
+  AtomicFileWriter writer(target, posix_mode);
   writer.Write(bytes);
   writer.Commit();
 }

@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "base/codepage.h"
+#include "base/native_file.h"
+#include "base/process.h"
+#include "diag/debug_transport.h"
 #include "diag/debug_wire.h"
-#include "diag/local_transport.h"
 
 namespace {
 
@@ -15,11 +17,7 @@ namespace {
 std::atomic<bool> finalizing{false};
 
 // The running program's executable as a narrow path.
-std::string ExecutablePath() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : Utf8ToNarrow(exe.string());
-}
+std::string ExecutablePathText() { return Utf8ToNarrow(PathToUtf8(ExecutablePath())); }
 
 double CurrentLocalDays() { return LocalDays(std::chrono::system_clock::now()); }
 
@@ -139,7 +137,7 @@ void TNxViewerChannel::Send(TNxDebugger* debugger, const TNxDebugMessageDesc& de
 void TNxViewerChannel::Connect() {
   Transport()->BroadcastViewerMessage(1, ClientWindow());
 
-  const std::string path = ExecutablePath();
+  const std::string path = ExecutablePathText();
   TNxDebugMessageDesc program;
   program.kind = kNxProgramPath;
   program.text = path;
@@ -223,7 +221,7 @@ TNxDebugger* InertDebugger() {
 
 void CreateDebugLog() {
   finalizing.store(false);
-  DebugChannel = new TNxViewerChannel(MakeLocalDebugTransport());
+  DebugChannel = new TNxViewerChannel(MakePlatformDebugTransport());
   DefaultDebugger = new TNxDebugger("General", "All nonspecific messages");
 }
 

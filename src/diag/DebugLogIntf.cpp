@@ -1,8 +1,5 @@
 #include "diag/DebugLogIntf.h"
 
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-
 #include <algorithm>
 
 #include "base/codepage.h"
@@ -13,12 +10,7 @@ namespace {
 
 // Narrow names compared as the code page's characters without regard to case.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  const std::u16string wa = NarrowToWide(a), wb = NarrowToWide(b);
-  UErrorCode status = U_ZERO_ERROR;
-  const int r = u_strCaseCompare(reinterpret_cast<const UChar*>(wa.data()), int32_t(wa.size()),
-                                 reinterpret_cast<const UChar*>(wb.data()), int32_t(wb.size()),
-                                 U_FOLD_CASE_DEFAULT, &status);
-  return U_SUCCESS(status) && r == 0;
+  return EqualIgnoringCase(NarrowToWide(a), NarrowToWide(b));
 }
 
 // How often SetActive lets pending messages through while a started viewer comes up.

@@ -3,8 +3,8 @@
 // blocks to the viewer's window, and receives the viewer's "NxDbgClient" notices through its
 // client window procedure.
 //
-// Implementations: InMemoryViewer (memory_viewer.h, for tests) and LocalDebugTransport
-// (local_transport.h, a per-user socket folder).
+// Implementations: InMemoryViewer (memory_viewer.h, for tests) and the platform's transport that
+// MakePlatformDebugTransport makes (Linux: local_transport_posix.h, a per-user socket folder).
 //
 // Threads: every operation except ProcessNotices may be called from any thread. The client window
 // procedure is called from inside Broadcast/SendViewerMessage/SendCopyData (notices that arrive
@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 
 // A window of the message layer; 0 names no window.
@@ -47,3 +48,6 @@ class DebugTransport {
   // True when a viewer is running and can be reached.
   virtual bool ViewerWindowExists() = 0;
 };
+
+// The transport of the platform the program runs on.
+std::shared_ptr<DebugTransport> MakePlatformDebugTransport();

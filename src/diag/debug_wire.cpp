@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/byte_order.h"
+#include "base/local_time.h"
 
 namespace {
 
@@ -66,10 +67,7 @@ double LocalDays(std::chrono::system_clock::time_point moment) {
   using namespace std::chrono;
   const std::int64_t us = duration_cast<microseconds>(moment.time_since_epoch()).count();
   const std::time_t seconds = static_cast<std::time_t>(floor<std::chrono::seconds>(moment).time_since_epoch().count());
-  std::tm local{};
-  long offset = 0;
-  if (localtime_r(&seconds, &local)) offset = local.tm_gmtoff;
-  return DaysSince1899(us + std::int64_t{offset} * 1000000);
+  return DaysSince1899(us + UtcOffsetSeconds(seconds) * 1000000);
 }
 
 std::int64_t MicrosecondsSince1970(double days_since_1899) {

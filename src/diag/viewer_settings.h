@@ -1,22 +1,20 @@
 // Where the user names the log viewer program, and how the client starts it.
 //
-// The settings file is $XDG_CONFIG_HOME/verbaluce/debug-viewer (default
-// ~/.config/verbaluce/debug-viewer); its line "Viewer=COMMAND" names the viewer program.
+// Linux: the settings file $XDG_CONFIG_HOME/verbaluce/debug-viewer (default
+// ~/.config/verbaluce/debug-viewer), whose line "Viewer=COMMAND" names the viewer program.
+// Windows: the string value "Viewer" of the program's key under the current user's Software key.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
-// The settings file's path; empty when neither XDG_CONFIG_HOME nor a home folder is known.
-std::filesystem::path ViewerSettingsPath();
-
-// Opens the settings file, creating its folder and an empty file when they are missing, and
-// returns the value of its "Viewer" line (the name compared without regard to case); nullopt
-// when the file has no such line.
+// Opens the setting, creating it (an empty file, an empty key) when it is missing, and returns the
+// viewer command (the name "Viewer" compared without regard to case); nullopt when there is none.
 std::optional<std::string> ReadViewerCommand();
 
-// Starts the program COMMAND (a path, or a name looked up in PATH; never a shell command line)
-// with the one argument "--taskbar", in its own session, without waiting for it. True when the
+// Starts the viewer COMMAND without waiting for it, never through a shell command line: on Linux
+// the program (a path, or a name looked up in PATH) with the one argument "--taskbar" in a
+// session of its own; on Windows the command line with " /taskbar" appended. True when the
 // program was started.
 bool StartViewerProgram(const std::string& command);

@@ -1,9 +1,5 @@
 #include "objstream/ObjStream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -13,6 +9,7 @@
 #include <system_error>
 
 #include "base/byte_order.h"
+#include "base/native_file.h"
 
 namespace {
 
@@ -504,36 +501,20 @@ std::unique_ptr<TObject> ReadObjectBytes(std::string_view bytes, TObjStreamOptio
 
 void WriteObjectFile(const std::filesystem::path& path, const TObject* object, TObjStreamOptions options) {
   const std::string bytes = WriteObjectBytes(object, options);
-  auto fail = [&path](int error) {
+  // A hidden name beside the file, so that the rename stays within one file system.
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  std::filesystem::path temporary;
+  std::error_code error;
+  NativeFile file = CreateUniqueFile(folder, "." + PathToUtf8(path.filename()) + ".", 0644, temporary, error);
+  if (!error) file.Write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), error);
+  if (!error) file.Sync(error);
+  if (!error) file.Close(error);
+  if (!error) RenameFile(temporary, path, true, error);
+  if (error) {
+    file = NativeFile();
+    if (!temporary.empty()) RemoveFile(temporary);
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(path, ec);
-    throw Error("Cannot write file \"" + (ec ? path : full).string() + "\": " +
-                std::generic_category().message(error) + ".");
-  };
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  // A hidden name beside the file, so that the rename stays within one file system.
-  std::string hidden = ".";
-  hidden += path.filename().string();
-  hidden += ".XXXXXX";
-  std::string temporary = (folder / hidden).string();
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) fail(errno);
-  int error = 0;
-  std::size_t written = 0;
-  while (written < bytes.size() && error == 0) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno != EINTR) error = errno;
-    } else {
-      written += static_cast<std::size_t>(n);
-    }
-  }
-  if (error == 0 && ::fchmod(fd, 0644) != 0) error = errno;
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    fail(error);
+    throw Error("Cannot write file \"" + PathToUtf8(ec ? path : full) + "\": " + ReasonText(error) + ".");
   }
 }

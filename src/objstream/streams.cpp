@@ -1,10 +1,5 @@
 #include "objstream/streams.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <system_error>
 
@@ -15,59 +10,36 @@ namespace {
 std::string FullPath(const std::filesystem::path& path) {
   std::error_code ec;
   const std::filesystem::path full = std::filesystem::absolute(path, ec);
-  return (ec ? path : full).string();
+  return PathToUtf8(ec ? path : full);
 }
 
-std::string Reason(int error) { return std::generic_category().message(error); }
+[[noreturn]] void Raise(const char* what, const std::filesystem::path& path, const std::error_code& error) {
+  throw Error(std::string(what) + " \"" + FullPath(path) + "\": " + ReasonText(error) + ".");
+}
 
 }  // namespace
 
 TFileStream::TFileStream(const std::filesystem::path& path) : path_(path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    const int error = errno;
-    throw Error("Cannot open file \"" + FullPath(path) + "\": " + Reason(error) + ".");
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    throw Error("Cannot open file \"" + FullPath(path) + "\": " + Reason(EISDIR) + ".");
-  }
-  fd_ = fd;
+  std::error_code error;
+  file_ = NativeFile::Open(path, NativeFile::Mode::Read, error);
+  if (error) Raise("Cannot open file", path, error);
 }
 
-TFileStream::~TFileStream() {
-  if (fd_ >= 0) ::close(fd_);
-}
+TFileStream::~TFileStream() = default;
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-  auto* out = static_cast<unsigned char*>(buffer);
-  std::size_t total = 0;
-  while (total < count) {
-    const ssize_t got = ::read(fd_, out + total, count - total);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      throw Error("Cannot read file \"" + FullPath(path_) + "\": " + Reason(error) + ".");
-    }
-    if (got == 0) break;
-    total += static_cast<std::size_t>(got);
-  }
-  return total;
+  std::error_code error;
+  const std::size_t got = file_.Read(std::span(static_cast<std::uint8_t*>(buffer), count), error);
+  if (error) Raise("Cannot read file", path_, error);
+  return got;
 }
 
 std::size_t TFileStream::Write(const void*, std::size_t) { return 0; }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
-  const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
-  const off_t position = ::lseek(fd_, static_cast<off_t>(offset), whence);
-  if (position < 0) {
-    const int error = errno;
-    throw Error("Cannot seek in file \"" + FullPath(path_) + "\": " + Reason(error) + ".");
-  }
+  std::error_code error;
+  const std::int64_t position = file_.Seek(offset, origin, error);
+  if (error) Raise("Cannot seek in file", path_, error);
   return position;
 }
 

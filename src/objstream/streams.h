@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-enum class SeekOrigin { Begin, Current, End };
+#include "base/native_file.h"
 
 // An abstract byte stream. Read and Write return the number of bytes transferred, which is less
 // than asked only at the end of the data (or when the stream cannot take more).
@@ -42,7 +42,7 @@ class TFileStream : public TStream {
 
  private:
   std::filesystem::path path_;
-  int fd_ = -1;
+  NativeFile file_;
 };
 
 // A growable stream in memory.

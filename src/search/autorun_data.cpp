@@ -9,6 +9,7 @@
 #include "base/codepage.h"
 #include "base/errors.h"
 #include "base/message_box.h"
+#include "base/native_file.h"
 #include "base/termination.h"
 #include "diag/DebugLog.h"
 #include "objstream/ObjStream.h"
@@ -112,8 +113,9 @@ DMap* GetTopicTable() {
 
   const std::filesystem::path path = NativePath(kTopicTableFile);
   Utf8LineReader reader;
-  if (!reader.Open(path.string()))
-    throw Error("Cannot open file " + path.string() + ". " + std::strerror(errno));
+  std::error_code error;
+  reader.Open(path, error);
+  if (error) throw Error("Cannot open file " + PathToUtf8(path) + ". " + ReasonText(error));
   for (std::u16string line; reader.ReadLine(line);) {
     auto topic = std::make_unique<singleThema>();
     topic->Key = WideToNarrow(TakeField(line));

@@ -1,7 +1,5 @@
 #include "search/qztools_unicode.h"
 
-#include <unicode/uchar.h>
-
 #include <utility>
 
 namespace {
@@ -29,14 +27,4 @@ std::u16string TakeNumber(std::u16string& text) {
   std::u16string number(field.substr(0, length));
   text = std::u16string(field.substr(number.size()));
   return number;
-}
-
-std::u16string UpperCaseWide(std::u16string_view text) {
-  std::u16string upper(text);
-  for (char16_t& c : upper) {
-    if (c >= 0xD800 && c <= 0xDFFF) continue;
-    const UChar32 mapped = u_toupper(c);
-    if (mapped <= 0xFFFF) c = static_cast<char16_t>(mapped);
-  }
-  return upper;
 }

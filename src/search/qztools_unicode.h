@@ -30,10 +30,6 @@ constexpr bool IsWhite(char16_t c) { return c <= 0x20; }
 // True for U+2028 LINE SEPARATOR.
 constexpr bool IsLineSeparator(char16_t c) { return c == 0x2028; }
 
-// Upper-cases code unit by code unit with the simple one-to-one case mapping; code units
-// without an upper-case form (and surrogates) stay as they are.
-std::u16string UpperCaseWide(std::u16string_view text);
-
 template <typename Take>
 void ForEachNumber(std::u16string_view list, Take&& take) {
   // TakeNumber drops everything after the first tab at once, and never finds a tab again.

@@ -111,24 +111,19 @@ std::vector<std::u16string> DecodeUtf8Lines(std::string_view bytes) {
   return {std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end())};
 }
 
-Utf8LineReader::~Utf8LineReader() {
-  if (file_) std::fclose(file_);
-}
-
-bool Utf8LineReader::Open(const std::string& native_path) {
-  file_ = std::fopen(native_path.c_str(), "rb");
+void Utf8LineReader::Open(const std::filesystem::path& native_path, std::error_code& error) {
+  file_ = NativeFile::Open(native_path, NativeFile::Mode::Read, error);
   path_ = native_path;
-  return file_ != nullptr;
 }
 
 bool Utf8LineReader::ReadLine(std::u16string& line) {
-  char buffer[4096];
-  while (ready_.empty() && file_ && !finished_) {
-    const size_t n = std::fread(buffer, 1, sizeof buffer, file_);
-    if (n > 0) decoder_.Feed(std::string_view(buffer, n), ready_);
+  std::uint8_t buffer[4096];
+  while (ready_.empty() && file_.IsOpen() && !finished_) {
+    std::error_code error;
+    const size_t n = file_.Read(buffer, error);
+    if (error) throw Error("Cannot read file " + PathToUtf8(path_) + ". " + ReasonText(error));
+    if (n > 0) decoder_.Feed(std::string_view(reinterpret_cast<const char*>(buffer), n), ready_);
     if (n < sizeof buffer) {
-      if (std::ferror(file_))
-        throw Error("Cannot read file " + path_ + ". " + std::strerror(errno));
       decoder_.Finish(ready_);
       finished_ = true;
     }

@@ -12,9 +12,13 @@
 
 #include <cstdio>
 #include <deque>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/native_file.h"
 
 // Decodes UTF-8 bytes incrementally into lines. Feed the input in pieces of any size, then call
 // Finish() once; completed lines are appended to the given list.
@@ -41,19 +45,18 @@ std::vector<std::u16string> DecodeUtf8Lines(std::string_view bytes);
 class Utf8LineReader {
  public:
   Utf8LineReader() = default;
-  ~Utf8LineReader();
   Utf8LineReader(const Utf8LineReader&) = delete;
   Utf8LineReader& operator=(const Utf8LineReader&) = delete;
 
-  // Opens the file; false, with errno set, when it cannot be opened.
-  bool Open(const std::string& native_path);
+  // Opens the file; the system's reason in error when it cannot be opened.
+  void Open(const std::filesystem::path& native_path, std::error_code& error);
   // The next line; false at the end of the file. Throws Error, naming the file and the system's
   // reason, when reading fails.
   bool ReadLine(std::u16string& line);
 
  private:
-  std::FILE* file_ = nullptr;
-  std::string path_;
+  NativeFile file_;
+  std::filesystem::path path_;
   bool finished_ = false;
   Utf8LineDecoder decoder_;
   std::deque<std::u16string> ready_;

@@ -1,8 +1,5 @@
 #include "verify/autorun_check.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <exception>
 #include <filesystem>
@@ -14,6 +11,8 @@
 #include "base/check_failed.h"
 #include "base/codepage.h"
 #include "base/errors.h"
+#include "base/native_file.h"
+#include "base/process.h"
 #include "build_settings.h"
 #include "diag/DebugLog.h"
 #include "objstream/ObjStream.h"
@@ -28,7 +27,7 @@ namespace {
 struct StopRequested {};
 
 // The full name of a temporary file as the log writes it.
-std::string LogName(const fs::path& path) { return Utf8ToNarrow(path.string()); }
+std::string LogName(const fs::path& path) { return Utf8ToNarrow(PathToUtf8(path)); }
 
 bool EntryExists(const fs::path& path) {
   std::error_code ec;
@@ -40,13 +39,6 @@ bool Delete(const fs::path& path) {
   std::error_code ec;
   fs::remove(path, ec);
   return !ec && !EntryExists(path);
-}
-
-void LowerThreadPriority() {
-  errno = 0;
-  const pid_t thread = static_cast<pid_t>(::gettid());
-  const int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
-  if (errno == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), current + 1);
 }
 
 }  // namespace
@@ -131,20 +123,20 @@ void TCheckInstallation::Run() {
     Fail("Critical Error! keyspace.pub not found!");
     return;
   }
-  if (options_.lower_priority) LowerThreadPriority();
+  if (options_.lower_priority) LowerCurrentThreadPriority();
 
   ProgressStep(sStatusReadingFileSystem, 0);
   ProgressStep(sStatusDecrypting, 5);
 
-  const std::string temp_dir = GetTempDir();
+  const fs::path temp_dir = GetTempDir();
   if (temp_dir.empty()) {
     // Without the private folder the registry would have to be written where others can reach it.
     Log("Critical Error! Temporary directory not usable!");
     Fail("Critical Error! Temporary directory not usable!");
     return;
   }
-  const fs::path temp_zip = WithSlash(temp_dir) + "registry.zip";
-  const fs::path temp_raw = WithSlash(temp_dir) + "registry.raw";
+  const fs::path temp_zip = temp_dir / "registry.zip";
+  const fs::path temp_raw = temp_dir / "registry.raw";
   for (const fs::path& leftover : {temp_zip, temp_raw}) {
     if (EntryExists(leftover) && !Delete(leftover)) {
       LogData("Critical Error! Unerasable file exists in temp directory!", LogName(leftover));

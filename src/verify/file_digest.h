@@ -9,26 +9,7 @@
 #include <string>
 #include <string_view>
 
-using Md5Digest = std::array<std::uint8_t, 16>;
-
-// A running MD5 computation. Not copyable; may be fed in pieces of any size.
-class Md5 {
- public:
-  Md5();
-  ~Md5();
-  Md5(const Md5&) = delete;
-  Md5& operator=(const Md5&) = delete;
-
-  void Update(const void* data, std::size_t size);
-  // The digest of everything fed so far; the computation cannot be fed afterwards.
-  Md5Digest Final();
-
-  static Md5Digest Of(std::string_view bytes);
-
- private:
-  struct Context;
-  std::unique_ptr<Context> context_;
-};
+#include "base/crypto.h"
 
 // Each digest byte combined with the mask by exclusive-or, then written as upper-case
 // hexadecimal without leading zeros (a zero byte gives "0"); 16 to 32 characters.

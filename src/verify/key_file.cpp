@@ -1,15 +1,12 @@
 #include "verify/key_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
-#include <openssl/crypto.h>
 
 #include "base/byte_order.h"
+#include "base/crypto.h"
 #include "base/errors.h"
 #include "base/file_io.h"
 #include "verify/file_digest.h"
@@ -89,23 +86,6 @@ void AppendInteger(std::vector<std::uint8_t>& out, const std::vector<std::uint8_
   out.insert(out.end(), value.begin(), value.end());
 }
 
-[[noreturn]] void RaiseFileError(const std::filesystem::path& path, int error) {
-  throw Error("Cannot read file " + path.string() + ": " + std::strerror(error));
-}
-
-// Reads exactly size bytes at offset, or raises.
-void ReadAt(int fd, const std::filesystem::path& path, std::uint8_t* out, std::size_t size, off_t offset) {
-  while (size > 0) {
-    const ssize_t got = ::pread(fd, out, size, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) RaiseFileError(path, errno);
-    if (got == 0) RaiseFileError(path, EIO);
-    out += got;
-    size -= std::size_t(got);
-    offset += got;
-  }
-}
-
 }  // namespace
 
 KeyFileCipher::KeyFileCipher(std::string_view passphrase) {
@@ -153,7 +133,7 @@ std::vector<std::uint8_t> DecipherKeyFile(std::span<const std::uint8_t> file, st
   for (std::size_t offset = 0; offset < key.size(); offset += kBlock)
     cipher.Transform(std::span<std::uint8_t, 8>(key.data() + offset, kBlock));
   key.insert(key.end(), last.begin(), last.begin() + count);
-  OPENSSL_cleanse(last.data(), last.size());
+  SecureZero(last);
   return key;
 }
 
@@ -189,10 +169,8 @@ std::vector<std::uint8_t> EncodeKeyLayer(const TRSAKey& key) {
 }
 
 void LoadKeyFile(const std::filesystem::path& path, TRSAKey& key) {
-  const FileHandle file = OpenRegularFile(path);
-  struct stat st {};
-  if (::fstat(file.get(), &st) != 0) RaiseFileError(path, errno);
-  const std::size_t size = std::size_t(st.st_size);
+  NativeFile file = OpenRegularFile(path);
+  const std::uint64_t size = FileSize(file, path);
   if (size < kBlock) InvalidFileFormat();
 
   // Only the last block and at most kMaxKeyBytes before it can make a valid key, and the last
@@ -200,20 +178,20 @@ void LoadKeyFile(const std::filesystem::path& path, TRSAKey& key) {
   std::array<std::uint8_t, kMaxKeyBytes + kBlock> buffer{};
   struct Cleanse {
     std::span<std::uint8_t> bytes;
-    ~Cleanse() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+    ~Cleanse() { SecureZero(bytes); }
   } cleanse_buffer{buffer};
 
-  const std::size_t prefix = (size / kBlock - 1) * kBlock;
+  const std::uint64_t prefix = (size / kBlock - 1) * kBlock;
   std::array<std::uint8_t, kBlock> last{};
   Cleanse cleanse_last{last};
-  ReadAt(file.get(), path, last.data(), kBlock, off_t(prefix));
+  ReadExactlyAt(file, path, prefix, last);
   std::array<std::uint8_t, kBlock> probe = last;
   Cleanse cleanse_probe{probe};
   KeyFileCipher(key.passphrase).Transform(probe);
   if (probe[kBlock - 1] > 7) InvalidFileFormat();
   if (prefix + probe[kBlock - 1] > kMaxKeyBytes) InvalidAsymmetricKey();
 
-  ReadAt(file.get(), path, buffer.data(), prefix, 0);
+  ReadExactlyAt(file, path, 0, std::span(buffer.data(), std::size_t(prefix)));
   std::memcpy(buffer.data() + prefix, last.data(), kBlock);
   std::vector<std::uint8_t> deciphered =
       DecipherKeyFile(std::span<const std::uint8_t>(buffer.data(), prefix + kBlock), key.passphrase);
@@ -224,6 +202,6 @@ void LoadKeyFile(const std::filesystem::path& path, TRSAKey& key) {
 void WriteKeyFile(const std::filesystem::path& path, const TRSAKey& key) {
   std::vector<std::uint8_t> plain = EncodeKeyLayer(key);
   const std::vector<std::uint8_t> file = EncipherKeyFile(plain, key.passphrase);
-  OPENSSL_cleanse(plain.data(), plain.size());
+  SecureZero(plain);
   WriteFileAtomically(path, file);
 }

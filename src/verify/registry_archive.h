@@ -10,8 +10,3 @@
 // empty or damaged, or the password is wrong; a partly written entry is removed.
 void UnpackRegistry(const std::filesystem::path& archive, const std::filesystem::path& directory,
                     std::string_view password);
-
-// Writes an archive (atomically) holding one deflated entry of the given name with the content of
-// input, encrypted under password.
-void PackRegistry(const std::filesystem::path& input, std::string_view entry_name,
-                  const std::filesystem::path& archive, std::string_view password);

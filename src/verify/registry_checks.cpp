@@ -9,6 +9,7 @@
 #include "base/check_failed.h"
 #include "base/codepage.h"
 #include "base/errors.h"
+#include "base/native_file.h"
 #include "diag/DebugLog.h"
 #include "verify/autorun_check.h"
 #include "verify/file_digest.h"
@@ -178,13 +179,13 @@ void ListFolder(const fs::path& folder, const std::string& prefix, std::vector<s
   std::vector<fs::directory_entry> entries;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) entries.push_back(entry);
   std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return a.path().filename().string() < b.path().filename().string(); });
+            [](const auto& a, const auto& b) { return PathToUtf8(a.path().filename()) < PathToUtf8(b.path().filename()); });
   for (const fs::directory_entry& entry : entries) {
-    const std::string utf8 = entry.path().filename().string();
+    const std::string utf8 = PathToUtf8(entry.path().filename());
     if (Skipped(utf8)) continue;
     const std::string narrow = Utf8ToNarrow(utf8);
     if (NarrowToUtf8(narrow) != utf8)
-      throw Error("File name outside the disc's code page: " + (folder / utf8).string());
+      throw Error("File name outside the disc's code page: " + PathToUtf8(folder / PathFromUtf8(utf8)));
     const std::string relative = prefix + narrow;
     // A linked folder is listed but not entered, so that a link cannot make the walk endless.
     if (entry.is_directory() && !entry.is_symlink()) {

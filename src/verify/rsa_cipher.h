@@ -37,16 +37,8 @@ class TRSACipher {
   std::unique_ptr<Numbers> numbers_;
 };
 
-// The encrypting side: one block of key.bits / 8 bytes from at most bits / 8 - 11 data bytes.
-// Block type 1 pads with 255, block type 2 with random values from 1 to 253.
-std::vector<std::uint8_t> EncryptBlock(const RsaPrivateKey& key, std::span<const std::uint8_t> data, int block_type);
-
 // Decrypts the signature file into output (replaced if it exists), block by block. The key is
 // read from key_file with the registry password and must equal trusted, else Error "Untrusted
 // signing key". Raises the messages of LoadKeyFile and DecryptBlock, or the file's open error.
 void DecryptRegistry(const std::filesystem::path& input, const std::filesystem::path& output,
                      const std::filesystem::path& key_file, const RsaPublicKey& trusted);
-
-// Encrypts input into the signature file output (written atomically) with block type 1.
-void EncryptRegistry(const std::filesystem::path& input, const std::filesystem::path& output,
-                     const RsaPrivateKey& key);

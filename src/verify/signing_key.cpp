@@ -1,67 +1,27 @@
 #include "verify/signing_key.h"
 
-#include <fstream>
-#include <iterator>
-#include <memory>
+#include <string_view>
 
-#include <openssl/bio.h>
-#include <openssl/bn.h>
-#include <openssl/core_names.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
-
-#include "base/errors.h"
 #include "build_settings.h"
 
 namespace {
 
-struct PkeyFree {
-  void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
-struct BioFree {
-  void operator()(BIO* p) const { BIO_free(p); }
-};
-struct BnFree {
-  void operator()(BIGNUM* p) const { BN_clear_free(p); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using Bio = std::unique_ptr<BIO, BioFree>;
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
-
-std::vector<std::uint8_t> Param(const EVP_PKEY* pkey, const char* name) {
-  BIGNUM* raw = nullptr;
-  if (EVP_PKEY_get_bn_param(pkey, name, &raw) != 1) throw Error("Not an RSA key");
-  Bn bn(raw);
-  std::vector<std::uint8_t> bytes(std::size_t(BN_num_bytes(bn.get())));
-  BN_bn2lebinpad(bn.get(), bytes.data(), int(bytes.size()));
-  return bytes;
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 0;
 }
 
-RsaPublicKey PublicNumbers(const EVP_PKEY* pkey) {
-  if (EVP_PKEY_get_base_id(pkey) != EVP_PKEY_RSA) throw Error("Not an RSA key");
-  return {Param(pkey, OSSL_PKEY_PARAM_RSA_N), Param(pkey, OSSL_PKEY_PARAM_RSA_E)};
-}
-
-RsaPrivateKey PrivateNumbers(const EVP_PKEY* pkey) {
-  RsaPrivateKey key;
-  key.public_key = PublicNumbers(pkey);
-  key.private_exponent = Param(pkey, OSSL_PKEY_PARAM_RSA_D);
-  key.bits = EVP_PKEY_get_bits(pkey);
-  return key;
-}
-
-Bio MemoryBio(std::string_view text) {
-  Bio bio(BIO_new_mem_buf(text.data(), int(text.size())));
-  if (!bio) throw Error("Out of memory");
-  return bio;
-}
-
-std::string BioText(BIO* bio) {
-  char* data = nullptr;
-  const long size = BIO_get_mem_data(bio, &data);
-  return std::string(data, std::size_t(size));
+// A hexadecimal number, most significant digit first, as bytes least significant first.
+std::vector<std::uint8_t> FromHex(std::string_view hex) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t end = hex.size(); end > 0; end = end >= 2 ? end - 2 : 0) {
+    const int low = HexDigit(hex[end - 1]);
+    const int high = end >= 2 ? HexDigit(hex[end - 2]) : 0;
+    bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+  }
+  return TrimNumber(std::move(bytes));
 }
 
 }  // namespace
@@ -71,66 +31,13 @@ std::vector<std::uint8_t> TrimNumber(std::vector<std::uint8_t> little_endian) {
   return little_endian;
 }
 
-RsaPublicKey ParsePublicKeyPem(std::string_view pem) {
-  Bio bio = MemoryBio(pem);
-  Pkey pkey(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
-  ERR_clear_error();
-  if (!pkey) throw Error("Not a PEM public key");
-  return PublicNumbers(pkey.get());
-}
-
-RsaPrivateKey ParsePrivateKeyPem(std::string_view pem) {
-  Bio bio = MemoryBio(pem);
-  // An empty passphrase callback: an encrypted key fails instead of prompting on the terminal.
-  Pkey pkey(PEM_read_bio_PrivateKey(bio.get(), nullptr, [](char*, int, int, void*) { return 0; }, nullptr));
-  ERR_clear_error();
-  if (!pkey) throw Error("Not an unencrypted PEM private key");
-  return PrivateNumbers(pkey.get());
-}
-
-RsaPrivateKey ReadPrivateKeyFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error("Cannot open file " + path.string());
-  const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  try {
-    return ParsePrivateKeyPem(pem);
-  } catch (const Error& e) {
-    throw Error(path.string() + ": " + e.what());
-  }
-}
-
 const RsaPublicKey& TrustedSigningKey() {
-  // A setting that does not parse trusts no key at all: every disc then fails its verification.
-  static const RsaPublicKey key = [] {
-    try {
-      return ParsePublicKeyPem(build_settings::TrustedKeyPem);
-    } catch (const Error&) {
-      return RsaPublicKey{};
-    }
-  }();
+  static const RsaPublicKey key{FromHex(build_settings::TrustedKeyModulusHex),
+                                FromHex(build_settings::TrustedKeyExponentHex)};
   return key;
 }
 
 bool SameKey(const RsaPublicKey& a, const RsaPublicKey& b) {
   const std::vector<std::uint8_t> modulus = TrimNumber(a.modulus);
   return !modulus.empty() && modulus == TrimNumber(b.modulus) && TrimNumber(a.exponent) == TrimNumber(b.exponent);
-}
-
-GeneratedKey GenerateSigningKey(int bits) {
-  Pkey pkey(EVP_RSA_gen(static_cast<unsigned>(bits)));
-  if (!pkey) {
-    ERR_clear_error();
-    throw Error("RSA key generation failed");
-  }
-  GeneratedKey out;
-  Bio priv(BIO_new(BIO_s_mem())), pub(BIO_new(BIO_s_mem()));
-  if (!priv || !pub || PEM_write_bio_PrivateKey(priv.get(), pkey.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1 ||
-      PEM_write_bio_PUBKEY(pub.get(), pkey.get()) != 1) {
-    ERR_clear_error();
-    throw Error("Cannot write the RSA key");
-  }
-  out.private_pem = BioText(priv.get());
-  out.public_pem = BioText(pub.get());
-  out.key = PrivateNumbers(pkey.get());
-  return out;
 }

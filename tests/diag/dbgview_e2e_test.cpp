@@ -18,7 +18,7 @@
 
 #include "diag/DebugLog.h"
 #include "diag/diag_helpers.h"
-#include "diag/local_socket.h"
+#include "diag/local_socket_posix.h"
 #include "fixtures/file_io.h"
 
 namespace fs = std::filesystem;

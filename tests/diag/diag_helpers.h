@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "diag/debug_wire.h"
-#include "diag/local_transport.h"
+#include "diag/local_transport_posix.h"
 #include "fixtures/scoped_state.h"
 #include "fixtures/temp_folder.h"
 

@@ -14,8 +14,8 @@
 
 #include "diag/DebugLog.h"
 #include "diag/diag_helpers.h"
-#include "diag/local_socket.h"
-#include "diag/local_transport.h"
+#include "diag/local_socket_posix.h"
+#include "diag/local_transport_posix.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

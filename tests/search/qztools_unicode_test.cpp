@@ -1,3 +1,4 @@
+#include "base/codepage.h"
 #include "search/qztools_unicode.h"
 
 #include <gtest/gtest.h>

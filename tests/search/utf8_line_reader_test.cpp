@@ -111,7 +111,9 @@ TEST_F(Utf8LineReaderTest, ReadsLinesAcrossBlockBoundaries) {
   std::string bytes(4095, 'x');
   bytes += "\r\n\xE2\x80\x99" + std::string(4094, 'y') + "\xE2\x80\x99\rz";
   Utf8LineReader reader;
-  ASSERT_TRUE(reader.Open(Write(bytes)));
+  std::error_code error;
+  reader.Open(Write(bytes), error);
+  ASSERT_FALSE(error);
   Lines lines;
   for (std::u16string line; reader.ReadLine(line);) lines.push_back(line);
   EXPECT_EQ(lines, (Lines{std::u16string(4095, u'x'), u"’" + std::u16string(4094, u'y') + u"’", u"z"}));
@@ -119,21 +121,20 @@ TEST_F(Utf8LineReaderTest, ReadsLinesAcrossBlockBoundaries) {
 
 TEST_F(Utf8LineReaderTest, OpenOfAMissingFileFails) {
   Utf8LineReader reader;
-  EXPECT_FALSE(reader.Open((dir_ / "missing.txt").string()));
+  std::error_code error;
+  reader.Open(dir_ / "missing.txt", error);
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory);
   std::u16string line;
   EXPECT_FALSE(reader.ReadLine(line));
 }
 
-TEST_F(Utf8LineReaderTest, ReadingADirectoryFailsNamingIt) {
+TEST_F(Utf8LineReaderTest, ADirectoryIsRefusedAtOpen) {
   Utf8LineReader reader;
-  ASSERT_TRUE(reader.Open(dir_.string()));  // a directory opens but cannot be read
+  std::error_code error;
+  reader.Open(dir_, error);
+  EXPECT_EQ(error, std::errc::is_a_directory);
   std::u16string line;
-  try {
-    reader.ReadLine(line);
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot read file " + dir_.string() + ". Is a directory");
-  }
+  EXPECT_FALSE(reader.ReadLine(line));
 }
 
 }  // namespace

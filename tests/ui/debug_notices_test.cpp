@@ -12,7 +12,7 @@
 
 #include "diag/DebugLog.h"
 #include "diag/debug_notices_qt.h"
-#include "diag/local_transport.h"
+#include "diag/local_transport_posix.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 
 #include "fixtures/file_io.h"
 #include "verify/autorun_check.h"
-#include "verify/disc_signing.h"
+#include "publisher/disc_signing.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 
 #include "fixtures/scoped_state.h"
 #include "fixtures/temp_folder.h"
-#include "verify/signing_key.h"
+#include "publisher/signing_keys.h"
 
 namespace verify_ui_test {
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/check_failed.h"
+#include "publisher/signing_keys.h"
 #include "ui/verify_windows_helpers.h"
 #include "verify/autorun_check.h"
 #include "verify/autorun_status.h"

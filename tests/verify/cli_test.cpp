@@ -9,6 +9,7 @@
 
 #include "base/check_failed.h"
 #include "build_settings.h"
+#include "publisher/signing_keys.h"
 #include "verify/autorun_check.h"
 #include "verify/key_file.h"
 #include "verify/verify_helpers.h"

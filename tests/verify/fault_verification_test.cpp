@@ -167,7 +167,7 @@ TEST_F(FaultVerificationTest, FilesThatGoAwayDuringTheSampleFailTheRun) {
       EXPECT_TRUE(progress.hidden);
     } else {
       // A file that cannot be read ends the run where it is: no verdict of a check, status shown.
-      EXPECT_TRUE(result.reason.starts_with("Cannot open file " + GetStartDir())) << result.reason;
+      EXPECT_TRUE(result.reason.starts_with("Cannot open file " + GetStartDir().string())) << result.reason;
       EXPECT_TRUE(result.reason.ends_with(": No such file or directory")) << result.reason;
       EXPECT_FALSE(progress.hidden);
     }

@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include "base/errors.h"
+#include "publisher/registry_signing.h"
 #include "verify/verify_helpers.h"
 
 namespace fs = std::filesystem;

@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "build_settings.h"
+#include "publisher/registry_signing.h"
 #include "verify/verify_helpers.h"
 
 namespace fs = std::filesystem;

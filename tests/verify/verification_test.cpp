@@ -114,7 +114,7 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 class VerificationFailureTest : public VerificationTest, public ::testing::WithParamInterface<FailureCase> {};
 
 std::string Expand(std::string text) {
-  const std::pair<std::string, std::string> places[] = {{"{tmp}", GetTempDir()}, {"{disc}", GetStartDir()}};
+  const std::pair<std::string, std::string> places[] = {{"{tmp}", GetTempDir().string()}, {"{disc}", GetStartDir().string()}};
   for (const auto& [key, value] : places)
     for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
   return text;

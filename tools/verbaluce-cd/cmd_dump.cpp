@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/codepage.h"
+#include "base/native_file.h"
 #include "commands.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
@@ -177,7 +178,7 @@ int CmdDump(const Arguments& args) {
   }
   std::string json;
   try {
-    std::unique_ptr<TObject> object = ReadObjectFile(args[0]);
+    std::unique_ptr<TObject> object = ReadObjectFile(PathFromUtf8(args[0]));
     AppendObject(json, object.get());
     FreeReferredObjects(object.get());
   } catch (const std::exception& e) {

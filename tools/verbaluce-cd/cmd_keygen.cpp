@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "commands.h"
-#include "verify/disc_signing.h"
+#include "publisher/disc_signing.h"
 
 int CmdKeygen(const Arguments& args) {
   if (args.size() != 1 || args[0].starts_with("--")) {

@@ -8,6 +8,7 @@
 #include "base/autorun_resource.h"
 #include "base/codepage.h"
 #include "base/message_box.h"
+#include "base/native_file.h"
 #include "base/termination.h"
 #include "commands.h"
 #include "search/autorun_data.h"
@@ -88,10 +89,10 @@ int CmdSearch(const Arguments& args) {
   const bool topics = next < args.size() && args[next] == "--topics";
   if (topics) ++next;
   if (args.size() < next + 2) return Usage("a disc folder and at least one word are needed");
-  const fs::path disc = args[next++];
+  const fs::path disc = PathFromUtf8(args[next++]);
   std::error_code ec;
   if (!fs::is_directory(disc, ec)) {
-    std::fprintf(stderr, "verbaluce-cd search: %s is not a folder\n", disc.string().c_str());
+    std::fprintf(stderr, "verbaluce-cd search: %s is not a folder\n", PathToUtf8(disc).c_str());
     return 2;
   }
   std::string words = args[next++];

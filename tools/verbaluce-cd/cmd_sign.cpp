@@ -3,7 +3,7 @@
 #include <string>
 
 #include "commands.h"
-#include "verify/disc_signing.h"
+#include "publisher/disc_signing.h"
 
 namespace {
 

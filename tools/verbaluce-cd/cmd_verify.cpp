@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/codepage.h"
+#include "base/native_file.h"
 #include "commands.h"
 #include "verify/autorun_check.h"
 
@@ -47,13 +48,13 @@ int CmdVerify(const Arguments& args) {
   }
   if (disc.empty()) return Usage();
   std::error_code ec;
-  if (!std::filesystem::is_directory(disc, ec)) {
+  if (!std::filesystem::is_directory(PathFromUtf8(disc), ec)) {
     std::fprintf(stderr, "verbaluce-cd verify: not a folder: %s\n", disc.c_str());
     return 2;
   }
   // The verification resolves every name against the current directory, as the start program
   // does on the disc's root.
-  std::filesystem::current_path(disc, ec);
+  std::filesystem::current_path(PathFromUtf8(disc), ec);
   if (ec) {
     std::fprintf(stderr, "verbaluce-cd verify: %s: %s\n", disc.c_str(), ec.message().c_str());
     return 2;

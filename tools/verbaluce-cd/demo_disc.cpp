@@ -19,8 +19,8 @@
 #include "index_words.h"
 #include "search_index.h"
 #include "tiny_pdf.h"
-#include "verify/disc_signing.h"
-#include "zip_writer.h"
+#include "publisher/disc_signing.h"
+#include "publisher/zip_writer.h"
 
 namespace fs = std::filesystem;
 

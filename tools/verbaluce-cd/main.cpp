@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/autorun_process.h"
+#include "base/process.h"
 #include "commands.h"
 
 namespace {
@@ -34,17 +35,19 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  const std::string_view name = argv[1];
+  UseBinaryUtf8Streams();
+  const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
+  if (arguments.size() < 2) return Usage();
+  const std::string_view name = arguments[1];
   for (const Command& c : kCommands) {
     if (c.name != name) continue;
-    Arguments args(argv + 2, argv + argc);
+    Arguments args(arguments.begin() + 2, arguments.end());
     int status = 2;
     ProcessStart();
     try {
       status = c.run(args);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "verbaluce-cd %s: %s\n", argv[1], e.what());
+      std::fprintf(stderr, "verbaluce-cd %s: %s\n", arguments[1].c_str(), e.what());
       status = 2;
     }
     ProcessEnd();

@@ -26,7 +26,7 @@
 
 #include "base/codepage.h"
 #include "diag/debug_wire.h"
-#include "diag/local_transport.h"
+#include "diag/local_transport_posix.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 
-#include "verify/signing_key.h"
+#include "publisher/signing_keys.h"
 
 // Writes a new 512-bit key pair into dir (created if missing): "private.pem" (mode 0600),
 // "public.pem" and "keyspace.pub". Refuses (Error) to replace an existing private key.

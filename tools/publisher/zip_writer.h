@@ -10,6 +10,9 @@
 
 struct zip;
 
+// The ZIP library's text for one of its error codes.
+std::string ZipLibraryErrorText(int code);
+
 class ZipWriter {
  public:
   // Throws std::runtime_error when the archive cannot be created.

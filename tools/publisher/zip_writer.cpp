@@ -1,11 +1,9 @@
-#include "zip_writer.h"
+#include "publisher/zip_writer.h"
 
 #include <zip.h>
 
 #include <stdexcept>
 #include <system_error>
-
-#include "base/zip_archive_support.h"
 
 namespace fs = std::filesystem;
 
@@ -17,6 +15,14 @@ constexpr zip_uint16_t kDosTime = 12 << 11;
 
 }  // namespace
 
+std::string ZipLibraryErrorText(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
 ZipWriter::ZipWriter(fs::path path) : path_(std::move(path)) {
   temporary_ = fs::path(path_).concat(".part");
   std::error_code ec;
@@ -24,7 +30,7 @@ ZipWriter::ZipWriter(fs::path path) : path_(std::move(path)) {
   fs::remove(temporary_, ec);
   int error = 0;
   archive_ = zip_open(temporary_.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!archive_) throw std::runtime_error(path_.string() + ": " + ZipErrorText(error));
+  if (!archive_) throw std::runtime_error(path_.string() + ": " + ZipLibraryErrorText(error));
 }
 
 ZipWriter::~ZipWriter() {

@@ -1,4 +1,4 @@
-#include "diag/local_socket.h"
+#include "diag/local_socket_posix.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +14,8 @@
 #include <system_error>
 
 #include "base/byte_order.h"
+#include "base/private_folder.h"
+#include "base/process.h"
 
 namespace fs = std::filesystem;
 
@@ -163,12 +165,7 @@ bool FrameConnection::WaitFrame(Clock::time_point deadline) {
 }
 
 fs::path PreparePrivateFolder(const fs::path& folder) {
-  if (folder.empty()) return {};
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0) return {};
-  if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return {};
-  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return {};
+  if (folder.empty() || !MakePrivateFolder(folder)) return {};
   return folder;
 }
 
@@ -187,7 +184,7 @@ std::vector<fs::path> SocketsIn(const fs::path& folder, std::string_view prefix)
 
 int ListenIn(const fs::path& folder, std::string_view prefix, fs::path& path) {
   if (folder.empty()) return -1;
-  const std::string suffix = std::to_string(::getpid()) + "-" + std::to_string(sequence.fetch_add(1));
+  const std::string suffix = std::to_string(ProcessId()) + "-" + std::to_string(sequence.fetch_add(1));
   const fs::path temporary = folder / ("t-" + suffix);
   const fs::path final_path = folder / (std::string(prefix) + suffix);
   sockaddr_un address;

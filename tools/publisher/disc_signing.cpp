@@ -1,6 +1,4 @@
-#include "verify/disc_signing.h"
-
-#include <unistd.h>
+#include "publisher/disc_signing.h"
 
 #include <atomic>
 #include <string>
@@ -9,14 +7,15 @@
 #include "base/cd_paths.h"
 #include "base/errors.h"
 #include "base/file_io.h"
+#include "base/native_file.h"
+#include "base/process.h"
 #include "build_settings.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
+#include "publisher/registry_signing.h"
 #include "verify/autorun_check.h"
 #include "verify/file_digest.h"
 #include "verify/key_file.h"
-#include "verify/registry_archive.h"
-#include "verify/rsa_cipher.h"
 
 namespace fs = std::filesystem;
 
@@ -37,12 +36,12 @@ void WriteDiscKeyFile(const fs::path& path, const RsaPublicKey& key) {
 class ScratchFiles {
  public:
   ScratchFiles() {
-    const std::string dir = GetTempDir();
+    const fs::path dir = GetTempDir();
     if (dir.empty()) throw Error("The private temporary folder cannot be used");
     static std::atomic<unsigned> counter{0};
-    const std::string stem = "sign-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    raw = fs::path(dir) / (stem + ".raw");
-    zip = fs::path(dir) / (stem + ".zip");
+    const std::string stem = "sign-" + std::to_string(ProcessId()) + "-" + std::to_string(counter++);
+    raw = dir / (stem + ".raw");
+    zip = dir / (stem + ".zip");
   }
   ~ScratchFiles() {
     std::error_code ec;
@@ -77,7 +76,7 @@ std::size_t SignDisc(const fs::path& disc, const RsaPrivateKey& key) {
   std::error_code ec;
   if (!fs::is_directory(disc, ec)) throw Error("Not a folder: " + disc.string());
 
-  const std::string root = WithSlash(fs::absolute(disc).string());
+  const fs::path root = fs::absolute(disc);
   DMap registry;
   for (const std::string& name : ListCDFiles(disc)) {
     if (name.starts_with('>')) {

@@ -1,16 +1,14 @@
-#include "diag/viewer_settings.h"
-
+// The viewer setting of the Linux edition: a line of a per-user settings file.
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
-#include <vector>
+
+#include "base/process.h"
+#include "diag/viewer_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -31,8 +29,7 @@ fs::path HomeFolder() {
   return {};
 }
 
-}  // namespace
-
+// The settings file's path; empty when neither XDG_CONFIG_HOME nor a home folder is known.
 fs::path ViewerSettingsPath() {
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
     return fs::path(config) / "verbaluce" / "debug-viewer";
@@ -40,6 +37,8 @@ fs::path ViewerSettingsPath() {
   if (home.empty()) return {};
   return home / ".config" / "verbaluce" / "debug-viewer";
 }
+
+}  // namespace
 
 std::optional<std::string> ReadViewerCommand() {
   const fs::path path = ViewerSettingsPath();
@@ -63,44 +62,5 @@ std::optional<std::string> ReadViewerCommand() {
 
 bool StartViewerProgram(const std::string& command) {
   if (command.empty()) return false;
-  std::string program = command;
-  std::string option = "--taskbar";
-  char* argv[] = {program.data(), option.data(), nullptr};
-
-  // An intermediate child starts the viewer and ends at once, so no zombie is left; the pipe
-  // (closed by a successful exec) tells whether the program could be started.
-  int status_pipe[2];
-  if (pipe2(status_pipe, O_CLOEXEC) != 0) return false;
-  const pid_t child = fork();
-  if (child < 0) {
-    ::close(status_pipe[0]);
-    ::close(status_pipe[1]);
-    return false;
-  }
-  if (child == 0) {
-    ::close(status_pipe[0]);
-    const pid_t grandchild = fork();
-    if (grandchild != 0) {
-      if (grandchild < 0) {
-        const int error = errno;
-        [[maybe_unused]] ssize_t w = ::write(status_pipe[1], &error, sizeof error);
-      }
-      _exit(0);
-    }
-    setsid();
-    execvp(argv[0], argv);
-    const int error = errno;
-    [[maybe_unused]] ssize_t w = ::write(status_pipe[1], &error, sizeof error);
-    _exit(127);
-  }
-  ::close(status_pipe[1]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  int error = 0;
-  ssize_t got;
-  while ((got = ::read(status_pipe[0], &error, sizeof error)) < 0 && errno == EINTR) {
-  }
-  ::close(status_pipe[0]);
-  return got == 0;
+  return StartProgram({command, "--taskbar"}, {}, false);
 }

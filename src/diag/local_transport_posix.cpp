@@ -1,4 +1,4 @@
-#include "diag/local_transport.h"
+#include "diag/local_transport_posix.h"
 
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "diag/local_socket.h"
+#include "base/private_folder.h"
+#include "diag/local_socket_posix.h"
 
 namespace fs = std::filesystem;
 using namespace debug_socket;
@@ -21,13 +22,12 @@ constexpr std::size_t kMaxPending = 16;
 
 fs::path DebugTransportFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const fs::path folder = runtime && *runtime == '/'
-                              ? fs::path(runtime) / "verbaluce-dbg"
-                              : fs::path("/tmp/verbaluce-dbg-" + std::to_string(::geteuid()));
+  const fs::path folder = runtime && *runtime == '/' ? fs::path(runtime) / "verbaluce-dbg"
+                                                     : fs::path("/tmp/verbaluce-dbg" + UserTag());
   return PreparePrivateFolder(folder);
 }
 
-std::shared_ptr<DebugTransport> MakeLocalDebugTransport() {
+std::shared_ptr<DebugTransport> MakePlatformDebugTransport() {
   return std::make_shared<LocalDebugTransport>(DebugTransportFolder());
 }
 
@@ -376,7 +376,7 @@ std::vector<std::uint64_t> LocalDebugViewer::Clients() const {
   return ids;
 }
 
-std::optional<pid_t> LocalDebugViewer::ClientPid(std::uint64_t client) const {
+std::optional<long> LocalDebugViewer::ClientPid(std::uint64_t client) const {
   const auto it = clients_.find(client);
   return it == clients_.end() ? std::nullopt : it->second->pid;
 }

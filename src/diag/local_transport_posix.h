@@ -10,8 +10,6 @@
 // to it.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -34,7 +32,6 @@ inline constexpr std::chrono::milliseconds kDebugTransportTimeout{5000};
 std::filesystem::path DebugTransportFolder();
 
 // The client end in DebugTransportFolder().
-std::shared_ptr<DebugTransport> MakeLocalDebugTransport();
 
 // The client end: the client window is a socket in the folder.
 class LocalDebugTransport : public DebugTransport {
@@ -124,7 +121,7 @@ class LocalDebugViewer {
   void Close(std::uint64_t client);
   std::vector<std::uint64_t> Clients() const;
   // The process at the other end of the connection.
-  std::optional<pid_t> ClientPid(std::uint64_t client) const;
+  std::optional<long> ClientPid(std::uint64_t client) const;
 
  private:
   struct Client;

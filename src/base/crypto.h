@@ -1,0 +1,42 @@
+// The two algorithms of the disc's verification that come from a library: MD5 (RFC 1321) and the
+// modular exponentiation of the RSA public operation; and wiping secrets from memory. Each
+// edition links one implementation.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+using Md5Digest = std::array<std::uint8_t, 16>;
+
+// A running MD5 computation. Not copyable; may be fed in pieces of any size. Update and Final
+// raise AssertionError after Final, Error when the library fails.
+class Md5 {
+ public:
+  Md5();
+  ~Md5();
+  Md5(const Md5&) = delete;
+  Md5& operator=(const Md5&) = delete;
+
+  void Update(const void* data, std::size_t size);
+  // The digest of everything fed so far; the computation cannot be fed afterwards.
+  Md5Digest Final();
+
+  static Md5Digest Of(std::string_view bytes);
+
+ private:
+  struct Context;
+  std::unique_ptr<Context> context_;
+};
+
+// base ^ exponent mod modulus; every number least significant byte first. The result has no zero
+// bytes at the top (empty for 0). Raises Error "Invalid Asymmetric Key" for a zero modulus.
+std::vector<std::uint8_t> ModExpLittleEndian(std::span<const std::uint8_t> base, std::span<const std::uint8_t> exponent,
+                                             std::span<const std::uint8_t> modulus);
+
+// Overwrites the bytes with zeros in a way the compiler does not remove.
+void SecureZero(std::span<std::uint8_t> bytes) noexcept;

@@ -1,0 +1,199 @@
+// Files through the POSIX calls.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "base/native_file.h"
+
+namespace {
+
+std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
+std::error_code ErrorOf(int value) { return std::error_code(value, std::generic_category()); }
+
+int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+NativeFile NativeFile::Open(const std::filesystem::path& path, Mode mode, std::error_code& error) {
+  error.clear();
+  int fd = -1;
+  switch (mode) {
+    case Mode::Read:
+      do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+      while (fd < 0 && errno == EINTR);
+      break;
+    case Mode::ReadRegular: {
+      struct stat st {};
+      if (::stat(path.c_str(), &st) != 0) {
+        error = LastError();
+        return {};
+      }
+      if (!S_ISREG(st.st_mode)) {
+        error = ErrorOf(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        return {};
+      }
+      // Non-blocking, so that a name swapped for a pipe after the test above cannot hang the
+      // open; the type is checked again on the open file. Reads of a regular file are not affected.
+      do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      while (fd < 0 && errno == EINTR);
+      break;
+    }
+    case Mode::CreateOwnerOnly:
+      do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+      while (fd < 0 && errno == EINTR);
+      break;
+  }
+  if (fd < 0) {
+    error = LastError();
+    return {};
+  }
+  NativeFile file(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = LastError();
+    return {};
+  }
+  if (S_ISDIR(st.st_mode)) {
+    error = ErrorOf(EISDIR);
+    return {};
+  }
+  if (mode == Mode::ReadRegular && !S_ISREG(st.st_mode)) {
+    error = ErrorOf(EINVAL);
+    return {};
+  }
+  return file;
+}
+
+std::size_t NativeFile::Read(std::span<std::uint8_t> buffer, std::error_code& error) {
+  error.clear();
+  std::size_t total = 0;
+  while (total < buffer.size()) {
+    const ssize_t got = ::read(Fd(handle_), buffer.data() + total, buffer.size() - total);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = LastError();
+      break;
+    }
+    if (got == 0) break;
+    total += static_cast<std::size_t>(got);
+  }
+  return total;
+}
+
+std::size_t NativeFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::error_code& error) {
+  error.clear();
+  std::size_t total = 0;
+  while (total < buffer.size()) {
+    const ssize_t got = ::pread(Fd(handle_), buffer.data() + total, buffer.size() - total,
+                                static_cast<off_t>(offset + total));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = LastError();
+      break;
+    }
+    if (got == 0) break;
+    total += static_cast<std::size_t>(got);
+  }
+  return total;
+}
+
+void NativeFile::Write(std::span<const std::uint8_t> bytes, std::error_code& error) {
+  error.clear();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(Fd(handle_), bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      error = LastError();
+      return;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+std::int64_t NativeFile::Seek(std::int64_t offset, SeekOrigin origin, std::error_code& error) {
+  error.clear();
+  const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+  const off_t position = ::lseek(Fd(handle_), static_cast<off_t>(offset), whence);
+  if (position < 0) error = LastError();
+  return position;
+}
+
+std::uint64_t NativeFile::Size(std::error_code& error) const {
+  error.clear();
+  struct stat st {};
+  if (::fstat(Fd(handle_), &st) != 0) {
+    error = LastError();
+    return 0;
+  }
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+void NativeFile::Sync(std::error_code& error) {
+  error.clear();
+  if (::fsync(Fd(handle_)) != 0) error = LastError();
+}
+
+void NativeFile::Close(std::error_code& error) {
+  error.clear();
+  if (handle_ == kNone) return;
+  const int fd = Fd(handle_);
+  handle_ = kNone;
+  if (::close(fd) != 0) error = LastError();
+}
+
+NativeFile CreateUniqueFile(const std::filesystem::path& folder, std::string_view prefix, unsigned posix_mode,
+                            std::filesystem::path& created, std::error_code& error) {
+  error.clear();
+  std::string pattern = (folder / PathFromUtf8(prefix)).string() + "XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = LastError();
+    return {};
+  }
+  NativeFile file(fd);
+  created = pattern;
+  if (::fchmod(fd, static_cast<mode_t>(posix_mode)) != 0) {
+    error = LastError();
+    file = NativeFile();
+    ::unlink(pattern.c_str());
+    created.clear();
+    return {};
+  }
+  return file;
+}
+
+void RenameFile(const std::filesystem::path& from, const std::filesystem::path& to, bool replace,
+                std::error_code& error) {
+  error.clear();
+  if (replace) {
+    if (::rename(from.c_str(), to.c_str()) != 0) error = LastError();
+    return;
+  }
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (errno != EINVAL && errno != ENOSYS) {
+    error = LastError();
+    return;
+  }
+  // A file system without the no-replace rename: a hard link fails when the name exists.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    error = LastError();
+    return;
+  }
+  ::unlink(from.c_str());
+}
+
+void NativeFile::AdviseSequential() noexcept {
+#ifdef POSIX_FADV_SEQUENTIAL
+  ::posix_fadvise(Fd(handle_), 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+}
+
+bool RemoveFile(const std::filesystem::path& path) noexcept {
+  if (::unlink(path.c_str()) == 0) return true;
+  return errno == ENOENT;
+}

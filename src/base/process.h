@@ -1,0 +1,34 @@
+// The running process and the programs it starts: started programs, the program's own path and
+// process number, the verification thread's priority, the environment, the command-line
+// arguments and the standard streams.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Starts the program argv[0] (a path, or a name looked up in the search path) with the arguments
+// argv (UTF-8) in working_directory (empty: the current one), never through a shell command line.
+// With wait the call returns when the program has ended; otherwise the program runs on in a
+// session of its own and is not waited for. True when the program could be started.
+bool StartProgram(const std::vector<std::string>& argv, const std::filesystem::path& working_directory, bool wait);
+
+// The running program's executable file; empty when the system does not tell.
+std::filesystem::path ExecutablePath();
+
+// The number of the running process.
+unsigned long ProcessId();
+
+// Puts the calling thread one step below normal priority.
+void LowerCurrentThreadPriority();
+
+// The value of an environment variable as UTF-8; nullopt when it is not set.
+std::optional<std::string> EnvironmentVariable(const char* name);
+
+// The command-line arguments as UTF-8, the program name first.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// Makes standard output and standard error take UTF-8 bytes unchanged (no line-end translation).
+void UseBinaryUtf8Streams();
