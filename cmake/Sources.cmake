@@ -1,14 +1,11 @@
 # Each subsystem folder under src/ contributes its sources by a fixed rule, so that a new
-# unit needs no build edit: window units and files whose name ends in "_qt" include Qt and
-# go into verbaluce_ui; every other source goes into the Qt-free verbaluce_core.
-
-set(VERBALUCE_WINDOW_UNITS
-    autorun_main autorun_errorform_unicode SuchVolltext_Unicode SuchThemen_Unicode
-    autorun_status autorun_error)
+# unit needs no build edit: files whose name ends in "_qt" (the Qt views of the windows and the
+# other Qt parts) include Qt and go into verbaluce_ui; every other source, the windows'
+# behaviour units included, goes into the Qt-free verbaluce_core.
 
 function(verbaluce_is_ui_source file out)
   get_filename_component(base "${file}" NAME_WE)
-  if(base IN_LIST VERBALUCE_WINDOW_UNITS OR base MATCHES "_qt$")
+  if(base MATCHES "_qt$")
     set(${out} TRUE PARENT_SCOPE)
   else()
     set(${out} FALSE PARENT_SCOPE)

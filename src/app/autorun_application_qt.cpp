@@ -1,6 +1,6 @@
 #include "app/autorun_application_qt.h"
 
-#include "app/autorun_errorform_unicode.h"
+#include "app/autorun_errorform_unicode_qt.h"
 
 #include <QFont>
 #include <QMessageBox>
@@ -9,6 +9,8 @@
 #include "base/message_box.h"
 #include "base/termination.h"
 #include "base/widget_text_qt.h"
+#include "verify/autorun_status.h"
+#include "verify/autorun_status_qt.h"
 
 TAutorunApplication::TAutorunApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(ToQString(kApplicationTitle));
@@ -26,12 +28,14 @@ TAutorunApplication::TAutorunApplication(int& argc, char** argv) : QApplication(
   SetTerminationHandler([this] { QueueTermination(); });
   SetMessageBoxHandler(&TAutorunApplication::ShowErrorBox);
   SetNoticeHandler(&ShowNoticeDialog);
+  SetVerificationStarter(&StartVerificationWithEventLoop);
 }
 
 TAutorunApplication::~TAutorunApplication() {
   SetTerminationHandler(nullptr);
   SetMessageBoxHandler(nullptr);
   SetNoticeHandler(nullptr);
+  SetVerificationStarter(nullptr);
 }
 
 void TAutorunApplication::QueueTermination() {

@@ -1,6 +1,6 @@
 // The application object of the start program: its title, the error box for errors that
-// escape an event handler, and the platform handlers for termination requests and message
-// boxes.
+// escape an event handler, and the platform handlers for termination requests, message boxes,
+// notices and the verification's reports to the message loop.
 #pragma once
 
 #include <QApplication>
@@ -13,8 +13,8 @@ inline constexpr std::u16string_view kApplicationTitle = u"Verbaluce Autorun App
 class TAutorunApplication : public QApplication {
   Q_OBJECT
  public:
-  // Sets the title and installs the termination and message box handlers; the destructor
-  // removes them. The program ends when the start window closes or termination is requested,
+  // Sets the title and installs the handlers of termination requests, message boxes, notices
+  // and the verification's start; the destructor removes them. The program ends when the start window closes or termination is requested,
   // not when some window happens to be the last one closed.
   TAutorunApplication(int& argc, char** argv);
   ~TAutorunApplication() override;

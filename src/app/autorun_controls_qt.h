@@ -1,6 +1,7 @@
-// Controls of the start window (and of the other windows that want them): a button with a
-// 16 x 16 glyph that can present an action, an edit field that reports entering, leaving,
-// clicks and typed characters, and a hyperlink label.
+// Qt controls of the start window's view (autorun_main_qt.h; other Qt views may use them): a
+// button with a 16 x 16 glyph that can present an action, an edit field that reports entering,
+// leaving, clicks and typed characters, and a hyperlink label. What they show and what their
+// events do is the behaviour's (autorun_main.h).
 #pragma once
 
 #include <QLabel>

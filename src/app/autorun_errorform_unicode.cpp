@@ -1,47 +1,30 @@
 #include "app/autorun_errorform_unicode.h"
 
-#include <QGuiApplication>
-#include <QLabel>
-#include <QPushButton>
-#include <QScreen>
+#include "base/codepage.h"
 
-#include "base/widget_text_qt.h"
-
-TfrmErrorDialogUnicode::TfrmErrorDialogUnicode()
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                           Qt::WindowCloseButtonHint) {
-  setFont(QFont(QStringLiteral("Tahoma"), 8));
-  resize(kClientWidth, kClientHeight);
-
+TfrmErrorDialogUnicode::TfrmErrorDialogUnicode() {
+  window_.width = kClientWidth;
+  window_.height = kClientHeight;
+  window_.font = PointFont("Tahoma", 8);
   // Fixed size, no layout: a long text is cut off at the label's lower edge.
-  lblText = new QLabel(this);
-  lblText->setObjectName(QStringLiteral("lblText"));
-  lblText->setGeometry(8, 8, 345, 81);
-  lblText->setTextFormat(Qt::PlainText);
-  lblText->setWordWrap(true);
-  lblText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  lblText->setAttribute(Qt::WA_TranslucentBackground);
-
-  btnClose = new QPushButton(this);
-  btnClose->setObjectName(QStringLiteral("btnClose"));
-  btnClose->setGeometry(144, 96, 81, 25);
-  btnClose->setDefault(true);
-  connect(btnClose, &QPushButton::clicked, this, &TfrmErrorDialogUnicode::btnCloseClick);
-
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect centred(QPoint(0, 0), size());
-    centred.moveCenter(screen->availableGeometry().center());
-    move(centred.topLeft());
-  }
+  looks_[static_cast<std::size_t>(NoticeControl::lblText)] = {.name = "lblText", .bounds = {8, 8, 345, 81}};
+  looks_[static_cast<std::size_t>(NoticeControl::btnClose)] = {.name = "btnClose", .bounds = {144, 96, 81, 25}};
 }
 
-void TfrmErrorDialogUnicode::btnCloseClick() { done(QDialog::Accepted); }
+void TfrmErrorDialogUnicode::SetNotice(std::u16string_view text, std::u16string_view caption,
+                                       std::u16string_view button) {
+  looks_[static_cast<std::size_t>(NoticeControl::lblText)].text = text;
+  window_.caption = NarrowToWide(WideToNarrow(caption));
+  looks_[static_cast<std::size_t>(NoticeControl::btnClose)].text = button;
+}
 
-void ShowNoticeDialog(std::u16string_view text, std::u16string_view caption, std::u16string_view button) {
+void TfrmErrorDialogUnicode::btnCloseClick() {
+  if (view_) view_->CloseModal(kModalResultOk);
+}
+
+void ShowNoticeWith(std::u16string_view text, std::u16string_view caption, std::u16string_view button,
+                    const ShowNoticeDialogFn& show_modal) {
   TfrmErrorDialogUnicode dialog;
-  dialog.lblText->setText(ToDisplayText(text));
-  dialog.setWindowTitle(ThroughAnsiCodePage(caption));
-  dialog.btnClose->setText(ToQString(button));
-  dialog.exec();
+  dialog.SetNotice(text, caption, button);
+  show_modal(dialog);
 }

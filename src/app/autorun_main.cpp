@@ -1,25 +1,11 @@
 #include "app/autorun_main.h"
 
-#include <QAction>
-#include <QCloseEvent>
-#include <QFrame>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QMenu>
-#include <QScreen>
-#include <QTimer>
-
-#include "app/autorun_application_qt.h"
-#include "app/autorun_controls_qt.h"
-#include "app/autorun_errorform_unicode.h"
-#include "app/theme_booklets.h"
-#include "base/artwork_qt.h"
 #include "base/autorun_resource.h"
 #include "base/cd_paths.h"
 #include "base/check_failed.h"
+#include "base/codepage.h"
 #include "base/message_box.h"
 #include "base/termination.h"
-#include "base/widget_text_qt.h"
 #include "search/SuchThemen_Unicode.h"
 #include "search/SuchVolltext_Unicode.h"
 #include "verify/autorun_error.h"
@@ -29,213 +15,131 @@ namespace {
 
 constexpr int kGlyphMargin = 5;
 
+std::size_t Index(MainControl control) { return static_cast<std::size_t>(control); }
+std::size_t Index(MainAction action) { return static_cast<std::size_t>(action); }
+
+ControlLook Label(std::string_view name, Rect bounds, std::u16string_view text) {
+  ControlLook look;
+  look.name = name;
+  look.bounds = bounds;
+  look.text = text;
+  return look;
+}
+
+ControlLook Button(std::string_view name, Rect bounds, int glyph_margin = -1) {
+  ControlLook look = Label(name, bounds, {});
+  look.glyph_margin = glyph_margin;
+  return look;
+}
+
 void Notice(const std::u16string& text) { ShowNotice(text); }
-
-QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, QRect geometry) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setTextFormat(Qt::PlainText);
-  label->setGeometry(geometry);
-  return label;
-}
-
-TGlyphButton* NewButton(QWidget* parent, const char* name, QAction* action, QRect geometry,
-                        int glyph_margin = -1) {
-  auto* button = new TGlyphButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->SetAction(action);
-  button->SetGlyphMargin(glyph_margin);
-  button->setGeometry(geometry);
-  return button;
-}
-
-TUnicodeEdit* NewEdit(QWidget* parent, const char* name, const QString& text, QRect geometry) {
-  auto* edit = new TUnicodeEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setText(text);
-  edit->setGeometry(geometry);
-  // Qt knows no scroll-bar colour; the button face is the system colour closest to it.
-  QPalette colours = edit->palette();
-  colours.setColor(QPalette::Base, colours.color(QPalette::Button));
-  edit->setPalette(colours);
-  return edit;
-}
-
-// A menu caption shown literally: "&" would otherwise make an access key.
-QString LiteralMenuCaption(const QString& caption) {
-  QString escaped = caption;
-  escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
-  return escaped;
-}
 
 }  // namespace
 
-TfrmMain::TfrmMain() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
-  setObjectName(QStringLiteral("frmMain"));
-  setWindowTitle(QStringLiteral("Verbaluce"));
-  setWindowIcon(ProgramIcon());
-  setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-  QPalette white = palette();
-  white.setColor(QPalette::Window, Qt::white);
-  setPalette(white);
-  setAutoFillBackground(true);
-  setFixedSize(kClientWidth, kClientHeight);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect centred(QPoint(0, 0), size());
-    centred.moveCenter(screen->geometry().center());
-    move(centred.topLeft());
-  }
+const std::array<MainControl, 15> TfrmMain::kTabOrder = {
+    MainControl::btnClose,          MainControl::SucheThemen,   MainControl::SucheVolltext,
+    MainControl::SucheKundgabe,     MainControl::btnInstallAcrobat, MainControl::btnInstallSoftware,
+    MainControl::btnContent,        MainControl::TntBitBtn1,    MainControl::TntBitBtn2,
+    MainControl::TntBitBtn3,        MainControl::TntBitBtn4,    MainControl::btnOrderForm,
+    MainControl::TntBitBtn5,        MainControl::btnThemeBooklets, MainControl::TntBitBtn6};
 
-  for (int i = 0; i < kImageListCount; ++i) ImageList.append(ImageListGlyph(i));
-  CreateActions();
-  CreateControls();
-  CreateMenu();
+TfrmMain::TfrmMain() {
+  // No title bar is shown; the caption is seen in the task bar.
+  window_.caption = u"Verbaluce";
+  window_.width = kClientWidth;
+  window_.height = kClientHeight;
+  window_.font = PointFont("MS Sans Serif", 8);
+  window_.colour = Rgb{255, 255, 255};
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setInterval(50);
-  connect(Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
-  Timer1->start();
+  actions_ = {{
+      {"cmdInstallAcrobat", u"Installare Adobe Reader", 0},
+      {"cmdInstallSoftware", u"Install CD on hard disk", 0},
+      {"cmdContent", u"Panoramica CD", 2},
+      {"cmdIntroduction", u"Introduzione", 2},
+      {"cmdOrderForm", u"Stampare il modulo per l’ordinazione", 2},
+      {"cmdThemeBookletsMenu", u"Libretti tematici", 2},
+      {"cmdAllProclamations", u"Tutte le Comunicazioni", 2},
+      {"cmdThemesOverview", u"Panoramica sui temi", 4},
+      {"cmdClose", u"Chiudere la finestra", -1},
+      {"cmdSearchThemes", u"Ricerca", 7},
+      {"cmdSearchFulltext", u"Ricerca", 7},
+      {"cmdSearchRevelation", u"Ricerca", 7},
+      {"cmdPrintRevelation", u"Stampare", 6},
+  }};
 
-  // No active control is set: the window opens on the first enabled, visible control of the
-  // tab order.
-  btnClose->setFocus();
-
-  try {
-    FormCreate();
-  } catch (const std::exception& error) {
-    TAutorunApplication::ShowApplicationError(error);
-  }
-}
-
-TfrmMain::~TfrmMain() {
-  // Destroying the window takes the focus out of a field; the field's handlers must not run on
-  // a window that is half gone.
-  for (TUnicodeEdit* field : {SucheThemen, SucheVolltext, SucheKundgabe})
-    disconnect(field, nullptr, this, nullptr);
-}
-
-QAction* TfrmMain::NewAction(const QString& caption, int glyph, void (TfrmMain::*command)()) {
-  auto* action = new QAction(caption, this);
-  if (glyph >= 0) action->setIcon(ImageList.value(glyph));
-  connect(action, &QAction::triggered, this, command);
-  MainActionList.append(action);
-  return action;
-}
-
-void TfrmMain::CreateActions() {
-  cmdInstallAcrobat = NewAction(QStringLiteral("Installare Adobe Reader"), 0, &TfrmMain::cmdInstallAcrobatExecute);
-  cmdInstallSoftware = NewAction(QStringLiteral("Install CD on hard disk"), 0, &TfrmMain::InstallCDClick);
-  cmdContent = NewAction(QStringLiteral("Panoramica CD"), 2, &TfrmMain::cmdContentExecute);
-  cmdIntroduction = NewAction(QStringLiteral("Introduzione"), 2, &TfrmMain::cmdIntroductionExecute);
-  cmdOrderForm = NewAction(QStringLiteral("Stampare il modulo per l’ordinazione"), 2, &TfrmMain::cmdOrderFormExecute);
-  cmdThemeBookletsMenu = NewAction(QStringLiteral("Libretti tematici"), 2, &TfrmMain::cmdThemeBookletsMenuExecute);
-  cmdAllProclamations = NewAction(QStringLiteral("Tutte le Comunicazioni"), 2, &TfrmMain::cmdAllProclamationsExecute);
-  cmdThemesOverview = NewAction(QStringLiteral("Panoramica sui temi"), 4, &TfrmMain::cmdThemesOverviewExecute);
-  cmdClose = NewAction(QStringLiteral("Chiudere la finestra"), -1, &TfrmMain::cmdCloseExecute);
-  cmdSearchThemes = NewAction(QStringLiteral("Ricerca"), 7, &TfrmMain::cmdSearchThemesExecute);
-  cmdSearchFulltext = NewAction(QStringLiteral("Ricerca"), 7, &TfrmMain::cmdSearchFulltextExecute);
-  cmdSearchRevelation = NewAction(QStringLiteral("Ricerca"), 7, &TfrmMain::cmdSearchRevelationExecute);
-  cmdPrintRevelation = NewAction(QStringLiteral("Stampare"), 6, &TfrmMain::cmdPrintRevelationExecute);
-
-  const char* names[] = {"cmdInstallAcrobat", "cmdInstallSoftware", "cmdContent", "cmdIntroduction",
-                         "cmdOrderForm", "cmdThemeBookletsMenu", "cmdAllProclamations",
-                         "cmdThemesOverview", "cmdClose", "cmdSearchThemes", "cmdSearchFulltext",
-                         "cmdSearchRevelation", "cmdPrintRevelation"};
-  for (qsizetype i = 0; i < MainActionList.size(); ++i)
-    MainActionList[i]->setObjectName(QString::fromLatin1(names[i]));
-}
-
-void TfrmMain::CreateControls() {
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
-  Panel1->setLineWidth(1);
-  Panel1->setAutoFillBackground(true);
-  Panel1->setGeometry(0, 0, kClientWidth, kClientHeight);
-  QWidget* p = Panel1;
-
-  Image1 = new QLabel(p);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(8, 8, kCoverWidth, kCoverHeight);
-  Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Image1->setPixmap(CoverPicture());
-
-  TntLabel1 = NewLabel(p, "TntLabel1", QStringLiteral("Indice"), QRect(395, 16, 80, 32));
-  QFont heading(QStringLiteral("Arial"));
-  heading.setPixelSize(27);
-  heading.setBold(true);
-  heading.setUnderline(true);
-  TntLabel1->setFont(heading);
-  TntLabel2 = NewLabel(p, "TntLabel2", QStringLiteral("Agosto 2009"), QRect(497, 32, 60, 13));
-
-  btnInstallAcrobat = NewButton(p, "btnInstallAcrobat", cmdInstallAcrobat, QRect(384, 64, 177, 25), kGlyphMargin);
-  btnInstallSoftware = NewButton(p, "btnInstallSoftware", cmdInstallSoftware, QRect(384, 88, 177, 25), kGlyphMargin);
-  btnContent = NewButton(p, "btnContent", cmdContent, QRect(384, 128, 177, 25), kGlyphMargin);
-  btnOrderForm = NewButton(p, "btnOrderForm", cmdOrderForm, QRect(384, 152, 177, 25), kGlyphMargin);
-  TntBitBtn6 = NewButton(p, "TntBitBtn6", cmdAllProclamations, QRect(384, 232, 177, 25), kGlyphMargin);
-  TntBitBtn5 = NewButton(p, "TntBitBtn5", cmdThemesOverview, QRect(384, 256, 177, 25), kGlyphMargin);
-  btnThemeBooklets = NewButton(p, "btnThemeBooklets", cmdThemeBookletsMenu, QRect(384, 280, 177, 25), kGlyphMargin);
-
+  using C = MainControl;
+  const auto set = [this](C control, ControlLook look) { looks_[Index(control)] = std::move(look); };
+  set(C::Panel1, Label("Panel1", {0, 0, kClientWidth, kClientHeight}, {}));
+  set(C::Image1, Label("Image1", {8, 8, 353, 417}, {}));
+  ControlLook heading = Label("TntLabel1", {395, 16, 80, 32}, u"Indice");
+  heading.font = PixelFont("Arial", 27);
+  heading.font.bold = true;
+  heading.font.underline = true;
+  set(C::TntLabel1, heading);
+  set(C::TntLabel2, Label("TntLabel2", {497, 32, 60, 13}, u"Agosto 2009"));
+  set(C::btnInstallAcrobat, Button("btnInstallAcrobat", {384, 64, 177, 25}, kGlyphMargin));
+  set(C::btnInstallSoftware, Button("btnInstallSoftware", {384, 88, 177, 25}, kGlyphMargin));
+  set(C::btnContent, Button("btnContent", {384, 128, 177, 25}, kGlyphMargin));
+  set(C::btnOrderForm, Button("btnOrderForm", {384, 152, 177, 25}, kGlyphMargin));
+  set(C::TntBitBtn6, Button("TntBitBtn6", {384, 232, 177, 25}, kGlyphMargin));
+  set(C::TntBitBtn5, Button("TntBitBtn5", {384, 256, 177, 25}, kGlyphMargin));
+  set(C::btnThemeBooklets, Button("btnThemeBooklets", {384, 280, 177, 25}, kGlyphMargin));
   // The topic search is switched off in this edition: its caption, field and button are hidden,
   // field and button disabled, and nothing shows or enables them.
-  Label5 = NewLabel(p, "Label5", QStringLiteral("Ricerca nei libretti tematici:"), QRect(13, 324, 126, 13));
-  Label5->hide();
-  SucheThemen = NewEdit(p, "SucheThemen", QStringLiteral("Parole di ricerca"), QRect(156, 323, 111, 21));
-  SucheThemen->setEnabled(false);
-  SucheThemen->hide();
-  TntBitBtn1 = NewButton(p, "TntBitBtn1", cmdSearchThemes, QRect(267, 322, 70, 22));
-  TntBitBtn1->setEnabled(false);
-  TntBitBtn1->hide();
+  ControlLook topic_caption = Label("Label5", {13, 324, 126, 13}, u"Ricerca nei libretti tematici:");
+  topic_caption.visible = false;
+  set(C::Label5, topic_caption);
+  ControlLook topic_field = Label("SucheThemen", {156, 323, 111, 21}, u"Parole di ricerca");
+  topic_field.visible = topic_field.enabled = false;
+  set(C::SucheThemen, topic_field);
+  ControlLook topic_button = Button("TntBitBtn1", {267, 322, 70, 22});
+  topic_button.visible = topic_button.enabled = false;
+  set(C::TntBitBtn1, topic_button);
+  set(C::Label6, Label("Label6", {13, 352, 114, 13}, u"Ricerca dell’intero testo:"));
+  set(C::SucheVolltext, Label("SucheVolltext", {156, 347, 111, 21}, u"Parole di ricerca"));
+  set(C::TntBitBtn2, Button("TntBitBtn2", {267, 346, 70, 22}));
+  set(C::Label3, Label("Label3", {14, 376, 27, 13}, u"Aprire"));
+  set(C::SucheKundgabe, Label("SucheKundgabe", {156, 371, 43, 21}, u"0182"));
+  set(C::TntBitBtn3, Button("TntBitBtn3", {196, 369, 70, 22}));
+  set(C::TntBitBtn4, Button("TntBitBtn4", {267, 369, 70, 22}));
+  ControlLook close = Button("btnClose", {424, 376, 97, 25});
+  close.text = u"Close";
+  close.glyph = 8;
+  set(C::btnClose, close);
+  set(C::OvcURL1, Label("OvcURL1", {31, 401, 83, 13}, u"Su questa ricerca"));
 
-  Label6 = NewLabel(p, "Label6", QStringLiteral("Ricerca dell’intero testo:"), QRect(13, 352, 114, 13));
-  SucheVolltext = NewEdit(p, "SucheVolltext", QStringLiteral("Parole di ricerca"), QRect(156, 347, 111, 21));
-  TntBitBtn2 = NewButton(p, "TntBitBtn2", cmdSearchFulltext, QRect(267, 346, 70, 22));
-  Label3 = NewLabel(p, "Label3", QStringLiteral("Aprire"), QRect(14, 376, 27, 13));
-  SucheKundgabe = NewEdit(p, "SucheKundgabe", QStringLiteral("0182"), QRect(156, 371, 43, 21));
-  TntBitBtn3 = NewButton(p, "TntBitBtn3", cmdSearchRevelation, QRect(196, 369, 70, 22));
-  TntBitBtn4 = NewButton(p, "TntBitBtn4", cmdPrintRevelation, QRect(267, 369, 70, 22));
-
-  btnClose = new TGlyphButton(p);
-  btnClose->setObjectName(QStringLiteral("btnClose"));
-  btnClose->setText(QStringLiteral("Close"));
-  btnClose->setIcon(ImageList.value(8));
-  btnClose->setGeometry(424, 376, 97, 25);
-  connect(btnClose, &QAbstractButton::clicked, this, &TfrmMain::cmdCloseExecute);
-
-  OvcURL1 = new TUrlLabel(p);
-  OvcURL1->setObjectName(QStringLiteral("OvcURL1"));
-  OvcURL1->setText(QStringLiteral("Su questa ricerca"));
-  OvcURL1->setGeometry(31, 401, 83, 13);
-  connect(OvcURL1, &TUrlLabel::Clicked, this, &TfrmMain::OvcURL1Click);
-
-  for (TUnicodeEdit* field : {SucheThemen, SucheVolltext, SucheKundgabe}) {
-    connect(field, &TUnicodeEdit::Entered, this, &TfrmMain::OnSuchfeldEnter);
-    connect(field, &TUnicodeEdit::Exited, this, &TfrmMain::OnSuchfeldExit);
-    connect(field, &TUnicodeEdit::Clicked, this, &TfrmMain::OnSuchfeldClick);
+  // A button bound to an action shows the action's caption and glyph.
+  for (std::size_t i = 0; i < kMainControlCount; ++i) {
+    if (const auto action = ActionOf(static_cast<MainControl>(i))) {
+      looks_[i].text = Action(*action).caption;
+      looks_[i].glyph = Action(*action).glyph;
+    }
   }
-  connect(SucheKundgabe, &TUnicodeEdit::KeyPressed, this, &TfrmMain::SucheKundgabeKeyPress);
-  connect(SucheVolltext, &TUnicodeEdit::KeyPressed, this, &TfrmMain::SucheVolltextKeyPress);
-  connect(SucheThemen, &TUnicodeEdit::KeyPressed, this, &TfrmMain::SucheThemenKeyPress);
-
-  const QList<QWidget*> tab_order = {
-      btnClose,   SucheThemen, SucheVolltext, SucheKundgabe, btnInstallAcrobat,
-      btnInstallSoftware, btnContent, TntBitBtn1, TntBitBtn2, TntBitBtn3,
-      TntBitBtn4, btnOrderForm, TntBitBtn5, btnThemeBooklets, TntBitBtn6};
-  for (qsizetype i = 1; i < tab_order.size(); ++i) setTabOrder(tab_order[i - 1], tab_order[i]);
 }
 
-void TfrmMain::CreateMenu() {
-  ThemeBookletPopup = new QMenu(this);
-  ThemeBookletPopup->setObjectName(QStringLiteral("ThemeBookletPopup"));
-  QMenu** submenus[BookletSubmenuCount] = {&mnuBoekjes1, &mnuBoekjes2, &mnuBoekjes3,
-                                           &mnuBoekjes4, &mnuBoekjes5, &mnuBoekjes6};
-  for (int i = 0; i < BookletSubmenuCount; ++i) {
-    QMenu* submenu = ThemeBookletPopup->addMenu(LiteralMenuCaption(ToQString(BookletSubmenuCaptions[i])));
-    submenu->setObjectName(QStringLiteral("mnuBoekjes%1").arg(i + 1));
-    connect(submenu, &QMenu::triggered, this, &TfrmMain::BookletMenuItemClick);
-    *submenus[i] = submenu;
+const ControlLook& TfrmMain::Look(MainControl control) const { return looks_[Index(control)]; }
+ControlLook& TfrmMain::MutableLook(MainControl control) { return looks_[Index(control)]; }
+const ActionLook& TfrmMain::Action(MainAction action) const { return actions_[Index(action)]; }
+
+std::optional<MainAction> TfrmMain::ActionOf(MainControl control) {
+  switch (control) {
+    case MainControl::btnInstallAcrobat: return MainAction::cmdInstallAcrobat;
+    case MainControl::btnInstallSoftware: return MainAction::cmdInstallSoftware;
+    case MainControl::btnContent: return MainAction::cmdContent;
+    case MainControl::btnOrderForm: return MainAction::cmdOrderForm;
+    case MainControl::TntBitBtn6: return MainAction::cmdAllProclamations;
+    case MainControl::TntBitBtn5: return MainAction::cmdThemesOverview;
+    case MainControl::btnThemeBooklets: return MainAction::cmdThemeBookletsMenu;
+    case MainControl::TntBitBtn1: return MainAction::cmdSearchThemes;
+    case MainControl::TntBitBtn2: return MainAction::cmdSearchFulltext;
+    case MainControl::TntBitBtn3: return MainAction::cmdSearchRevelation;
+    case MainControl::TntBitBtn4: return MainAction::cmdPrintRevelation;
+    default: return std::nullopt;
   }
+}
+
+void TfrmMain::LookChanged(MainControl control) {
+  if (view_) view_->ShowLook(control);
 }
 
 void TfrmMain::FormCreate() {
@@ -245,40 +149,30 @@ void TfrmMain::FormCreate() {
   // Printed copies are extracted into GetTempDir (PrintProclamation).
   Unzip.Open(ProclamationArchivePath());
   if (!FileExists("setup.exe")) {
-    btnInstallAcrobat->move(btnInstallAcrobat->x(), btnInstallSoftware->y());
-    btnInstallSoftware->hide();
+    MutableLook(MainControl::btnInstallAcrobat).bounds.top = Look(MainControl::btnInstallSoftware).bounds.top;
+    LookChanged(MainControl::btnInstallAcrobat);
+    MutableLook(MainControl::btnInstallSoftware).visible = false;
+    LookChanged(MainControl::btnInstallSoftware);
   }
-  if (!FileExists(sAcrobatInstaller)) btnInstallAcrobat->hide();
-  SucheKundgabe->selectAll();
+  if (!FileExists(sAcrobatInstaller)) {
+    MutableLook(MainControl::btnInstallAcrobat).visible = false;
+    LookChanged(MainControl::btnInstallAcrobat);
+  }
+  if (view_) view_->SelectAll(MainControl::SucheKundgabe);
   SearchFieldSelected = false;
   StartCDVerification();
 }
 
-bool TfrmMain::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate) FormActivate();
-  return QWidget::event(event);
-}
-
 void TfrmMain::FormActivate() {
   if (BookletMenuBuilt) return;
-  QMenu* const submenus[BookletSubmenuCount] = {mnuBoekjes1, mnuBoekjes2, mnuBoekjes3,
-                                                mnuBoekjes4, mnuBoekjes5, mnuBoekjes6};
   const auto entries = BookletMenuEntries();
-  for (int i = 0; i < BookletSubmenuCount; ++i) {
-    QMenu* submenu = submenus[i];
-    for (const BookletMenuEntry& entry : entries[static_cast<size_t>(i)]) {
-      auto* item = new QAction(LiteralMenuCaption(ThroughAnsiCodePage(entry.Caption)), submenu);
-      item->setData(entry.Tag);
-      submenu->addAction(item);
+  for (int submenu = 0; submenu < BookletSubmenuCount; ++submenu) {
+    for (const BookletMenuEntry& entry : entries[static_cast<std::size_t>(submenu)]) {
+      // A menu caption is shown through the ANSI code page.
+      if (view_) view_->AddBookletMenuEntry(submenu, NarrowToWide(WideToNarrow(entry.Caption)), entry.Tag);
     }
   }
   BookletMenuBuilt = true;
-}
-
-void TfrmMain::closeEvent(QCloseEvent* event) {
-  FormClose();
-  event->accept();
-  emit Closed();
 }
 
 void TfrmMain::FormClose() {
@@ -287,43 +181,59 @@ void TfrmMain::FormClose() {
 }
 
 void TfrmMain::Timer1Timer() {
-  if (!CheckFailed) return;
-  Timer1->stop();
-  if (frmError) frmError->show();
+  if (!timer1_enabled_ || !CheckFailed) return;
+  timer1_enabled_ = false;
+  if (view_) view_->StopTimer1();
+  if (frmError) frmError->Show();
 }
 
-void TfrmMain::OnSuchfeldEnter(TUnicodeEdit* field) {
+void TfrmMain::OnSuchfeldEnter(MainControl field) {
   if (SearchFieldSelected) return;
-  field->selectAll();
+  if (view_) view_->SelectAll(field);
   SearchFieldSelected = true;
   SelectOnNextClick = true;
 }
 
-void TfrmMain::OnSuchfeldExit(TUnicodeEdit*) { SearchFieldSelected = false; }
+void TfrmMain::OnSuchfeldExit(MainControl) { SearchFieldSelected = false; }
 
-void TfrmMain::OnSuchfeldClick(TUnicodeEdit* field) {
+void TfrmMain::OnSuchfeldClick(MainControl field) {
   if (!SelectOnNextClick) return;
-  field->selectAll();
+  if (view_) view_->SelectAll(field);
   SearchFieldSelected = true;
   SelectOnNextClick = false;
 }
 
-void TfrmMain::SucheKundgabeKeyPress(TUnicodeEdit* field, char16_t key) {
-  if (key != u'\r') return;
-  field->selectAll();
-  cmdSearchRevelation->trigger();
+void TfrmMain::EnterInField(char16_t key, MainControl field, MainAction action) {
+  if (key != u'\r' || !view_) return;
+  view_->SelectAll(field);
+  view_->TriggerAction(action);
 }
 
-void TfrmMain::SucheVolltextKeyPress(TUnicodeEdit* field, char16_t key) {
-  if (key != u'\r') return;
-  field->selectAll();
-  cmdSearchFulltext->trigger();
+void TfrmMain::SucheKundgabeKeyPress(char16_t key) {
+  EnterInField(key, MainControl::SucheKundgabe, MainAction::cmdSearchRevelation);
 }
 
-void TfrmMain::SucheThemenKeyPress(TUnicodeEdit* field, char16_t key) {
-  if (key != u'\r') return;
-  field->selectAll();
-  cmdSearchThemes->trigger();
+void TfrmMain::SucheVolltextKeyPress(char16_t key) {
+  EnterInField(key, MainControl::SucheVolltext, MainAction::cmdSearchFulltext);
+}
+
+void TfrmMain::SucheThemenKeyPress(char16_t key) {
+  EnterInField(key, MainControl::SucheThemen, MainAction::cmdSearchThemes);
+}
+
+void TfrmMain::Execute(MainAction action) {
+  if (!Action(action).enabled) return;
+  using Command = void (TfrmMain::*)();
+  static constexpr Command kCommands[kMainActionCount] = {
+      &TfrmMain::cmdInstallAcrobatExecute, &TfrmMain::InstallCDClick,
+      &TfrmMain::cmdContentExecute,        &TfrmMain::cmdIntroductionExecute,
+      &TfrmMain::cmdOrderFormExecute,      &TfrmMain::cmdThemeBookletsMenuExecute,
+      &TfrmMain::cmdAllProclamationsExecute, &TfrmMain::cmdThemesOverviewExecute,
+      &TfrmMain::cmdCloseExecute,          &TfrmMain::cmdSearchThemesExecute,
+      &TfrmMain::cmdSearchFulltextExecute, &TfrmMain::cmdSearchRevelationExecute,
+      &TfrmMain::cmdPrintRevelationExecute,
+  };
+  (this->*kCommands[Index(action)])();
 }
 
 void TfrmMain::cmdInstallAcrobatExecute() { InstallAcrobat(); }
@@ -336,29 +246,41 @@ void TfrmMain::cmdThemesOverviewExecute() { OpenThemesOverview(); }
 void TfrmMain::OvcURL1Click() { OpenSearchExplanation(); }
 
 void TfrmMain::cmdThemeBookletsMenuExecute() {
-  const QRect window = frameGeometry();
-  const ScreenPoint at = BookletPopupPoint(window.left(), window.top(), btnThemeBooklets->x(),
-                                           btnThemeBooklets->y(), btnThemeBooklets->height());
-  ThemeBookletPopup->popup(QPoint(at.x, at.y));
+  if (!view_) return;
+  const ScreenPoint window = view_->WindowOrigin();
+  const Rect& button = Look(MainControl::btnThemeBooklets).bounds;
+  view_->PopupBookletMenu(BookletPopupPoint(window.x, window.y, button.left, button.top, button.height));
 }
 
-void TfrmMain::BookletMenuItemClick(QAction* entry) { OpenBookletAt(entry->data().toInt()); }
+void TfrmMain::BookletMenuItemClick(int tag) { OpenBookletAt(tag); }
 
-void TfrmMain::cmdCloseExecute() { close(); }
+void TfrmMain::cmdCloseExecute() {
+  if (view_) view_->Close();
+}
 
 void TfrmMain::cmdSearchThemesExecute() {
-  SearchThemes(this, ToWide(SucheThemen->text()),
-               [this](const std::u16string& number) { return PrintProclamation(number); });
+  if (!view_) return;
+  SearchThemes(
+      view_->FieldText(MainControl::SucheThemen),
+      [this](const std::u16string& number) { return PrintProclamation(number); }, Notice,
+      [this](TfrmSuchThemen& window) { view_->ShowModal(window); });
 }
 
 void TfrmMain::cmdSearchFulltextExecute() {
-  SearchFulltext(this, ToWide(SucheVolltext->text()),
-                 [this](const std::u16string& number) { return PrintProclamation(number); });
+  if (!view_) return;
+  SearchFulltext(
+      view_->FieldText(MainControl::SucheVolltext),
+      [this](const std::u16string& number) { return PrintProclamation(number); }, Notice,
+      [this](TfrmSuchVolltext& window) { view_->ShowModal(window); });
 }
 
-void TfrmMain::cmdSearchRevelationExecute() { OpenProclamation(ToWide(SucheKundgabe->text()), Notice); }
+void TfrmMain::cmdSearchRevelationExecute() {
+  if (view_) OpenProclamation(view_->FieldText(MainControl::SucheKundgabe), Notice);
+}
 
-void TfrmMain::cmdPrintRevelationExecute() { PrintProclamation(ToWide(SucheKundgabe->text())); }
+void TfrmMain::cmdPrintRevelationExecute() {
+  if (view_) PrintProclamation(view_->FieldText(MainControl::SucheKundgabe));
+}
 
 bool TfrmMain::PrintProclamation(const std::u16string& number) {
   return ::PrintProclamation(&Unzip, number, Notice);

@@ -4,11 +4,14 @@
 
 #include "app/autorun_application_qt.h"
 #include "app/autorun_main.h"
+#include "app/autorun_main_qt.h"
 #include "app/autorun_process.h"
 #include "diag/debug_notices_qt.h"
 #include "verify/autorun_check.h"
 #include "verify/autorun_error.h"
+#include "verify/autorun_error_qt.h"
 #include "verify/autorun_status.h"
+#include "verify/autorun_status_qt.h"
 
 int main(int argc, char** argv) {
   // The debug log, the container registrations, the search data and the booklet catalogue come
@@ -20,17 +23,21 @@ int main(int argc, char** argv) {
     // A log viewer's notices are handled by the message loop.
     AttachDebugNoticesToEventLoop();
 
-    // The windows in their order: the start window (its creation opens the archive and starts
-    // the verification), the status window shown, the wrong-CD window hidden.
+    // The windows in their order, each its behaviour and then its view: the start window (its
+    // creation opens the archive and starts the verification), the status window shown, the
+    // wrong-CD window hidden.
     auto frmMain = std::make_unique<TfrmMain>();
+    auto main_view = std::make_unique<MainWindowQt>(*frmMain);
     auto status_dialog = std::make_unique<TfrmStatusDialog>();
+    auto status_view = std::make_unique<StatusWindowQt>(*status_dialog);
     frmStatusDialog = status_dialog.get();
-    frmStatusDialog->show();
+    frmStatusDialog->Show();
     auto error_window = std::make_unique<TfrmError>();
+    auto error_view = std::make_unique<WrongCdWindowQt>(*error_window);
     frmError = error_window.get();
     // Closing the start window ends the program, even while the status window is still shown.
-    QObject::connect(frmMain.get(), &TfrmMain::Closed, &app, [] { QCoreApplication::exit(0); });
-    frmMain->show();
+    QObject::connect(main_view.get(), &MainWindowQt::Closed, &app, [] { QCoreApplication::exit(0); });
+    main_view->show();
 
     status = app.Run();
 
@@ -38,8 +45,11 @@ int main(int argc, char** argv) {
     StopVerificationThread();
     frmError = nullptr;
     frmStatusDialog = nullptr;
+    error_view.reset();
     error_window.reset();
+    status_view.reset();
     status_dialog.reset();
+    main_view.reset();
     frmMain.reset();
   }
   ProcessEnd();

@@ -1,73 +1,97 @@
-// The topic search command and its result window TfrmSuchThemen.
+// The topic search command (cmdSearchThemesExecute) and its result window TfrmSuchThemen as
+// behaviour, without a toolkit: the hit topics' titles; selecting one shows its description and
+// its proclamations, which are opened (double-click or "Annunci") or printed ("Stampare").
+//
+// The window layer's view (SuchThemen_Unicode_qt.h) places the controls from the window's
+// description, attaches itself, calls FormCreate and forwards selections and clicks.
 #pragma once
 
-#include <QDialog>
-
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "search/SuchVolltext_Unicode.h"
+#include "base/window_layout.h"
+#include "search/result_window.h"
 
-class QAction;
-class QLabel;
-class QListWidget;
-class QPlainTextEdit;
-class QPushButton;
 class singleThema;
 
-// The start window's cmdSearchThemesExecute: searches the topic titles for the field's text (as
-// typed) and shows the result window, owned by owner, modally; a search without usable term or
-// without hit shows its notice instead. Throws the topic table's Error (naming the file and the
-// reason) when the table's file cannot be read; the window layer's error box reports it.
-void SearchThemes(QWidget* owner, const std::u16string& field_text, const PrintProclamationFn& print);
-// The same with the notice function given.
-void SearchThemes(QWidget* owner, const std::u16string& field_text, const PrintProclamationFn& print,
-                  const SearchNoticeFn& notice);
+enum class TopicControl { txtTitle, txtNotify, txtDef1, Subtitle, txtDef2, BegriffBox, X, btnClose, btnDisplay, btnPrint };
+inline constexpr std::size_t kTopicControlCount = 10;
 
-// The topic result window: the hit topics' titles; selecting one shows its description and its
-// proclamations, which are opened (double-click or "Annunci") or printed ("Stampare").
-class TfrmSuchThemen : public QDialog {
-  Q_OBJECT
-
+// What the topic result window asks of its view.
+class TopicWindowView : public ResultWindowView {
  public:
-  TfrmSuchThemen(QWidget* owner, PrintProclamationFn print);
+  // The window's caption has changed: show it again.
+  virtual void ShowWindowLook() = 0;
+  // The look of a control (its text, a list's lines) has changed: show it again.
+  virtual void ShowLook(TopicControl control) = 0;
+  // The row of the selected line of a list (BegriffBox or X); none when no line is selected.
+  virtual std::optional<std::size_t> SelectedLine(TopicControl list) const = 0;
+};
 
-  // Fills the hit list from the result set (topic Keys in order).
+class TfrmSuchThemen {
+ public:
+  // The design's description; print is the start window's PrintProclamation.
+  explicit TfrmSuchThemen(PrintProclamationFn print);
+  TfrmSuchThemen(const TfrmSuchThemen&) = delete;
+  TfrmSuchThemen& operator=(const TfrmSuchThemen&) = delete;
+
+  // The view the commands reach (borrowed; nullptr: none). A view attaches itself for its lifetime.
+  void SetView(TopicWindowView* view) { view_ = view; }
+
+  // A sizeable border with a close box only, centred on the desktop. The design gives 696 x 410
+  // as the outer size; the window is given it as its client size.
+  static constexpr int kWidth = 696;
+  static constexpr int kHeight = 410;
+
+  const WindowLook& Window() const { return window_; }
+  const ControlLook& Look(TopicControl control) const { return looks_[static_cast<std::size_t>(control)]; }
+
+  // The hit topics in the order of BegriffBox; the records belong to the topic table.
+  std::vector<const singleThema*> HitTopics;
+  // The query as the user typed it.
+  std::u16string SearchText;
+
+  // The window's caption, txtTitle, txtDef1, txtDef2 and the three buttons' captions from the
+  // program texts.
+  void FormCreate();
+  // Fills HitTopics and BegriffBox from the result set (topic Keys in order).
   void ShowHits(const std::vector<std::string>& keys);
   // Keeps the query as typed and shows it in the explanation.
   void SetSearchText(const std::u16string& text);
 
-  const std::u16string& SearchText() const { return SearchText_; }
-  // The hit topics in the order of the hit list; the records belong to the topic table.
-  const std::vector<const singleThema*>& HitTopics() const { return HitTopics_; }
-
+  // A hit selected in BegriffBox: its description into Subtitle, its proclamations into X.
   void cmdSyncExecute();
+  // Open (also a double-click on X) and print of the selected line of X; with no line selected
+  // they do nothing.
   void cmdOpenExecute();
   void cmdPrintExecute();
   void cmdCloseExecute();
 
  private:
-  void FormCreate();
-  // The number of the selected line of X, or empty when no line is selected.
-  std::string SelectedNumber() const;
-  bool HasSelectedNumber() const;
+  ControlLook& MutableLook(TopicControl control) { return looks_[static_cast<std::size_t>(control)]; }
+  void LookChanged(TopicControl control);
+  // The selected line of X; none without a view or a selection.
+  std::optional<std::u16string> SelectedLine() const;
 
-  PrintProclamationFn print_;
-  std::vector<const singleThema*> HitTopics_;
-  std::u16string SearchText_;
-
-  QLabel* txtTitle;
-  QLabel* txtNotify;
-  QLabel* txtDef1;
-  QPlainTextEdit* Subtitle;
-  QLabel* txtDef2;
-  QListWidget* BegriffBox;
-  QListWidget* X;
-  QPushButton* btnClose;
-  QPushButton* btnDisplay;
-  QPushButton* btnPrint;
-  QAction* cmdClose;
-  QAction* cmdOpen;
-  QAction* cmdPrint;
-  QAction* cmdSync;
+  const PrintProclamationFn print_;
+  TopicWindowView* view_ = nullptr;
+  WindowLook window_;
+  std::array<ControlLook, kTopicControlCount> looks_;
 };
+
+// Shows a result window modally with the start window as its owner and returns when it has been
+// closed (the start window's view makes its view of the window).
+using ShowTopicWindowFn = std::function<void(TfrmSuchThemen& window)>;
+
+// The start window's cmdSearchThemesExecute: searches the topic titles for the field's text
+// (SearchTopicTable); without usable term or without hit it shows the outcome's notice, after a
+// data error nothing; otherwise it makes the result window with the hits and the query as typed,
+// has show_modal show it, and destroys it when it has been closed. Throws the topic table's Error
+// (naming the file and the reason) when the table's file cannot be read; the window layer's
+// error box reports it.
+void SearchThemes(const std::u16string& field_text, const PrintProclamationFn& print, const SearchNoticeFn& notice,
+                  const ShowTopicWindowFn& show_modal);

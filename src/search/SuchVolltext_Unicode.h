@@ -1,75 +1,88 @@
-// The full-text search command and its result window TfrmSuchVolltext.
+// The full-text search command (cmdSearchFulltextExecute) and its result window
+// TfrmSuchVolltext as behaviour, without a toolkit: one line per hit; a hit's page is opened
+// (double-click or "Annunci") or the proclamation printed ("Stampare").
+//
+// The window layer's view (SuchVolltext_Unicode_qt.h) places the controls from the window's
+// description, attaches itself, calls FormCreate and forwards the clicks to the commands.
 #pragma once
 
-#include <QDialog>
-
+#include <array>
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-class QAction;
-class QLabel;
-class QListWidget;
-class QPushButton;
-class QRect;
+#include "base/window_layout.h"
+#include "search/result_window.h"
 
-// Prints a proclamation by number (the start window's PrintProclamation).
-using PrintProclamationFn = std::function<bool(const std::u16string& number)>;
-// Shows a short notice to the user (ShowNotice).
-using SearchNoticeFn = std::function<void(const std::u16string& text)>;
+enum class FulltextControl { txtTitle, txtNotify, BegriffBox, btnDisplay, btnPrint, btnClose };
+inline constexpr std::size_t kFulltextControlCount = 6;
 
-// The start window's cmdSearchFulltextExecute: searches the field's text (as typed) and shows
-// the result window, owned by owner, modally; a search without usable term or without hit shows
-// its notice instead.
-void SearchFulltext(QWidget* owner, const std::u16string& field_text, const PrintProclamationFn& print);
-// The same with the notice function given.
-void SearchFulltext(QWidget* owner, const std::u16string& field_text, const PrintProclamationFn& print,
-                    const SearchNoticeFn& notice);
-
-// The full-text result window: one line per hit; a hit's page is opened (double-click or
-// "Annunci") or the proclamation printed ("Stampare").
-class TfrmSuchVolltext : public QDialog {
-  Q_OBJECT
-
+// What the full-text result window asks of its view.
+class FulltextWindowView : public ResultWindowView {
  public:
-  TfrmSuchVolltext(QWidget* owner, PrintProclamationFn print);
+  // The window's caption has changed: show it again.
+  virtual void ShowWindowLook() = 0;
+  // The look of a control (its text, BegriffBox's lines) has changed: show it again.
+  virtual void ShowLook(FulltextControl control) = 0;
+  // The row of BegriffBox's selected line; none when no line is selected.
+  virtual std::optional<std::size_t> SelectedLine() const = 0;
+};
 
+class TfrmSuchVolltext {
+ public:
+  // The design's description; print is the start window's PrintProclamation.
+  explicit TfrmSuchVolltext(PrintProclamationFn print);
+  TfrmSuchVolltext(const TfrmSuchVolltext&) = delete;
+  TfrmSuchVolltext& operator=(const TfrmSuchVolltext&) = delete;
+
+  // The view the commands reach (borrowed; nullptr: none). A view attaches itself for its lifetime.
+  void SetView(FulltextWindowView* view) { view_ = view; }
+
+  // A fixed dialog border and a close box only, centred on the screen.
+  static constexpr int kClientWidth = 339;
+  static constexpr int kClientHeight = 453;
+
+  const WindowLook& Window() const { return window_; }
+  const ControlLook& Look(FulltextControl control) const { return looks_[static_cast<std::size_t>(control)]; }
+
+  // The query as the user typed it.
+  std::u16string SearchText;
+
+  // The window's caption, txtTitle and the three buttons' captions from the program texts.
+  void FormCreate();
   // Keeps the query as typed and shows it in the explanation.
   void SetSearchText(const std::u16string& text);
-  // Fills the hit list from the result set (ascending numbers).
+  // Fills BegriffBox from the result set (ascending numbers): the number and its title, or
+  // sNotYetTranslated; empty when there is no title index.
   void ShowHits(const std::vector<std::u16string>& hits);
 
-  const std::u16string& SearchText() const { return SearchText_; }
-
+  // Open (also a double-click on BegriffBox) and print of the selected line; with no line
+  // selected they do nothing.
   void cmdOpenRevelationExecute();
   void cmdPrintRevelationExecute();
   void cmdCloseExecute();
 
  private:
-  void FormCreate();
-  // The number of the selected line, or empty when no line is selected.
-  std::string SelectedNumber() const;
+  ControlLook& MutableLook(FulltextControl control) { return looks_[static_cast<std::size_t>(control)]; }
+  void LookChanged(FulltextControl control);
+  // The selected line of BegriffBox; none without a view or a selection.
+  std::optional<std::u16string> SelectedLine() const;
 
-  PrintProclamationFn print_;
-  std::u16string SearchText_;
-
-  QLabel* txtTitle;
-  QLabel* txtNotify;
-  QListWidget* BegriffBox;
-  QPushButton* btnDisplay;
-  QPushButton* btnPrint;
-  QPushButton* btnClose;
-  QAction* cmdOpenRevelation;
-  QAction* cmdPrintRevelation;
-  QAction* cmdClose;
+  const PrintProclamationFn print_;
+  FulltextWindowView* view_ = nullptr;
+  WindowLook window_;
+  std::array<ControlLook, kFulltextControlCount> looks_;
 };
 
-// Shared by both result windows: opens the page of a hit, or shows the read-error box owned by
-// window when the page is missing.
-void OpenHitPage(QWidget* window, const std::string& number);
-// Gives every line of the list the same height in pixels.
-void SetItemHeight(QListWidget* list, int pixels);
-// A button of a result window that runs action and shows glyph image of the start window's
-// image list.
-QPushButton* MakeActionButton(QWidget* window, const char* name, QAction* action, int image,
-                              const QRect& geometry);
+// Shows a result window modally with the start window as its owner and returns when it has been
+// closed (the start window's view makes its view of the window).
+using ShowFulltextWindowFn = std::function<void(TfrmSuchVolltext& window)>;
+
+// The start window's cmdSearchFulltextExecute: searches the field's text (RunFulltextSearch);
+// without usable term or without hit it shows the outcome's notice, after a data error nothing;
+// otherwise it makes the result window with the query as typed and the hits, has show_modal show
+// it, and destroys it when it has been closed.
+void SearchFulltext(const std::u16string& field_text, const PrintProclamationFn& print,
+                    const SearchNoticeFn& notice, const ShowFulltextWindowFn& show_modal);

@@ -28,6 +28,7 @@ std::unique_ptr<DMap> title_index;
 std::unique_ptr<DSet> stop_words;
 std::unique_ptr<DMap> topic_table;
 std::string last_load_error;
+std::uint64_t read_failures = 0;
 
 std::filesystem::path NativePath(std::string_view disc_relative) {
   auto path = DiscPath(disc_relative);
@@ -37,6 +38,7 @@ std::filesystem::path NativePath(std::string_view disc_relative) {
 
 void ReportReadError(std::string_view disc_relative, const char* reason) {
   last_load_error = NarrowToUtf8(disc_relative) + ": " + reason;
+  ++read_failures;
   ShowErrorMessageBox(sErrorCaption, sReadError);
   RequestTermination();
 }
@@ -106,6 +108,8 @@ DSet* GetStopWords() {
 }
 
 const std::string& LastSearchDataError() { return last_load_error; }
+
+std::uint64_t SearchDataReadFailures() { return read_failures; }
 
 DMap* GetTopicTable() {
   if (topic_table) return topic_table.get();

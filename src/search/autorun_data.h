@@ -7,6 +7,7 @@
 // freed by callers.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,6 +62,11 @@ DSet* GetStopWords();
 // The reason of the last failed load of an object stream file, naming the file; empty when no
 // load failed. For reports outside the windows.
 const std::string& LastSearchDataError();
+
+// How many loads of an object stream file have failed in this process (each reported with the
+// message box and a termination request). A search compares the count before and after its
+// loads to tell a data error from its result.
+std::uint64_t SearchDataReadFailures();
 
 // Topic table: Key (narrow string) -> singleThema (object), built from "07_HTML\themen.tab". The
 // table is kept before the file is opened and stays as far as it was filled when reading fails.

@@ -88,9 +88,24 @@ std::string LogText(std::u16string_view text) {
   return WideToNarrow(text);
 }
 
+std::u16string_view SearchOutcomeNotice(SearchOutcome outcome) {
+  switch (outcome) {
+    case SearchOutcome::NoTerms:
+      return sSearchTermsTooCommon;
+    case SearchOutcome::NothingFound:
+      return sNothingFound;
+    case SearchOutcome::Hits:
+    case SearchOutcome::DataError:
+      break;
+  }
+  return {};
+}
+
 FulltextSearchResult SearchFulltextIndex(std::u16string_view field_text) {
+  const std::uint64_t failures = SearchDataReadFailures();
   const std::unique_ptr<DArray> terms = SplitQuery(TrimWide(field_text));
-  if (!terms) return {};
+  // A stop-word set that failed while it was read stays loaded, but the program is ending.
+  if (!terms || SearchDataReadFailures() != failures) return {};
   if (terms->Count() == 0) return {SearchOutcome::NoTerms, {}};
   if (!GetFulltextIndex()) return {};
   const FulltextWords& words = *GetFulltextWords();
@@ -113,6 +128,15 @@ FulltextSearchResult SearchFulltextIndex(std::u16string_view field_text) {
   }
   if (result->Empty()) return {SearchOutcome::NothingFound, {}};
   return {SearchOutcome::Hits, result->Numbers()};
+}
+
+FulltextSearchResult RunFulltextSearch(std::u16string_view field_text) {
+  FulltextSearchResult result = SearchFulltextIndex(field_text);
+  if (result.outcome != SearchOutcome::Hits) return result;
+  const std::uint64_t failures = SearchDataReadFailures();
+  GetTitleIndex();
+  if (SearchDataReadFailures() != failures) return {};
+  return result;
 }
 
 std::u16string ProclamationLine(const DMap& title_index, std::u16string_view number) {

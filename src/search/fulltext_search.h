@@ -11,13 +11,19 @@
 
 class DMap;
 
-// How a search command ends.
+// How a search ends. The search reports it; its callers (the start window's commands and
+// `verbaluce-cd search`) act on it and on nothing else.
 enum class SearchOutcome {
   Hits,          // show the result window
   NoTerms,       // no usable term: the notice sSearchTermsTooCommon
   NothingFound,  // no hit: the notice sNothingFound
-  Abandoned,     // a data set is none: already reported (or nothing to report); stop silently
+  DataError,     // a data set it needs could not be read (already reported by its message box,
+                 // which ends the program) or holds no object: stop without a further message
 };
+
+// The notice of an outcome that ends a search without a window: sSearchTermsTooCommon for
+// NoTerms, sNothingFound for NothingFound; empty for Hits and DataError.
+std::u16string_view SearchOutcomeNotice(SearchOutcome outcome);
 
 // A set of proclamation numbers in ascending code-unit order ("0182" < "0182a" < "0183").
 // Numbers of four ASCII digits with an optional "a" or "b" are held as bits of a table
@@ -40,14 +46,21 @@ class NumberSet {
 };
 
 struct FulltextSearchResult {
-  SearchOutcome outcome = SearchOutcome::Abandoned;
+  SearchOutcome outcome = SearchOutcome::DataError;
   std::vector<std::u16string> hits;  // the result set, ascending; empty unless outcome is Hits
 };
 
-// cmdSearchFulltextExecute up to the result window: trims and splits the field's text, seeks every
-// term as a substring of every index word (logging each term and each word it is found in),
-// and intersects the terms' hit sets.
+// The term loop of cmdSearchFulltextExecute: trims and splits the field's text, seeks every term
+// as a substring of every index word (logging each term and each word it is found in), and
+// intersects the terms' hit sets. DataError when the stop words or the full-text index are none
+// or failed to load on the way.
 FulltextSearchResult SearchFulltextIndex(std::u16string_view field_text);
+
+// cmdSearchFulltextExecute up to its result window, the one call of the start window's command
+// and of `verbaluce-cd search`: SearchFulltextIndex and, for hits, the title index that the hit
+// list reads. A title index that cannot be read ends the search with DataError before any
+// window is made; one that holds no object leaves the hit list empty (FulltextHitLines).
+FulltextSearchResult RunFulltextSearch(std::u16string_view field_text);
 
 // The lines of the full-text hit list (ShowHits): number, a blank and the title, or
 // sNotYetTranslated when the title index has no title for the number. Empty when there is no

@@ -11,8 +11,10 @@
 #include "search/qztools_unicode.h"
 
 TopicSearchResult SearchTopicTable(std::u16string_view field_text) {
+  const std::uint64_t failures = SearchDataReadFailures();
   const std::unique_ptr<DArray> terms = SplitQuery(TrimWide(field_text));
-  if (!terms) return {};
+  // A stop-word set that failed while it was read stays loaded, but the program is ending.
+  if (!terms || SearchDataReadFailures() != failures) return {};
   if (terms->Count() == 0) return {SearchOutcome::NoTerms, {}};
   const DMap* table = GetTopicTable();
 

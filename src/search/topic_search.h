@@ -13,13 +13,15 @@
 class singleThema;
 
 struct TopicSearchResult {
-  SearchOutcome outcome = SearchOutcome::Abandoned;
+  SearchOutcome outcome = SearchOutcome::DataError;
   std::vector<std::string> keys;  // the result set: topic Keys in byte order; empty unless Hits
 };
 
-// cmdSearchThemesExecute up to the result window: trims and splits the field's text and keeps the
-// topics whose Title contains every term (logging each term and each title it is found in).
-// Throws the topic table's Error when its file cannot be opened or read.
+// cmdSearchThemesExecute up to the result window, the one call of the start window's command and
+// of `verbaluce-cd search --topics`: trims and splits the field's text and keeps the topics whose
+// Title contains every term (logging each term and each title it is found in). DataError when
+// the stop words are none or failed to load on the way. Throws the topic table's Error when its
+// file cannot be opened or read.
 TopicSearchResult SearchTopicTable(std::u16string_view field_text);
 
 // The topics of the result set that the topic table holds, in the set's order (ShowHits). The

@@ -1,94 +1,55 @@
 #include "verify/autorun_status.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QPointer>
-#include <QProgressBar>
-#include <QScreen>
-
 #include <algorithm>
-#include <mutex>
+#include <utility>
 
 #include "base/autorun_resource.h"
 
 TfrmStatusDialog* frmStatusDialog = nullptr;
 
-namespace {
-
-constexpr int kBorderWidth = 2;
-constexpr int kClientWidth = 312;
-constexpr int kClientHeight = 61;
-
-}  // namespace
-
-TfrmStatusDialog::TfrmStatusDialog(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool) {
-  setAttribute(Qt::WA_ShowWithoutActivating);
-  setAttribute(Qt::WA_QuitOnClose, false);
-  setFixedSize(kClientWidth + 2 * kBorderWidth, kClientHeight + 2 * kBorderWidth);
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, colours.color(QPalette::Button));
-  setPalette(colours);
-  setAutoFillBackground(true);
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(11);
-  setFont(font);
-  setWindowOpacity(192.0 / 255.0);
-
-  // The client area lies inside the border.
-  auto* client = new QWidget(this);
-  client->setGeometry(kBorderWidth, kBorderWidth, kClientWidth, kClientHeight);
-
-  Fortschritt = new QProgressBar(client);
-  Fortschritt->setObjectName(QStringLiteral("Fortschritt"));
-  Fortschritt->setGeometry(8, 48, 300, 8);
-  Fortschritt->setOrientation(Qt::Horizontal);
-  Fortschritt->setRange(0, 100);
-  Fortschritt->setTextVisible(false);
-
-  Hinweis = new QLabel(client);
-  Hinweis->setObjectName(QStringLiteral("Hinweis"));
-  Hinweis->setGeometry(8, 8, 300, 33);
-  Hinweis->setWordWrap(true);
-  Hinweis->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Hinweis->setAutoFillBackground(false);
-  Hinweis->setAttribute(Qt::WA_TranslucentBackground);
-
-  FormCreate();
+TfrmStatusDialog::TfrmStatusDialog() {
+  window_.width = kOuterWidth - 2 * kBorderWidth;
+  window_.height = kOuterHeight - 2 * kBorderWidth;
+  window_.font = PixelFont("Tahoma", 11);
+  looks_[static_cast<std::size_t>(StatusControl::Fortschritt)] = {.name = "Fortschritt", .bounds = {8, 48, 300, 8}};
+  looks_[static_cast<std::size_t>(StatusControl::Hinweis)] = {.name = "Hinweis", .bounds = {8, 8, 300, 33}};
 }
 
 void TfrmStatusDialog::FormCreate() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  std::optional<QRect> work_area;
-  QRect screen_rect;
-  if (screen) {
-    work_area = screen->availableGeometry();
-    screen_rect = screen->geometry();
+  const DesktopArea desktop = view_ ? view_->Desktop() : DesktopArea{};
+  looks_[static_cast<std::size_t>(StatusControl::Fortschritt)].position = 0;
+  if (view_) view_->ShowProgress();
+  PlaceForWorkArea(desktop.work_area, desktop.screen);
+  window_.caption = sStatusVerifyingCD;
+  if (view_) view_->ShowWindowLook();
+}
+
+void TfrmStatusDialog::PlaceForWorkArea(const std::optional<Rect>& work_area, const Rect& screen) {
+  if (!work_area || work_area->Empty()) {
+    left_ = 50;
+    top_ = 50;
+  } else {
+    left_ = screen.left + 16;
+    top_ = work_area->Bottom() - kOuterHeight - 16;
   }
-  Fortschritt->setValue(0);
-  PlaceForWorkArea(work_area, screen_rect);
-  setWindowTitle(QString::fromStdU16String(std::u16string(sStatusVerifyingCD)));
+  if (view_) view_->PlaceWindow(left_, top_);
 }
 
-void TfrmStatusDialog::PlaceForWorkArea(const std::optional<QRect>& work_area, const QRect& screen) {
-  if (!work_area || work_area->isEmpty()) {
-    move(50, 50);
-    return;
-  }
-  const int work_bottom = work_area->y() + work_area->height();  // the first row below it
-  move(screen.x() + 16, work_bottom - height() - 16);
+void TfrmStatusDialog::ReportProgress(std::u16string_view text, int progress) {
+  looks_[static_cast<std::size_t>(StatusControl::Hinweis)].text = text;
+  looks_[static_cast<std::size_t>(StatusControl::Fortschritt)].position = std::clamp(progress, 0, 100);
+  if (view_) view_->ShowProgress();
 }
 
-void TfrmStatusDialog::ReportProgress(const QString& text, int progress) {
-  Hinweis->setText(text);
-  Hinweis->repaint();
-  Fortschritt->setValue(std::clamp(progress, 0, 100));
-  Fortschritt->repaint();
-  repaint();
+void TfrmStatusDialog::HideStatus() {
+  visible_ = false;
+  if (view_) view_->SetWindowShown(false);
 }
 
-void TfrmStatusDialog::HideStatus() { hide(); }
+void TfrmStatusDialog::Show() {
+  visible_ = true;
+  if (view_) view_->SetWindowShown(true);
+}
 
 namespace {
 
@@ -96,58 +57,23 @@ namespace {
 class StatusWindowProgress : public VerificationProgress {
  public:
   void ReportProgress(std::u16string_view text, std::int32_t progress) override {
-    if (frmStatusDialog) frmStatusDialog->ReportProgress(QString::fromStdU16String(std::u16string(text)), progress);
+    if (frmStatusDialog) frmStatusDialog->ReportProgress(text, progress);
   }
   void HideStatus() override {
     if (frmStatusDialog) frmStatusDialog->HideStatus();
   }
 };
 
-// Hands calls to the application's event loop until the application goes away.
-struct MainThreadPoster {
-  std::mutex mutex;
-  QCoreApplication* target = nullptr;
-
-  bool Post(std::function<void()> call) {
-    std::lock_guard lock(mutex);
-    if (!target) return false;
-    return QMetaObject::invokeMethod(target, std::move(call), Qt::QueuedConnection);
-  }
-  void Close() {
-    std::lock_guard lock(mutex);
-    target = nullptr;
-  }
-};
-
-std::shared_ptr<MainThreadPoster> poster;
-QPointer<QCoreApplication> connected_application;
-
-// The loop has ended or the application is being destroyed: no posted call will run any more.
-void EndVerificationWithApplication() {
-  if (poster) poster->Close();
-  StopVerificationThread();
-}
+VerificationStarter installed_starter;
 
 }  // namespace
+
+void SetVerificationStarter(VerificationStarter starter) { installed_starter = std::move(starter); }
 
 void StartCDVerification() { StartCDVerification(VerificationOptions{}); }
 
 void StartCDVerification(VerificationOptions options) {
-  QCoreApplication* application = QCoreApplication::instance();
-  if (!application) return;
-  if (poster) poster->Close();
-  poster = std::make_shared<MainThreadPoster>();
-  poster->target = application;
-  if (connected_application != application) {
-    QObject::connect(application, &QCoreApplication::aboutToQuit, application, &EndVerificationWithApplication);
-    connected_application = application;
-  }
-  qRemovePostRoutine(EndVerificationWithApplication);
-  qAddPostRoutine(EndVerificationWithApplication);
-
+  if (!installed_starter) return;
   options.lower_priority = true;
-  auto current_poster = poster;
-  StartVerificationThread(std::make_shared<StatusWindowProgress>(),
-                          [current_poster](std::function<void()> call) { return current_poster->Post(std::move(call)); },
-                          std::move(options));
+  installed_starter(std::make_shared<StatusWindowProgress>(), std::move(options));
 }

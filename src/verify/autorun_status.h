@@ -1,47 +1,109 @@
-// The status window: a small borderless, semi-transparent window at the lower left of the
-// desktop that shows what the disc verification is doing and how far it has come.
+// The status window TfrmStatusDialog as behaviour, without a toolkit: a small borderless,
+// semi-transparent window at the lower left of the desktop that shows what the disc
+// verification is doing and how far it has come; the process-wide frmStatusDialog that the
+// verification's reports reach; and the start of the verification with those reports.
+//
+// The window layer's view (autorun_status_qt.h) places the label and the meter, attaches
+// itself, calls FormCreate and shows what the behaviour says; the application object installs
+// how the verification's reports reach its message loop (SetVerificationStarter).
 #pragma once
 
-#include <QRect>
-#include <QString>
-#include <QWidget>
-
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string_view>
 
+#include "base/window_layout.h"
 #include "verify/autorun_check.h"
 
-class QLabel;
-class QProgressBar;
+enum class StatusControl { Fortschritt, Hinweis };
+inline constexpr std::size_t kStatusControlCount = 2;
 
-class TfrmStatusDialog : public QWidget {
-  Q_OBJECT
+// The primary screen and its work area (the part of it that the task bar does not cover), in
+// screen coordinates; no work area when the system cannot tell it.
+struct DesktopArea {
+  Rect screen;
+  std::optional<Rect> work_area;
+};
+
+// What the status window asks of its view.
+class StatusWindowView {
  public:
-  explicit TfrmStatusDialog(QWidget* parent = nullptr);
+  virtual ~StatusWindowView() = default;
+  virtual DesktopArea Desktop() const = 0;
+  // The window's caption has changed: show it again.
+  virtual void ShowWindowLook() = 0;
+  // Hinweis and Fortschritt have changed: show them at once (the verification waits meanwhile).
+  virtual void ShowProgress() = 0;
+  // Moves the window's outer top-left corner to a screen point.
+  virtual void PlaceWindow(int left, int top) = 0;
+  virtual void SetWindowShown(bool shown) = 0;
+};
 
-  // Places the window 16 pixels from the screen's left edge with its lower edge 16 pixels above
-  // the work area's bottom; at 50, 50 when the work area is not known.
-  void PlaceForWorkArea(const std::optional<QRect>& work_area, const QRect& screen);
+class TfrmStatusDialog {
+ public:
+  // The design's description: visible, the meter at 0, Hinweis empty.
+  TfrmStatusDialog();
+  TfrmStatusDialog(const TfrmStatusDialog&) = delete;
+  TfrmStatusDialog& operator=(const TfrmStatusDialog&) = delete;
 
-  // The verification's reports, on the main thread: the label's text and the meter's value
-  // (drawn as 0 below 0 and as full above 100), both repainted at once.
-  void ReportProgress(const QString& text, int progress);
-  // The verification has run to its end.
+  // The view the window reaches (borrowed; nullptr: none). A view attaches itself for its lifetime.
+  void SetView(StatusWindowView* view) { view_ = view; }
+
+  // No border icons, a border of 2 pixels around the client area, always on top, alpha blending
+  // with 192 of 255.
+  static constexpr int kBorderWidth = 2;
+  static constexpr int kAlphaBlendValue = 192;
+  static constexpr int kOuterWidth = 312 + 2 * kBorderWidth;
+  static constexpr int kOuterHeight = 61 + 2 * kBorderWidth;
+
+  const WindowLook& Window() const { return window_; }
+  const ControlLook& Look(StatusControl control) const { return looks_[static_cast<std::size_t>(control)]; }
+  bool Visible() const { return visible_; }
+  // The window's outer top-left corner on the screen, as last placed.
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+
+  // Asks the view for the desktop, sets the meter to 0, places the window and sets its title.
+  void FormCreate();
+
+  // 16 pixels from the screen's left edge with its lower edge 16 pixels above the work area's
+  // bottom; at 50, 50 when the work area is not known.
+  void PlaceForWorkArea(const std::optional<Rect>& work_area, const Rect& screen);
+
+  // The verification's reports, on the main thread: the label's text and the meter's value, which
+  // the meter draws as 0 below 0 and as full above 100; both are shown at once.
+  void ReportProgress(std::u16string_view text, int progress);
+  // The verification has run to its end: the window is hidden.
   void HideStatus();
-
-  QLabel* Hinweis = nullptr;
-  QProgressBar* Fortschritt = nullptr;
+  void Show();
 
  private:
-  void FormCreate();
+  StatusWindowView* view_ = nullptr;
+  WindowLook window_;
+  std::array<ControlLook, kStatusControlCount> looks_;
+  bool visible_ = true;
+  int left_ = 0;
+  int top_ = 0;
 };
 
 // The process-wide status window, created after the start window (visible).
 extern TfrmStatusDialog* frmStatusDialog;
 
-// Starts the verification thread; its progress reaches frmStatusDialog through the main loop
-// (looked up at each report, since the window is created after the start window). Called by the
-// start window's creation (its last step). The thread is stopped and waited for when the
-// application ends its loop or is destroyed.
+// How the window layer runs a verification with its message loop: starts the verification
+// thread (StartVerificationThread) with the reports of main_thread handed to the loop, and stops
+// it when the loop ends.
+using VerificationStarter =
+    std::function<void(std::shared_ptr<VerificationProgress> main_thread, VerificationOptions options)>;
+// Installed by the application object (nullptr removes it). Main thread only.
+void SetVerificationStarter(VerificationStarter starter);
+
+// Starts the verification thread at lower priority through the installed starter; its reports
+// reach frmStatusDialog on the main thread (looked up at each report, since the window is created
+// after the start window). Called by the start window's creation (its last step). Without a
+// starter (no message loop to report to) nothing starts.
 void StartCDVerification();
 // The same with other options (tests: another trusted key).
 void StartCDVerification(VerificationOptions options);

@@ -97,7 +97,7 @@ TEST_F(FulltextSearchTest, MissingStopWordsShowTheReadErrorAndAbandonTheSearch) 
   std::filesystem::remove("09_data/qzs.od");
   for (std::u16string_view query : {u"amore", u""}) {
     const FulltextSearchResult result = SearchFulltextIndex(query);
-    EXPECT_EQ(result.outcome, SearchOutcome::Abandoned);
+    EXPECT_EQ(result.outcome, SearchOutcome::DataError);
   }
   ASSERT_EQ(boxes().size(), 2u);  // tried again at the second search
   EXPECT_EQ(boxes()[0].caption, sErrorCaption);
@@ -109,15 +109,52 @@ TEST_F(FulltextSearchTest, MissingIndexAbandonsTheSearchAfterTheReadError) {
   std::filesystem::remove("09_data/qz.od");
   EXPECT_EQ(SearchFulltextIndex(u"a b").outcome, SearchOutcome::NoTerms);  // not needed yet
   EXPECT_TRUE(boxes().empty());
-  EXPECT_EQ(SearchFulltextIndex(u"amore").outcome, SearchOutcome::Abandoned);
+  EXPECT_EQ(SearchFulltextIndex(u"amore").outcome, SearchOutcome::DataError);
   EXPECT_EQ(boxes().size(), 1u);
 }
 
 TEST_F(FulltextSearchTest, IndexWithNullObjectEndsTheSearchSilently) {
   WriteFile("09_data/qz.od", std::string(1, '\0'));
-  EXPECT_EQ(SearchFulltextIndex(u"amore").outcome, SearchOutcome::Abandoned);
+  EXPECT_EQ(SearchFulltextIndex(u"amore").outcome, SearchOutcome::DataError);
   EXPECT_TRUE(boxes().empty());
   EXPECT_FALSE(TerminationRequested());
+}
+
+TEST_F(FulltextSearchTest, StopWordsThatFailWhileTheyAreReadEndTheSearchAsADataError) {
+  DSet stop_words;
+  stop_words.Insert(Atom::WideString(u"CHE"));
+  stop_words.Insert(Atom::String("PER"));  // not a wide string: reading the set fails
+  WriteObjectFile("09_data/qzs.od", &stop_words);
+  EXPECT_EQ(SearchFulltextIndex(u"amore").outcome, SearchOutcome::DataError);
+  EXPECT_EQ(boxes().size(), 1u);
+  EXPECT_TRUE(TerminationRequested());
+}
+
+TEST_F(FulltextSearchTest, TheCommandsSearchLoadsTheTitleIndexForHits) {
+  std::filesystem::remove("09_data/qzt.od");
+  EXPECT_EQ(RunFulltextSearch(u"amore xyz").outcome, SearchOutcome::NothingFound);  // no list to fill
+  EXPECT_TRUE(boxes().empty());
+  const FulltextSearchResult result = RunFulltextSearch(u"amore");
+  EXPECT_EQ(result.outcome, SearchOutcome::DataError);
+  EXPECT_TRUE(result.hits.empty());
+  EXPECT_EQ(boxes().size(), 1u);
+}
+
+TEST_F(FulltextSearchTest, TheCommandsSearchKeepsItsHitsWhenTheTitleIndexHoldsNoObject) {
+  WriteFile("09_data/qzt.od", std::string(1, '\0'));
+  const FulltextSearchResult result = RunFulltextSearch(u"amore");
+  EXPECT_EQ(result.outcome, SearchOutcome::Hits);
+  EXPECT_EQ(result.hits, (Numbers{u"0182", u"0183"}));
+  EXPECT_TRUE(FulltextHitLines(result.hits).empty());
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_FALSE(TerminationRequested());
+}
+
+TEST(SearchOutcomeNotice, IsTheNoticeOfAnEndWithoutWindow) {
+  EXPECT_EQ(SearchOutcomeNotice(SearchOutcome::NoTerms), sSearchTermsTooCommon);
+  EXPECT_EQ(SearchOutcomeNotice(SearchOutcome::NothingFound), sNothingFound);
+  EXPECT_TRUE(SearchOutcomeNotice(SearchOutcome::Hits).empty());
+  EXPECT_TRUE(SearchOutcomeNotice(SearchOutcome::DataError).empty());
 }
 
 TEST(NumberSet, KeepsCodeUnitOrderAndIntersects) {

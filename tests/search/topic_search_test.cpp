@@ -4,6 +4,7 @@
 
 #include "base/autorun_resource.h"
 #include "base/errors.h"
+#include "base/termination.h"
 #include "diag/log_capture.h"
 #include "search/search_fixture.h"
 #include "search/topic_search.h"
@@ -73,6 +74,13 @@ TEST_F(TopicSearchTest, TopicTableIsNotReadForAQueryWithoutTerms) {
   // The table stays as it was filled (empty): later searches find nothing.
   WriteFile("07_HTML/themen.tab", kTopics);
   EXPECT_EQ(SearchTopicTable(u"amore").outcome, SearchOutcome::NothingFound);
+}
+
+TEST_F(TopicSearchTest, MissingStopWordsEndTheSearchAsADataError) {
+  std::filesystem::remove("09_data/qzs.od");
+  EXPECT_EQ(SearchTopicTable(u"amore").outcome, SearchOutcome::DataError);
+  EXPECT_EQ(boxes().size(), 1u);
+  EXPECT_TRUE(TerminationRequested());
 }
 
 TEST_F(TopicSearchTest, HitTopicsComeInTheOrderOfTheResultSet) {

@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-#include "app/autorun_errorform_unicode.h"
+#include "app/autorun_errorform_unicode_qt.h"
 #include "base/errors.h"
 #include "base/message_box.h"
 #include "base/termination.h"

@@ -1,4 +1,4 @@
-#include "app/autorun_errorform_unicode.h"
+#include "app/autorun_errorform_unicode_qt.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +27,11 @@ struct SeenDialog {
 
 // Runs ShowNotice and answers its dialog with answer, recording what it showed.
 SeenDialog ShowAndRecord(const std::function<void()>& show,
-                         const std::function<void(TfrmErrorDialogUnicode*)>& answer =
-                             [](TfrmErrorDialogUnicode* d) { d->btnClose->click(); }) {
+                         const std::function<void(NoticeDialogQt*)>& answer =
+                             [](NoticeDialogQt* d) { d->btnClose->click(); }) {
   SeenDialog seen;
   uitest::ModalAnswerer answerer([&](QWidget* modal) {
-    auto* dialog = qobject_cast<TfrmErrorDialogUnicode*>(modal);
+    auto* dialog = qobject_cast<NoticeDialogQt*>(modal);
     seen.is_message_dialog = dialog != nullptr;
     if (!dialog) {
       modal->close();
@@ -92,16 +92,16 @@ TEST(ShowNotice, LongTextIsCutOffAndTheDialogKeepsItsSize) {
 
 TEST(ShowNotice, TheCloseBoxEndsTheCallToo) {
   const SeenDialog seen =
-      ShowAndRecord([] { ShowNotice(u"x"); }, [](TfrmErrorDialogUnicode* d) { d->close(); });
+      ShowAndRecord([] { ShowNotice(u"x"); }, [](NoticeDialogQt* d) { d->close(); });
   EXPECT_TRUE(seen.is_message_dialog);
 }
 
 TEST(ShowNotice, EachCallShowsItsOwnDialogAndDestroysIt) {
-  std::vector<QPointer<TfrmErrorDialogUnicode>> dialogs;
+  std::vector<QPointer<NoticeDialogQt>> dialogs;
   std::vector<QString> texts;
   {
     uitest::ModalAnswerer answerer([&](QWidget* modal) {
-      auto* dialog = qobject_cast<TfrmErrorDialogUnicode*>(modal);
+      auto* dialog = qobject_cast<NoticeDialogQt*>(modal);
       ASSERT_NE(dialog, nullptr);
       // The dialog of the first call is gone before the second shows.
       for (const auto& earlier : dialogs) EXPECT_TRUE(earlier.isNull());

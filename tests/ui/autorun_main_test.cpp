@@ -1,4 +1,5 @@
 #include "app/autorun_main.h"
+#include "app/autorun_main_qt.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,13 @@
 #include <fstream>
 
 #include "app/autorun_controls_qt.h"
-#include "app/autorun_errorform_unicode.h"
+#include "app/autorun_errorform_unicode_qt.h"
 #include "base/check_failed.h"
 #include "base/message_box.h"
 #include "base/termination.h"
 #include "ui/start_window_helpers.h"
 #include "verify/autorun_error.h"
+#include "verify/autorun_error_qt.h"
 
 namespace fs = std::filesystem;
 using uitest::Launch;
@@ -34,7 +36,7 @@ class StartWindowTest : public ::testing::Test {
     ResetTerminationRequest();
   }
 
-  std::unique_ptr<TfrmMain> Create() { return uitest::CreateStartWindow(); }
+  std::unique_ptr<uitest::StartWindow> Create() { return uitest::CreateStartWindow(); }
 
   Launch Opened(const std::string& folder, const std::string& file) const {
     return {folder.empty() ? disc.Root() : disc.Path(folder), "open", file};
@@ -60,7 +62,7 @@ class NoticeRecorder {
  public:
   NoticeRecorder()
       : answerer_([this](QWidget* modal) {
-          if (auto* dialog = qobject_cast<TfrmErrorDialogUnicode*>(modal))
+          if (auto* dialog = qobject_cast<NoticeDialogQt*>(modal))
             texts.push_back(dialog->lblText->text());
           modal->close();
         }) {}
@@ -71,7 +73,7 @@ class NoticeRecorder {
 };
 
 template <typename T>
-T* Find(TfrmMain& window, const char* name) {
+T* Find(MainWindowQt& window, const char* name) {
   T* found = window.findChild<T*>(QString::fromLatin1(name));
   EXPECT_NE(found, nullptr) << name;
   return found;
@@ -301,8 +303,8 @@ TEST_F(StartWindowTest, TabOrderAndInitialFocus) {
 TEST_F(StartWindowTest, CreationSelectsTheNumberField) {
   auto window = Create();
   EXPECT_EQ(window->SucheKundgabe->selectedText(), QStringLiteral("0182"));
-  EXPECT_FALSE(window->SearchFieldSelected);
-  EXPECT_FALSE(window->BookletMenuBuilt);
+  EXPECT_FALSE(window->Form().SearchFieldSelected);
+  EXPECT_FALSE(window->Form().BookletMenuBuilt);
 }
 
 TEST_F(StartWindowTest, EnteringByKeyboardSelectsAllSoTypingReplacesTheText) {
@@ -311,7 +313,7 @@ TEST_F(StartWindowTest, EnteringByKeyboardSelectsAllSoTypingReplacesTheText) {
   uitest::KeyClick(Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget(), window->SucheVolltext);
   EXPECT_EQ(window->SucheVolltext->selectedText(), QStringLiteral("Parole di ricerca"));
-  EXPECT_TRUE(window->SearchFieldSelected);
+  EXPECT_TRUE(window->Form().SearchFieldSelected);
   uitest::Type(QStringLiteral("amore"));
   EXPECT_EQ(window->SucheVolltext->text(), QStringLiteral("amore"));
 }
@@ -325,7 +327,7 @@ TEST_F(StartWindowTest, FirstClickAfterEnteringSelectsAllTheSecondPlacesTheCaret
   uitest::Click(field, inside);
   ASSERT_EQ(QApplication::focusWidget(), field);
   EXPECT_EQ(field->selectedText(), QStringLiteral("Parole di ricerca"));
-  EXPECT_FALSE(window->SelectOnNextClick);
+  EXPECT_FALSE(window->Form().SelectOnNextClick);
 
   uitest::Click(field, inside);
   EXPECT_TRUE(field->selectedText().isEmpty());
@@ -386,7 +388,7 @@ TEST_F(StartWindowTest, FirstActivationFillsTheBookletMenuOnce) {
   }
 
   ASSERT_TRUE(uitest::ShowAndActivate(window.get()));
-  EXPECT_TRUE(window->BookletMenuBuilt);
+  EXPECT_TRUE(window->Form().BookletMenuBuilt);
   QEvent again(QEvent::WindowActivate);
   QApplication::sendEvent(window.get(), &again);
 
@@ -418,7 +420,7 @@ TEST_F(StartWindowTest, BookletButtonShowsThePopupOverItsLowerLeftCorner) {
 
 TEST_F(StartWindowTest, ChoosingABookletOpensItsFile) {
   auto window = Create();
-  window->FormActivate();
+  window->Form().FormActivate();
   window->mnuBoekjes3->actions()[8]->trigger();   // position 69, "70/1"
   window->mnuBoekjes2->actions()[16]->trigger();  // position 47, "48", the file of part 1
   EXPECT_EQ(disc.Launches(),
@@ -477,12 +479,12 @@ TEST_F(StartWindowTest, OpenAndPrintByNumber) {
                 QStringLiteral("La Comunicazione numero 7 non è stata ancora tradotta oppure è andata "
                                "perduta. La preghiamo di scegliere un’altra Comunicazione.")}));
   EXPECT_EQ(disc.Launches().size(), 2u);
-  EXPECT_TRUE(window->PrintProclamation(u"0182"));
+  EXPECT_TRUE(window->Form().PrintProclamation(u"0182"));
 }
 
 TEST_F(StartWindowTest, AfterAVerificationFailureDocumentsEndTheProgramButPrintingWorks) {
   auto window = Create();
-  window->FormActivate();
+  window->Form().FormActivate();
   CheckFailed = true;
   const std::function<void()> document_commands[] = {
       [&] { window->btnInstallAcrobat->click(); },   [&] { window->btnInstallSoftware->click(); },
@@ -511,10 +513,11 @@ TEST_F(StartWindowTest, TimerShowsTheWrongCDWindowOnce) {
   auto window = Create();
   EXPECT_TRUE(window->Timer1->isActive());
   EXPECT_EQ(window->Timer1->interval(), 50);
-  TfrmError error_window;
-  frmError = &error_window;
+  TfrmError error_form;
+  WrongCdWindowQt error_window(error_form);
+  frmError = &error_form;
 
-  window->Timer1Timer();
+  window->Form().Timer1Timer();
   EXPECT_FALSE(error_window.isVisible());
   EXPECT_TRUE(window->Timer1->isActive());
 
@@ -542,11 +545,11 @@ TEST_F(StartWindowTest, ClosingDeletesPrintedCopiesOfThisAndEarlierRuns) {
   fs::permissions(temp / "qz0001.pdf", fs::perms::owner_read);  // read-only is deleted too
 
   int closed = 0;
-  QObject::connect(window.get(), &TfrmMain::Closed, [&closed] { ++closed; });
+  QObject::connect(window.get(), &MainWindowQt::Closed, [&closed] { ++closed; });
   window->btnClose->click();
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(window->isVisible());
-  EXPECT_FALSE(window->Unzip.IsOpen());
+  EXPECT_FALSE(window->Form().Unzip.IsOpen());
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(temp)) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
@@ -579,7 +582,7 @@ TEST_F(StartWindowTest, UnreadableArchiveIsReportedAndTheRestOfCreationSkipped) 
     // Steps after the archive did not run: the install buttons keep their design places.
     EXPECT_EQ(window->btnInstallAcrobat->y(), 64);
     EXPECT_FALSE(window->btnInstallSoftware->isHidden());
-    EXPECT_FALSE(window->Unzip.IsOpen());
+    EXPECT_FALSE(window->Form().Unzip.IsOpen());
 
     NoticeRecorder notices;
     window->cmdPrintRevelation->trigger();
@@ -593,7 +596,7 @@ TEST_F(StartWindowTest, MissingRegistrySignatureRequestsTerminationAndCreationGo
   disc.Remove("setup.exe");
   auto window = Create();
   EXPECT_TRUE(TerminationRequested());
-  EXPECT_TRUE(window->Unzip.IsOpen());
+  EXPECT_TRUE(window->Form().Unzip.IsOpen());
   EXPECT_EQ(window->btnInstallAcrobat->y(), 88);
 }
 

@@ -18,12 +18,14 @@
 #include <string>
 
 #include "app/autorun_main.h"
+#include "app/autorun_main_qt.h"
 #include "base/cd_paths.h"
 #include "base/check_failed.h"
 #include "base/termination.h"
 #include "ui/start_window_helpers.h"
 #include "verify/autorun_check.h"
 #include "verify/autorun_status.h"
+#include "verify/autorun_status_qt.h"
 
 namespace fs = std::filesystem;
 
@@ -76,23 +78,27 @@ TEST(WindowCloseDuringVerification, StopsTheThreadAndLeavesNothingBehind) {
   DemoDisc disc;
   CheckFailed = false;
   auto status_dialog = std::make_unique<TfrmStatusDialog>();
+  auto status_view = std::make_unique<StatusWindowQt>(*status_dialog);
   frmStatusDialog = status_dialog.get();
-  frmStatusDialog->show();
-  auto frmMain = std::make_unique<TfrmMain>();  // opens the archive, starts the verification
-  frmMain->show();
+  frmStatusDialog->Show();
+  auto frmMain = std::make_unique<TfrmMain>();
+  auto main_view = std::make_unique<MainWindowQt>(*frmMain);  // opens the archive, starts the verification
+  main_view->show();
   std::ofstream(disc.TempFolder() / "qz0182.pdf") << "a printed copy";
 
   // The checks have begun; from here on the thread waits for a main loop that no longer turns.
   ASSERT_TRUE(uitest::WaitUntil(
-      [] { return frmStatusDialog->Hinweis->text() == QStringLiteral("Verifying Installation...."); }));
+      [&] { return status_view->Hinweis->text() == QStringLiteral("Verifying Installation...."); }));
   ASSERT_TRUE(VerificationThreadRunning());
 
   // The user closes the start window while the thread goes on; then the status window goes
   // too, with the thread still reporting; then the program's end stops the thread.
-  frmMain->close();
+  main_view->close();
+  main_view.reset();
   frmMain.reset();
-  uitest::WaitUntil([] { return frmStatusDialog->Fortschritt->value() >= 60; });
+  uitest::WaitUntil([&] { return status_view->Fortschritt->value() >= 60; });
   frmStatusDialog = nullptr;
+  status_view.reset();
   status_dialog.reset();
   const int reports_after = 20;  // reports that arrive for a window that is gone
   for (int i = 0; i < reports_after && VerificationThreadRunning(); ++i)

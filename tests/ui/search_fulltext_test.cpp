@@ -14,6 +14,7 @@
 #include "base/autorun_resource.h"
 #include "base/widget_text_qt.h"
 #include "search/SuchVolltext_Unicode.h"
+#include "search/SuchVolltext_Unicode_qt.h"
 #include "search/search_fixture.h"
 #include "search/search_modal.h"
 
@@ -50,7 +51,7 @@ TEST_F(FulltextWindowTest, SearchShowsTheHitsAndTheQueryAsTyped) {
   QStringList lines;
   bool modal = false;
   OnNextModal([&](QWidget* window) {
-    auto* w = qobject_cast<TfrmSuchVolltext*>(window);
+    auto* w = qobject_cast<FulltextWindowQt*>(window);
     ASSERT_NE(w, nullptr);
     modal = w->isModal();
     caption = w->windowTitle();
@@ -66,7 +67,7 @@ TEST_F(FulltextWindowTest, SearchShowsTheHitsAndTheQueryAsTyped) {
   EXPECT_EQ(notify, Q(FormatText(sFulltextResultIntro, u"  Mor\tamorE ")));
   EXPECT_EQ(lines, (QStringList{"0182 L’amore di Dio", "0183 La pace"}));
   EXPECT_TRUE(notices_.empty());
-  EXPECT_EQ(LiveWindows<TfrmSuchVolltext>(), 0);
+  EXPECT_EQ(LiveWindows<FulltextWindowQt>(), 0);
 }
 
 TEST_F(FulltextWindowTest, NothingFoundShowsTheNoticeAndNoWindow) {
@@ -141,17 +142,22 @@ class ResultWindowTest : public FulltextWindowTest {
  protected:
   void SetUp() override {
     FulltextWindowTest::SetUp();
-    window_ = std::make_unique<TfrmSuchVolltext>(nullptr, RecordPrint());
-    window_->SetSearchText(u"mor");
-    window_->ShowHits({u"0182", u"0182a", u"0190"});
+    form_ = std::make_unique<TfrmSuchVolltext>(RecordPrint());
+    window_ = std::make_unique<FulltextWindowQt>(nullptr, *form_);
+    form_->SetSearchText(u"mor");
+    form_->ShowHits({u"0182", u"0182a", u"0190"});
     list_ = window_->findChild<QListWidget*>("BegriffBox");
     window_->show();
   }
-  void TearDown() override { window_.reset(); }
+  void TearDown() override {
+    window_.reset();
+    form_.reset();
+  }
 
   void Click(const char* button) { window_->findChild<QPushButton*>(button)->click(); }
 
-  std::unique_ptr<TfrmSuchVolltext> window_;
+  std::unique_ptr<TfrmSuchVolltext> form_;
+  std::unique_ptr<FulltextWindowQt> window_;
   QListWidget* list_ = nullptr;
 };
 
@@ -159,7 +165,7 @@ TEST_F(ResultWindowTest, WithoutSelectionOpenAndPrintDoNothing) {
   QPointer<QTimer> watch = OnNextModal([](QWidget* w) { w->close(); });
   Click("btnDisplay");
   Click("btnPrint");
-  window_->cmdOpenRevelationExecute();
+  form_->cmdOpenRevelationExecute();
   delete watch;
   EXPECT_TRUE(printed_.empty());
   EXPECT_EQ(ShellLog(), "");
@@ -208,7 +214,7 @@ TEST_F(ResultWindowTest, PrintPassesTheNumberOfTheSelectedLine) {
 }
 
 TEST_F(ResultWindowTest, ControlsCarryTheProgramTexts) {
-  EXPECT_EQ(window_->SearchText(), u"mor");
+  EXPECT_EQ(form_->SearchText, u"mor");
   EXPECT_EQ(window_->findChild<QPushButton*>("btnDisplay")->text(), Q(sAnnouncements));
   EXPECT_EQ(window_->findChild<QPushButton*>("btnPrint")->text(), Q(sPrint));
   EXPECT_EQ(window_->findChild<QPushButton*>("btnClose")->text(), Q(sWindow));
@@ -218,7 +224,8 @@ TEST_F(ResultWindowTest, ControlsCarryTheProgramTexts) {
 }
 
 TEST_F(FulltextWindowTest, ControlsSitWhereTheWindowPlacesThem) {
-  TfrmSuchVolltext window(nullptr, {});
+  TfrmSuchVolltext form({});
+  FulltextWindowQt window(nullptr, form);
   EXPECT_EQ(window.size(), QSize(339, 453));
   EXPECT_EQ(window.minimumSize(), window.maximumSize());  // a fixed dialog border
   EXPECT_EQ(window.font().family(), "Times New Roman");
@@ -249,7 +256,7 @@ TEST_F(FulltextWindowTest, ControlsSitWhereTheWindowPlacesThem) {
   }
   const auto* notify = window.findChild<QLabel*>("txtNotify");
   EXPECT_TRUE(notify->wordWrap());
-  window.ShowHits({u"0182", u"0190"});
+  form.ShowHits({u"0182", u"0190"});
   window.show();
   const auto* list = window.findChild<QListWidget*>("BegriffBox");
   EXPECT_FALSE(list->isSortingEnabled());
@@ -257,7 +264,8 @@ TEST_F(FulltextWindowTest, ControlsSitWhereTheWindowPlacesThem) {
 }
 
 TEST(ResultWindowGlyphs, AreThoseOfTheStartWindowsImageList) {
-  TfrmSuchVolltext window(nullptr, {});
+  TfrmSuchVolltext form({});
+  FulltextWindowQt window(nullptr, form);
   const auto pixel = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
   const auto glyph = [&](const char* name) { return pixel(window.findChild<QPushButton*>(name)->icon()); };
   EXPECT_EQ(glyph("btnDisplay"), pixel(ImageListGlyph(10)));

@@ -14,6 +14,7 @@
 #include "base/errors.h"
 #include "base/widget_text_qt.h"
 #include "search/SuchThemen_Unicode.h"
+#include "search/SuchThemen_Unicode_qt.h"
 #include "search/search_fixture.h"
 #include "search/search_modal.h"
 #include "search/topic_search.h"
@@ -44,17 +45,20 @@ class TopicWindowTest : public search_fixture::SearchDisc {
     WriteFile("07_HTML/themen.tab", kTopics);
   }
 
-  std::unique_ptr<TfrmSuchThemen> Window(std::u16string_view query) {
-    auto window = std::make_unique<TfrmSuchThemen>(nullptr, [this](const std::u16string& number) {
+  std::unique_ptr<TopicWindowQt> Window(std::u16string_view query) {
+    form_ = std::make_unique<TfrmSuchThemen>([this](const std::u16string& number) {
       printed_.push_back(number);
       return true;
     });
-    window->ShowHits(SearchTopicTable(query).keys);
-    window->SetSearchText(std::u16string(query));
+    form_->ShowHits(SearchTopicTable(query).keys);
+    form_->SetSearchText(std::u16string(query));
+    auto window = std::make_unique<TopicWindowQt>(nullptr, *form_);
     window->show();
     return window;
   }
 
+  // The behaviour of the window that Window made; it outlives the window (declared first).
+  std::unique_ptr<TfrmSuchThemen> form_;
   std::vector<std::u16string> printed_;
 };
 
@@ -63,7 +67,7 @@ TEST_F(TopicWindowTest, SearchShowsTheHitTitlesAndTheQueryAsTyped) {
   QStringList hits, proclamations;
   std::vector<std::u16string> notices;
   OnNextModal([&](QWidget* window) {
-    auto* w = qobject_cast<TfrmSuchThemen*>(window);
+    auto* w = qobject_cast<TopicWindowQt*>(window);
     ASSERT_NE(w, nullptr);
     caption = w->windowTitle();
     notify = w->findChild<QLabel*>("txtNotify")->text();
@@ -77,7 +81,7 @@ TEST_F(TopicWindowTest, SearchShowsTheHitTitlesAndTheQueryAsTyped) {
   EXPECT_EQ(hits, (QStringList{"L'AMORE E LA PACE", "AMORE DIVINO", "AMORE SENZA NUMERI"}));
   EXPECT_EQ(proclamations, QStringList());  // nothing selected yet
   EXPECT_TRUE(notices.empty());
-  EXPECT_EQ(LiveWindows<TfrmSuchThemen>(), 0);
+  EXPECT_EQ(LiveWindows<TopicWindowQt>(), 0);
 
   SearchThemes(nullptr, u"di", {}, [&](const std::u16string& text) { notices.push_back(text); });
   SearchThemes(nullptr, u"amore cuore", {}, [&](const std::u16string& text) { notices.push_back(text); });
@@ -185,8 +189,8 @@ TEST_F(TopicWindowTest, ControlsCarryTheProgramTexts) {
   EXPECT_EQ(window->findChild<QPushButton*>("btnClose")->text(), Q(sWindow));
   EXPECT_EQ(window->findChild<QPushButton*>("btnDisplay")->text(), Q(sAnnouncements));
   EXPECT_EQ(window->findChild<QPushButton*>("btnPrint")->text(), Q(sPrint));
-  EXPECT_EQ(window->HitTopics().size(), 3u);
-  EXPECT_EQ(window->SearchText(), u"amore");
+  EXPECT_EQ(window->Form().HitTopics.size(), 3u);
+  EXPECT_EQ(window->Form().SearchText, u"amore");
 }
 
 TEST_F(TopicWindowTest, ControlsSitWhereTheWindowPlacesThem) {

@@ -16,7 +16,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/autorun_main.h"
 #include "base/check_failed.h"
 #include "fixtures/file_io.h"
 #include "verify/autorun_check.h"
@@ -88,8 +87,8 @@ void PrintTo(const Launch& launch, std::ostream* out) {
   *out << "{" << launch.working_directory << ", " << launch.verb << ", \"" << launch.file << "\"}";
 }
 
-std::unique_ptr<TfrmMain> CreateStartWindow() {
-  auto window = std::make_unique<TfrmMain>();
+std::unique_ptr<StartWindow> CreateStartWindow() {
+  auto window = std::make_unique<StartWindow>();
   StopVerificationThread();
   CheckFailed = false;
   return window;

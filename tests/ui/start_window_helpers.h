@@ -15,11 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "app/autorun_main.h"
+#include "app/autorun_main_qt.h"
 #include "fixtures/scoped_state.h"
 #include "fixtures/temp_folder.h"
 
 class QWidget;
-class TfrmMain;
 
 namespace uitest {
 
@@ -66,9 +67,19 @@ class TempDisc {
   std::unique_ptr<test_fixtures::ScopedCurrentDir> cd_;
 };
 
+// The start window as the program makes it: its behaviour (Form()), then its Qt view over it,
+// which goes first.
+struct StartWindowForm {
+  TfrmMain form;
+};
+class StartWindow : private StartWindowForm, public MainWindowQt {
+ public:
+  StartWindow() : MainWindowQt(form) {}
+};
+
 // Creates the start window in the current directory the way the tests need it: the verification
 // it starts is stopped at once and its verdict forgotten, so that only the test sets CheckFailed.
-std::unique_ptr<TfrmMain> CreateStartWindow();
+std::unique_ptr<StartWindow> CreateStartWindow();
 
 // Processes events until the condition holds or about five seconds have passed.
 bool WaitUntil(const std::function<bool()>& condition);

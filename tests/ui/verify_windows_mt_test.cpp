@@ -12,6 +12,7 @@
 #include "ui/verify_windows_helpers.h"
 #include "verify/autorun_check.h"
 #include "verify/autorun_status.h"
+#include "verify/autorun_status_qt.h"
 
 using namespace verify_ui_test;
 
@@ -21,13 +22,16 @@ class VerificationWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CheckFailed = false;
-    frmStatusDialog = new TfrmStatusDialog;
-    frmStatusDialog->show();
+    form_ = std::make_unique<TfrmStatusDialog>();
+    window_ = std::make_unique<StatusWindowQt>(*form_);
+    frmStatusDialog = form_.get();
+    window_->show();
   }
   void TearDown() override {
     StopVerificationThread();
-    delete frmStatusDialog;
     frmStatusDialog = nullptr;
+    window_.reset();
+    form_.reset();
     CheckFailed = false;
   }
   // Runs the event loop until the verification thread has finished and its reports have run.
@@ -41,15 +45,18 @@ class VerificationWindowTest : public ::testing::Test {
     QCoreApplication::processEvents();
     ASSERT_FALSE(VerificationThreadRunning());
   }
+
+  std::unique_ptr<TfrmStatusDialog> form_;
+  std::unique_ptr<StatusWindowQt> window_;
 };
 
 TEST_F(VerificationWindowTest, PassingRunHidesTheStatusWindow) {
   ScopedDisc disc(TestKey().key);
   RunVerification(TestKey().key.public_key);
   EXPECT_FALSE(CheckFailed);
-  EXPECT_TRUE(frmStatusDialog->isHidden());
-  EXPECT_EQ(frmStatusDialog->Hinweis->text(), QStringLiteral("Verifying Installation...."));
-  EXPECT_EQ(frmStatusDialog->Fortschritt->value(), 100);
+  EXPECT_TRUE(window_->isHidden());
+  EXPECT_EQ(window_->Hinweis->text(), QStringLiteral("Verifying Installation...."));
+  EXPECT_EQ(window_->Fortschritt->value(), 100);
 }
 
 TEST_F(VerificationWindowTest, FailedDecryptionLeavesTheStatusShown) {
@@ -57,9 +64,9 @@ TEST_F(VerificationWindowTest, FailedDecryptionLeavesTheStatusShown) {
   const GeneratedKey other = GenerateSigningKey(512);
   RunVerification(other.key.public_key);
   EXPECT_TRUE(CheckFailed);
-  EXPECT_TRUE(frmStatusDialog->isVisible());
-  EXPECT_EQ(frmStatusDialog->Hinweis->text(), QStringLiteral("Unpacking File Information...."));
-  EXPECT_EQ(frmStatusDialog->Fortschritt->value(), 35);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(window_->Hinweis->text(), QStringLiteral("Unpacking File Information...."));
+  EXPECT_EQ(window_->Fortschritt->value(), 35);
 }
 
 }  // namespace

@@ -19,10 +19,12 @@
 #include "base/check_failed.h"
 #include "base/termination.h"
 #include "ui/verify_windows_helpers.h"
-#include "verify/artwork_qt.h"
 #include "verify/autorun_check.h"
 #include "verify/autorun_error.h"
+#include "verify/autorun_error_qt.h"
 #include "verify/autorun_status.h"
+#include "verify/autorun_status_qt.h"
+#include "verify/wrong_cd_artwork_qt.h"
 
 namespace fs = std::filesystem;
 using namespace verify_ui_test;
@@ -35,7 +37,8 @@ QString Q(std::u16string_view text) {
 }
 
 TEST(StatusWindow, LayoutAndLook) {
-  TfrmStatusDialog window;
+  TfrmStatusDialog form;
+  StatusWindowQt window(form);
   EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
   EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_NEAR(window.windowOpacity(), 192.0 / 255.0, 0.002);
@@ -57,33 +60,36 @@ TEST(StatusWindow, LayoutAndLook) {
 }
 
 TEST(StatusWindow, SitsAtTheLowerLeftOfTheWorkArea) {
-  TfrmStatusDialog window;
+  TfrmStatusDialog form;
+  StatusWindowQt window(form);
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect work = screen->availableGeometry();
   EXPECT_EQ(window.pos(), QPoint(screen->geometry().x() + 16, work.y() + work.height() - 65 - 16));
 
   // A task bar at the bottom whose top edge is at 1040.
-  window.PlaceForWorkArea(QRect(0, 0, 1920, 1040), QRect(0, 0, 1920, 1080));
+  form.PlaceForWorkArea(Rect{0, 0, 1920, 1040}, Rect{0, 0, 1920, 1080});
   EXPECT_EQ(window.geometry(), QRect(16, 1040 - 16 - 65, 316, 65));
   // A task bar at the left: the left edge stays 16 pixels from the screen's edge.
-  window.PlaceForWorkArea(QRect(60, 0, 1860, 1080), QRect(0, 0, 1920, 1080));
+  form.PlaceForWorkArea(Rect{60, 0, 1860, 1080}, Rect{0, 0, 1920, 1080});
   EXPECT_EQ(window.pos(), QPoint(16, 1080 - 16 - 65));
-  window.PlaceForWorkArea(std::nullopt, QRect());
+  form.PlaceForWorkArea(std::nullopt, Rect());
   EXPECT_EQ(window.pos(), QPoint(50, 50));
 }
 
 TEST(StatusWindow, MeterShowsValuesClampedToItsRange) {
-  TfrmStatusDialog window;
+  TfrmStatusDialog form;
+  StatusWindowQt window(form);
   const std::pair<int, int> cases[] = {{-3, 0}, {0, 0}, {42, 42}, {100, 100}, {101, 100}, {103, 100}, {105, 100}};
   for (const auto& [value, shown] : cases) {
-    window.ReportProgress(QStringLiteral("Verifying Installation...."), value);
+    form.ReportProgress(u"Verifying Installation....", value);
     EXPECT_EQ(window.Fortschritt->value(), shown) << value;
   }
   EXPECT_EQ(window.Hinweis->text(), QStringLiteral("Verifying Installation...."));
 }
 
 TEST(WrongCdWindow, LayoutTextsAndPictures) {
-  TfrmError window;
+  TfrmError form;
+  WrongCdWindowQt window(form);
   EXPECT_TRUE(window.isHidden());
   EXPECT_TRUE(window.windowFlags().testFlag(Qt::Tool));
   EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowCloseButtonHint));
@@ -143,7 +149,8 @@ TEST(WrongCdWindow, ButtonsWorkAfterAFailedVerification) {
   CheckFailed = true;
   ResetTerminationRequest();
 
-  TfrmError window;
+  TfrmError form;
+  WrongCdWindowQt window(form);
   window.show();
   window.btnPrint->click();
   window.btnAcrobat->click();
@@ -161,8 +168,9 @@ TEST(WrongCdWindow, ButtonsWorkAfterAFailedVerification) {
 }
 
 TEST(WrongCdWindow, CloseBoxOnlyHides) {
-  auto* window = new TfrmError;
-  QPointer<TfrmError> guard(window);
+  TfrmError form;
+  auto* window = new WrongCdWindowQt(form);
+  QPointer<WrongCdWindowQt> guard(window);
   window->show();
   EXPECT_TRUE(window->close() == false || window->isHidden());
   EXPECT_TRUE(window->isHidden());

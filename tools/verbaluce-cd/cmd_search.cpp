@@ -5,11 +5,9 @@
 #include <string>
 #include <system_error>
 
-#include "base/autorun_resource.h"
 #include "base/codepage.h"
 #include "base/message_box.h"
 #include "base/native_file.h"
-#include "base/termination.h"
 #include "commands.h"
 #include "search/autorun_data.h"
 #include "search/fulltext_search.h"
@@ -103,19 +101,18 @@ int CmdSearch(const Arguments& args) {
   const QuietMessageBox quiet;
   if (topics) {
     const TopicSearchResult result = SearchTopicTable(field_text);
-    if (TerminationRequested() || result.outcome == SearchOutcome::Abandoned) return DataError(true);
-    if (result.outcome == SearchOutcome::NoTerms) return Notice(sSearchTermsTooCommon);
-    if (result.outcome == SearchOutcome::NothingFound) return Notice(sNothingFound);
+    if (result.outcome == SearchOutcome::DataError) return DataError(true);
+    if (result.outcome != SearchOutcome::Hits) return Notice(SearchOutcomeNotice(result.outcome));
     for (const singleThema* topic : TopicsOfKeys(result.keys)) PrintLine(topic->Title);
     return 0;
   }
-  const FulltextSearchResult result = SearchFulltextIndex(field_text);
-  if (TerminationRequested() || result.outcome == SearchOutcome::Abandoned) return DataError(false);
-  if (result.outcome == SearchOutcome::NoTerms) return Notice(sSearchTermsTooCommon);
-  if (result.outcome == SearchOutcome::NothingFound) return Notice(sNothingFound);
+  const FulltextSearchResult result = RunFulltextSearch(field_text);
+  if (result.outcome == SearchOutcome::DataError) return DataError(false);
+  if (result.outcome != SearchOutcome::Hits) return Notice(SearchOutcomeNotice(result.outcome));
   const std::vector<std::u16string> lines = FulltextHitLines(result.hits);
-  // Without a title index the result window would stay empty: the disc is not usable.
-  if (TerminationRequested() || !GetTitleIndex()) return DataError(false);
+  // A title index that holds no object leaves the hit list empty, as the result window would
+  // show it: the disc is not usable.
+  if (lines.empty()) return DataError(false);
   for (const std::u16string& line : lines) PrintLine(line);
   return 0;
 }

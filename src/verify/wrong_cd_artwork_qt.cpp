@@ -1,4 +1,4 @@
-#include "verify/artwork_qt.h"
+#include "verify/wrong_cd_artwork_qt.h"
 
 #include <QLinearGradient>
 #include <QPainter>

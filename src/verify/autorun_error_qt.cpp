@@ -1,0 +1,97 @@
+#include "verify/autorun_error_qt.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include "base/window_layout_qt.h"
+#include "verify/wrong_cd_artwork_qt.h"
+
+namespace {
+
+// A program text for a label: its line breaks (line feed, carriage return) as Qt's.
+QString Text(std::u16string_view text) {
+  QString out = QString::fromStdU16String(std::u16string(text));
+  out.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+  return out;
+}
+
+QPushButton* MakeButton(QWidget* parent, const ControlLook& look, ButtonPicture picture) {
+  auto* button = new QPushButton(parent);
+  PlaceControl(button, look);
+  button->setIcon(QIcon(ButtonPixmap(picture)));
+  button->setIconSize(QSize(16, 16));
+  return button;
+}
+
+}  // namespace
+
+WrongCdWindowQt::WrongCdWindowQt(TfrmError& form)
+    : QWidget(nullptr, Qt::Window | Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint),
+      form_(form) {
+  using C = WrongCdControl;
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setFixedSize(form_.Window().width, form_.Window().height);
+  setFont(ToQFont(form_.Window().font));
+
+  TntLabel1 = new QLabel(this);
+  PlaceControl(TntLabel1, form_.Look(C::TntLabel1));
+  TntLabel1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+  Image1 = new QLabel(this);
+  PlaceControl(Image1, form_.Look(C::Image1));
+  Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Image1->setPixmap(QPixmap::fromImage(PortraitPicture()));
+
+  Information = new QLabel(this);
+  PlaceControl(Information, form_.Look(C::Information));
+  Information->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Information->setWordWrap(true);
+
+  txtProblems = new QLabel(this);
+  PlaceControl(txtProblems, form_.Look(C::txtProblems));
+  txtProblems->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  txtProblems->setWordWrap(true);
+
+  // Made in tab order, so that the window opens with the focus on btnClose.
+  btnClose = MakeButton(this, form_.Look(C::btnClose), ButtonPicture::CloseWindow);
+  btnPrint = MakeButton(this, form_.Look(C::btnPrint), ButtonPicture::PrintOrderForm);
+  btnAcrobat = MakeButton(this, form_.Look(C::btnAcrobat), ButtonPicture::InstallReader);
+  setTabOrder(btnClose, btnPrint);
+  setTabOrder(btnPrint, btnAcrobat);
+  connect(btnClose, &QPushButton::clicked, this, [this] { form_.btnCloseClick(); });
+  connect(btnPrint, &QPushButton::clicked, this, [this] { form_.btnPrintClick(); });
+  connect(btnAcrobat, &QPushButton::clicked, this, [this] { form_.btnAcrobatClick(); });
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect desktop = screen->availableGeometry();
+    move(desktop.center() - rect().center());
+  }
+  form_.SetView(this);
+  form_.FormCreate();
+}
+
+WrongCdWindowQt::~WrongCdWindowQt() { form_.SetView(nullptr); }
+
+void WrongCdWindowQt::ShowLooks() {
+  using C = WrongCdControl;
+  const WindowLook& window = form_.Window();
+  if (window.colour) SetWindowColour(this, window.colour);
+  setWindowTitle(Text(window.caption));
+  TntLabel1->setText(Text(form_.Look(C::TntLabel1).text));
+  Information->setText(Text(form_.Look(C::Information).text));
+  txtProblems->setText(Text(form_.Look(C::txtProblems).text));
+  btnAcrobat->setText(Text(form_.Look(C::btnAcrobat).text));
+  btnPrint->setText(Text(form_.Look(C::btnPrint).text));
+  btnClose->setText(Text(form_.Look(C::btnClose).text));
+}
+
+void WrongCdWindowQt::SetWindowShown(bool shown) { setVisible(shown); }
+
+void WrongCdWindowQt::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  form_.FormClose();
+}

@@ -1,0 +1,350 @@
+// The start window's behaviour (TfrmMain) without a toolkit: a fake view records what the
+// handlers ask of it and forwards the actions it is asked to trigger.
+#include "app/autorun_main.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/autorun_resource.h"
+#include "base/check_failed.h"
+#include "base/termination.h"
+#include "fixtures/disc_sandbox.h"
+#include "objstream/ObjStream.h"
+#include "objstream/containers.h"
+#include "search/SuchThemen_Unicode.h"
+#include "search/SuchVolltext_Unicode.h"
+#include "search/autorun_data.h"
+#include "verify/autorun_error.h"
+#include "verify/autorun_status.h"
+
+namespace {
+
+using C = MainControl;
+using A = MainAction;
+
+class FakeMainView : public MainWindowView {
+ public:
+  explicit FakeMainView(TfrmMain& form) : form_(form) {
+    for (C field : {C::SucheThemen, C::SucheVolltext, C::SucheKundgabe}) texts[field] = form.Look(field).text;
+    form_.SetView(this);
+  }
+  ~FakeMainView() override { form_.SetView(nullptr); }
+  FakeMainView(const FakeMainView&) = delete;
+  FakeMainView& operator=(const FakeMainView&) = delete;
+
+  void ShowLook(MainControl control) override { looks_shown.push_back(control); }
+  std::u16string FieldText(MainControl field) const override { return texts.at(field); }
+  void SelectAll(MainControl field) override { selected.push_back(field); }
+  void TriggerAction(MainAction action) override {
+    triggered.push_back(action);
+    form_.Execute(action);
+  }
+  void StopTimer1() override { ++timer_stops; }
+  void AddBookletMenuEntry(int submenu, const std::u16string& caption, int tag) override {
+    menu[submenu].emplace_back(caption, tag);
+  }
+  ScreenPoint WindowOrigin() const override { return origin; }
+  void PopupBookletMenu(ScreenPoint at) override { popups.push_back(at); }
+  void Close() override {
+    ++closes;
+    form_.FormClose();
+  }
+  void ShowModal(TfrmSuchVolltext& window) override {
+    fulltext_windows.emplace_back(window.SearchText, window.Look(FulltextControl::BegriffBox).lines);
+  }
+  void ShowModal(TfrmSuchThemen& window) override { topic_windows.push_back(window.SearchText); }
+
+  std::map<MainControl, std::u16string> texts;
+  std::vector<MainControl> looks_shown;
+  std::vector<MainControl> selected;
+  std::vector<MainAction> triggered;
+  int timer_stops = 0;
+  std::map<int, std::vector<std::pair<std::u16string, int>>> menu;
+  ScreenPoint origin{100, 50};
+  std::vector<ScreenPoint> popups;
+  int closes = 0;
+  std::vector<std::pair<std::u16string, std::vector<std::u16string>>> fulltext_windows;
+  std::vector<std::u16string> topic_windows;
+
+ private:
+  TfrmMain& form_;
+};
+
+// Records the starts of the verification (FormCreate's last step) instead of starting it.
+class StarterRecorder {
+ public:
+  StarterRecorder() {
+    SetVerificationStarter([this](std::shared_ptr<VerificationProgress>, VerificationOptions options) {
+      starts.push_back(options.lower_priority);
+    });
+  }
+  ~StarterRecorder() { SetVerificationStarter(nullptr); }
+  std::vector<bool> starts;  // lower priority, one per start
+};
+
+class StartWindowBehaviour : public AppSandbox {
+ protected:
+  StartWindowBehaviour() {
+    FreeSearchData();
+    for (const char* file : {"registry.sig", "setup.exe", "01_Readme/AdbeRdr812_it_IT.exe", "07_HTML/0/0182.html"})
+      AddDiscFile(file);
+    // The documents' folders: a document is opened with its folder as the working directory.
+    for (const char* folder : {"02_Contents", "05_Vellaro/Theme Booklets", "09_data"})
+      fs::create_directories(disc() / folder);
+    MakeZip(disc() / "05_Vellaro/data.zip", {{"0182", "%PDF-1.4 0182"}});
+  }
+  ~StartWindowBehaviour() override {
+    FreeSearchData();
+    frmError = nullptr;
+  }
+
+  // The start window made as a view makes it: the view attaches, then FormCreate runs.
+  void Create() {
+    view_ = std::make_unique<FakeMainView>(form_);
+    form_.FormCreate();
+  }
+
+  static void WriteSearchData() {
+    DSet stop_words;
+    stop_words.Insert(Atom::WideString(u"CHE"));
+    WriteObjectFile("09_data/qzs.od", &stop_words);
+    DMap index;
+    index.Put(Atom::WideString(u"AMORE"), Atom::WideString(u"0182 0183"));
+    WriteObjectFile("09_data/qz.od", &index);
+    DMap titles;
+    titles.Put(Atom::WideString(u"0182"), Atom::WideString(u"L’amore di Dio"));
+    WriteObjectFile("09_data/qzt.od", &titles);
+  }
+
+  Launch Opened(const std::string& folder, const std::string& file) const {
+    return {(folder.empty() ? disc() : disc() / folder).string(), "open", file};
+  }
+
+  TfrmMain form_;
+  std::unique_ptr<FakeMainView> view_;
+};
+
+// ---- creation -------------------------------------------------------------------------------
+
+TEST_F(StartWindowBehaviour, CreationSelectsTheNumberFieldAndStartsTheVerification) {
+  StarterRecorder starter;
+  Create();
+  EXPECT_EQ(view_->selected, std::vector<MainControl>{C::SucheKundgabe});
+  EXPECT_FALSE(form_.SearchFieldSelected);
+  EXPECT_FALSE(form_.BookletMenuBuilt);
+  EXPECT_TRUE(form_.Unzip.IsOpen());
+  EXPECT_EQ(starter.starts, std::vector<bool>{true});  // at lower priority
+  EXPECT_TRUE(view_->looks_shown.empty());
+  EXPECT_FALSE(TerminationRequested());
+}
+
+TEST_F(StartWindowBehaviour, InstallButtonsFollowTheirFiles) {
+  const struct {
+    bool setup, installer;
+    bool acrobat_shown;
+    int acrobat_top;
+    bool software_shown;
+  } cases[] = {
+      {true, true, true, 64, true},
+      {false, true, true, 88, false},
+      {true, false, false, 64, true},
+      {false, false, false, 88, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "setup " << c.setup << ", installer " << c.installer);
+    AddDiscFile("setup.exe");
+    AddDiscFile("01_Readme/AdbeRdr812_it_IT.exe");
+    if (!c.setup) fs::remove(disc() / "setup.exe");
+    if (!c.installer) fs::remove(disc() / "01_Readme/AdbeRdr812_it_IT.exe");
+    TfrmMain form;
+    FakeMainView view(form);
+    form.FormCreate();
+    EXPECT_EQ(form.Look(C::btnInstallAcrobat).visible, c.acrobat_shown);
+    EXPECT_EQ(form.Look(C::btnInstallAcrobat).bounds.top, c.acrobat_top);
+    EXPECT_EQ(form.Look(C::btnInstallSoftware).visible, c.software_shown);
+    EXPECT_EQ(form.Look(C::btnContent).bounds.top, 128);
+    // What changed was shown again.
+    std::vector<MainControl> changed;
+    if (!c.setup) changed = {C::btnInstallAcrobat, C::btnInstallSoftware};
+    if (!c.installer) changed.push_back(C::btnInstallAcrobat);
+    EXPECT_EQ(view.looks_shown, changed);
+  }
+}
+
+TEST_F(StartWindowBehaviour, MissingArchiveThrowsAndSkipsTheRestOfCreation) {
+  fs::remove(disc() / "05_Vellaro/data.zip");
+  fs::remove(disc() / "setup.exe");
+  StarterRecorder starter;
+  view_ = std::make_unique<FakeMainView>(form_);
+  EXPECT_THROW(form_.FormCreate(), std::exception);
+  EXPECT_EQ(form_.Look(C::btnInstallAcrobat).bounds.top, 64);
+  EXPECT_TRUE(form_.Look(C::btnInstallSoftware).visible);
+  EXPECT_TRUE(view_->selected.empty());
+  EXPECT_TRUE(starter.starts.empty());
+  EXPECT_FALSE(form_.Unzip.IsOpen());
+}
+
+TEST_F(StartWindowBehaviour, MissingRegistrySignatureRequestsTerminationAndCreationGoesOn) {
+  fs::remove(disc() / "registry.sig");
+  Create();
+  EXPECT_TRUE(TerminationRequested());
+  EXPECT_TRUE(form_.Unzip.IsOpen());
+  EXPECT_EQ(view_->selected, std::vector<MainControl>{C::SucheKundgabe});
+}
+
+// ---- search fields --------------------------------------------------------------------------
+
+TEST_F(StartWindowBehaviour, EnteringAFieldSelectsItsTextOnce) {
+  Create();
+  view_->selected.clear();
+  form_.OnSuchfeldEnter(C::SucheVolltext);
+  EXPECT_EQ(view_->selected, std::vector<MainControl>{C::SucheVolltext});
+  EXPECT_TRUE(form_.SearchFieldSelected);
+  EXPECT_TRUE(form_.SelectOnNextClick);
+  // Entered again without leaving: the text is already selected.
+  form_.OnSuchfeldEnter(C::SucheVolltext);
+  EXPECT_EQ(view_->selected.size(), 1u);
+}
+
+TEST_F(StartWindowBehaviour, FirstClickAfterEnteringSelectsAllTheSecondPlacesTheCaret) {
+  Create();
+  view_->selected.clear();
+  form_.OnSuchfeldEnter(C::SucheVolltext);
+  form_.OnSuchfeldClick(C::SucheVolltext);
+  EXPECT_EQ(view_->selected, (std::vector<MainControl>{C::SucheVolltext, C::SucheVolltext}));
+  EXPECT_TRUE(form_.SearchFieldSelected);
+  EXPECT_FALSE(form_.SelectOnNextClick);
+  form_.OnSuchfeldClick(C::SucheVolltext);
+  EXPECT_EQ(view_->selected.size(), 2u);  // the click places the caret
+}
+
+TEST_F(StartWindowBehaviour, LeavingAFieldLetsTheNextEnterSelectAgain) {
+  Create();
+  view_->selected.clear();
+  form_.OnSuchfeldEnter(C::SucheVolltext);
+  form_.OnSuchfeldExit(C::SucheVolltext);
+  EXPECT_FALSE(form_.SearchFieldSelected);
+  form_.OnSuchfeldEnter(C::SucheKundgabe);
+  form_.OnSuchfeldClick(C::SucheKundgabe);
+  EXPECT_EQ(view_->selected, (std::vector<MainControl>{C::SucheVolltext, C::SucheKundgabe, C::SucheKundgabe}));
+}
+
+TEST_F(StartWindowBehaviour, EnterInTheNumberFieldOpensTheProclamation) {
+  Create();
+  view_->selected.clear();
+  form_.SucheKundgabeKeyPress(u'1');
+  EXPECT_TRUE(view_->triggered.empty());
+  view_->texts[C::SucheKundgabe] = u" 182 ";
+  form_.SucheKundgabeKeyPress(u'\r');
+  EXPECT_EQ(view_->selected, std::vector<MainControl>{C::SucheKundgabe});
+  EXPECT_EQ(view_->triggered, std::vector<MainAction>{A::cmdSearchRevelation});
+  // Opened, not printed.
+  EXPECT_EQ(Launches(), std::vector<Launch>{Opened("07_HTML/0", "0182.html")});
+}
+
+TEST_F(StartWindowBehaviour, EnterInTheFulltextFieldStartsTheFulltextSearch) {
+  WriteSearchData();
+  Create();
+  view_->selected.clear();
+  view_->texts[C::SucheVolltext] = u" Amore";
+  form_.SucheVolltextKeyPress(u'a');
+  EXPECT_TRUE(view_->triggered.empty());
+  form_.SucheVolltextKeyPress(u'\r');
+  EXPECT_EQ(view_->selected, std::vector<MainControl>{C::SucheVolltext});
+  EXPECT_EQ(view_->triggered, std::vector<MainAction>{A::cmdSearchFulltext});
+  ASSERT_EQ(view_->fulltext_windows.size(), 1u);
+  EXPECT_EQ(view_->fulltext_windows[0].first, u" Amore");  // as typed
+  EXPECT_EQ(view_->fulltext_windows[0].second,
+            (std::vector<std::u16string>{u"0182 L’amore di Dio",
+                                         u"0183 " + std::u16string(sNotYetTranslated)}));
+  EXPECT_TRUE(Launches().empty());
+}
+
+TEST_F(StartWindowBehaviour, EnterInTheTopicFieldRunsItsAction) {
+  Create();
+  form_.SucheThemenKeyPress(u'\r');
+  EXPECT_EQ(view_->triggered, std::vector<MainAction>{A::cmdSearchThemes});
+}
+
+// ---- booklet menu, timer, commands ------------------------------------------------------------
+
+TEST_F(StartWindowBehaviour, FirstActivationFillsTheBookletMenuOnce) {
+  Create();
+  form_.FormActivate();
+  form_.FormActivate();
+  EXPECT_TRUE(form_.BookletMenuBuilt);
+  const std::size_t sizes[] = {30, 30, 30, 30, 30, 20};
+  int tag = 0;
+  for (int submenu = 0; submenu < 6; ++submenu) {
+    ASSERT_EQ(view_->menu[submenu].size(), sizes[submenu]);
+    for (const auto& [caption, entry_tag] : view_->menu[submenu]) EXPECT_EQ(entry_tag, ++tag);
+  }
+  EXPECT_EQ(view_->menu[0].front().first, u"2 DIO PARLA ANCORA OGGI");
+  EXPECT_EQ(view_->menu[5].back().first, u"152 Gesu’ Cristo");
+
+  form_.BookletMenuItemClick(69);
+  EXPECT_EQ(Launches(), std::vector<Launch>{Opened("05_Vellaro/Theme Booklets", "70_1 IL RITORNO A DIO Parte 1.pdf")});
+}
+
+TEST_F(StartWindowBehaviour, BookletButtonOpensThePopupOverItsLowerLeftCorner) {
+  Create();
+  form_.Execute(A::cmdThemeBookletsMenu);
+  EXPECT_EQ(view_->popups.size(), 1u);
+  EXPECT_EQ(view_->popups[0].x, 100 + 384 + 8);
+  EXPECT_EQ(view_->popups[0].y, 50 + 280 + 25 - 2);
+}
+
+TEST_F(StartWindowBehaviour, TimerShowsTheWrongCDWindowOnce) {
+  Create();
+  TfrmError error_window;
+  frmError = &error_window;
+  form_.Timer1Timer();
+  EXPECT_FALSE(error_window.Visible());
+  EXPECT_TRUE(form_.Timer1Enabled());
+
+  CheckFailed = true;
+  form_.Timer1Timer();
+  EXPECT_TRUE(error_window.Visible());
+  EXPECT_FALSE(form_.Timer1Enabled());
+  EXPECT_EQ(view_->timer_stops, 1);
+  error_window.FormClose();
+  form_.Timer1Timer();
+  EXPECT_FALSE(error_window.Visible());
+  EXPECT_EQ(view_->timer_stops, 1);
+}
+
+TEST_F(StartWindowBehaviour, ActionsRunTheirCommandsAndButtonsShowThem) {
+  Create();
+  form_.Execute(A::cmdContent);
+  form_.Execute(A::cmdIntroduction);
+  form_.OvcURL1Click();
+  EXPECT_EQ(Launches(), (std::vector<Launch>{Opened("02_Contents", "Content.pdf"),
+                                             Opened("02_Contents", "Introduction.pdf"),
+                                             Opened("09_data", "index.html")}));
+  EXPECT_EQ(TfrmMain::ActionOf(C::TntBitBtn4), A::cmdPrintRevelation);
+  EXPECT_EQ(TfrmMain::ActionOf(C::btnClose), std::nullopt);
+  EXPECT_EQ(form_.Look(C::TntBitBtn4).text, u"Stampare");
+  EXPECT_EQ(form_.Look(C::TntBitBtn4).glyph, 6);
+  EXPECT_EQ(form_.Look(C::btnContent).glyph_margin, 5);
+  EXPECT_EQ(form_.Look(C::TntBitBtn2).glyph_margin, -1);
+  EXPECT_FALSE(form_.Look(C::SucheThemen).visible);
+  EXPECT_FALSE(form_.Look(C::SucheThemen).enabled);
+}
+
+TEST_F(StartWindowBehaviour, CloseEndsWithTheCloseCleanUp) {
+  Create();
+  form_.Execute(A::cmdPrintRevelation);  // prints 0182 into the temporary folder
+  ASSERT_TRUE(fs::exists(TempFolder() / "qz0182.pdf"));
+  form_.cmdCloseExecute();
+  EXPECT_EQ(view_->closes, 1);
+  EXPECT_FALSE(form_.Unzip.IsOpen());
+  EXPECT_FALSE(fs::exists(TempFolder() / "qz0182.pdf"));
+}
+
+}  // namespace
