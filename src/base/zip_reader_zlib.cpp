@@ -70,7 +70,7 @@ struct Entry {
   std::uint64_t compressed_size = 0;
   std::uint64_t uncompressed_size = 0;
   std::uint64_t local_offset = 0;
-  bool aes = false;  // method 99 with its extra field: AES encryption, which this reader lacks
+  bool aes = false;  // AES encryption (method 99; method is then the one of its extra field)
 };
 
 struct ExtraField {
@@ -78,11 +78,15 @@ struct ExtraField {
   Bytes data;
 };
 
-// The extra fields of a header; nullopt when they do not exactly fill the block.
+// The extra fields of a header; nullopt when they do not fill the block. Up to three zero bytes
+// after the last field are padding.
 std::optional<std::vector<ExtraField>> SplitExtra(Bytes extra) {
   std::vector<ExtraField> fields;
   while (!extra.empty()) {
-    if (extra.size() < 4) return std::nullopt;
+    if (extra.size() < 4) {
+      if (std::any_of(extra.begin(), extra.end(), [](std::uint8_t b) { return b != 0; })) return std::nullopt;
+      break;
+    }
     const std::uint16_t id = GetU16(extra.data());
     const std::size_t size = GetU16(extra.data() + 2);
     if (size > extra.size() - 4) return std::nullopt;
@@ -118,38 +122,43 @@ void ApplyZip64(const std::vector<ExtraField>& fields, std::uint64_t& uncompress
   if (need_offset) take(*offset);
 }
 
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+// The compression method of an AES-encrypted entry (method 99), from its extra field. The
+// library refuses a missing or malformed field as inconsistent, and an unknown version, vendor
+// or key strength as unsupported encryption.
+std::uint16_t AesCompressionMethod(const std::vector<ExtraField>& fields) {
+  const ExtraField* field = FindExtra(fields, kExtraAes);
+  if (!field || field->data.size() != 7) Fail(ZipErrorCode::Inconsistent);
+  const std::uint8_t* data = field->data.data();
+  const std::uint16_t version = GetU16(data);
+  const std::uint8_t strength = data[4];
+  if ((version != 1 && version != 2) || data[2] != 'A' || data[3] != 'E' || strength < 1 || strength > 3)
+    Fail(ZipErrorCode::EncryptionNotSupported);
+  return GetU16(data + 5);
+}
+
+// UTF-8 as the library checks it: lead bytes announce one to three continuation bytes, which
+// must follow (overlong forms, surrogates and values above U+10FFFF pass); control characters
+// other than tab, line feed and carriage return do not.
 bool IsUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t code = 0;
+    const auto c = static_cast<unsigned char>(text[i++]);
+    std::size_t continuation = 0;
     if (c < 0x80) {
-      ++i;
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
       continue;
-    } else if (c >= 0xc2 && c <= 0xdf) {
-      length = 2;
-      code = c & 0x1f;
-    } else if (c >= 0xe0 && c <= 0xef) {
-      length = 3;
-      code = c & 0x0f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-      length = 4;
-      code = c & 0x07;
+    } else if ((c & 0xe0) == 0xc0) {
+      continuation = 1;
+    } else if ((c & 0xf0) == 0xe0) {
+      continuation = 2;
+    } else if ((c & 0xf8) == 0xf0) {
+      continuation = 3;
     } else {
       return false;
     }
-    if (text.size() - i < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xc0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3f);
-    }
-    if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10ffff)) ||
-        (code >= 0xd800 && code <= 0xdfff))
-      return false;
-    i += length;
+    if (text.size() - i < continuation) return false;
+    for (std::size_t k = 0; k < continuation; ++k)
+      if ((static_cast<unsigned char>(text[i++]) & 0xc0) != 0x80) return false;
   }
   return true;
 }
@@ -211,7 +220,7 @@ class TraditionalCipher {
 
   void Decrypt(std::span<std::uint8_t> bytes) {
     for (std::uint8_t& byte : bytes) {
-      const std::uint16_t t = static_cast<std::uint16_t>(keys_[2] | 2);
+      const std::uint32_t t = (keys_[2] | 2) & 0xffff;
       byte = static_cast<std::uint8_t>(byte ^ ((t * (t ^ 1)) >> 8));
       Update(byte);
     }
@@ -257,24 +266,33 @@ Entry ParseCentralEntry(Bytes& block) {
   entry.local_offset = GetU32(h + 42);
   const Bytes raw_name = block.subspan(kCentralSize, name_length);
   const Bytes extra = block.subspan(kCentralSize + name_length, extra_length);
+  const Bytes comment = block.subspan(kCentralSize + name_length + extra_length, comment_length);
   block = block.subspan(kCentralSize + name_length + extra_length + comment_length);
 
   const std::optional<std::vector<ExtraField>> fields = SplitExtra(extra);
   if (!fields) Fail(ZipErrorCode::Inconsistent);
-  if ((entry.flags & kFlagUtf8) && !IsUtf8(TextOf(raw_name))) Fail(ZipErrorCode::Inconsistent);
+  // Names and comments marked as UTF-8 must be; NUL bytes of a name count as spaces here too.
+  if ((entry.flags & kFlagUtf8) && (!IsUtf8(NameOf(raw_name, {})) || !IsUtf8(TextOf(comment))))
+    Fail(ZipErrorCode::Inconsistent);
   entry.name = NameOf(raw_name, *fields);
   ApplyZip64(*fields, entry.uncompressed_size, entry.compressed_size, &entry.local_offset);
   if (entry.method == kMethodAes) {
-    if (!FindExtra(*fields, kExtraAes)) Fail(ZipErrorCode::Inconsistent);
+    entry.method = AesCompressionMethod(*fields);
     entry.aes = true;
   }
   return entry;
 }
 
-// The consistency check of one entry: its data must end before the central directory (the
-// library reckons the local header's length from the central name, without extra fields), and
-// its local header must exist and agree with the central entry.
-void CheckLocalHeader(ArchiveFile& file, const Entry& entry, std::uint64_t directory_offset) {
+struct Directory {
+  std::vector<Entry> entries;
+  std::uint64_t offset = 0;
+};
+
+// The consistency check of one entry: its data must end before the central directory, and its
+// local header must exist and agree with the central entry. Returns where the entry's data end,
+// reckoned as the library does: with the local header's length taken from the central name,
+// without extra fields.
+std::uint64_t CheckLocalHeader(ArchiveFile& file, const Entry& entry, std::uint64_t directory_offset) {
   const std::uint64_t header_estimate = kLocalSize + entry.name.size();
   if (entry.local_offset > directory_offset || entry.compressed_size > directory_offset - entry.local_offset ||
       header_estimate > directory_offset - entry.local_offset - entry.compressed_size)
@@ -286,7 +304,7 @@ void CheckLocalHeader(ArchiveFile& file, const Entry& entry, std::uint64_t direc
   const std::size_t name_length = GetU16(h + 26);
   const std::size_t extra_length = GetU16(h + 28);
   const std::uint64_t variable_offset = entry.local_offset + kLocalSize;
-  if (file.size() - variable_offset < name_length + extra_length) Fail(ZipErrorCode::NotZip);
+  if (file.size() - variable_offset < name_length + extra_length) Fail(ZipErrorCode::EndOfFile);
   const std::vector<std::uint8_t> variable = file.Slice(variable_offset, name_length + extra_length);
   const Bytes raw_name(variable.data(), name_length);
   const std::optional<std::vector<ExtraField>> fields = SplitExtra(Bytes(variable).subspan(name_length));
@@ -298,15 +316,26 @@ void CheckLocalHeader(ArchiveFile& file, const Entry& entry, std::uint64_t direc
   std::uint64_t uncompressed = GetU32(h + 22);
   ApplyZip64(*fields, uncompressed, compressed, nullptr);
   const bool sizes_follow = (flags & kFlagDataDescriptor) && crc == 0 && compressed == 0 && uncompressed == 0;
-  if (GetU16(h + 4) > entry.version_needed || GetU16(h + 8) != entry.method || GetU16(h + 10) != entry.time ||
+  std::uint16_t method = GetU16(h + 8);
+  if (method == kMethodAes) method = AesCompressionMethod(*fields);
+  if (GetU16(h + 4) > entry.version_needed || method != entry.method || GetU16(h + 10) != entry.time ||
       GetU16(h + 12) != entry.date || NameOf(raw_name, *fields) != entry.name ||
       (!sizes_follow && (crc != entry.crc || compressed != entry.compressed_size ||
                          uncompressed != entry.uncompressed_size)))
     Fail(ZipErrorCode::Inconsistent);
+  return entry.local_offset + header_estimate + entry.compressed_size;
+}
+
+// The consistency check of every entry of a directory. Returns where the last data end (0 for no entry), by which the library ranks candidate directories.
+std::uint64_t CheckConsistency(ArchiveFile& file, const Directory& directory) {
+  std::uint64_t end = 0;
+  for (const Entry& entry : directory.entries) end = std::max(end, CheckLocalHeader(file, entry, directory.offset));
+  return end;
 }
 
 // The entries of the directory that the end record at `at` describes; throws why there is none.
-std::vector<Entry> ReadDirectory(ArchiveFile& file, Bytes record, std::uint64_t at, bool check_consistency) {
+// The consistency check asks more of the end record: its comment must end the file.
+Directory ReadDirectory(ArchiveFile& file, Bytes record, std::uint64_t at, bool check_consistency) {
   const std::uint16_t disk = GetU16(record.data() + 4);
   const std::uint16_t directory_disk = GetU16(record.data() + 6);
   const std::uint16_t count_here = GetU16(record.data() + 8);
@@ -320,38 +349,62 @@ std::vector<Entry> ReadDirectory(ArchiveFile& file, Bytes record, std::uint64_t 
   const std::uint64_t end = at + kEndSize + comment_length;
   if (end > file.size() || (check_consistency && end != file.size())) Fail(ZipErrorCode::Inconsistent);
 
-  const std::vector<std::uint8_t> directory = file.Slice(directory_offset, directory_size);
-  Bytes block(directory);
-  std::vector<Entry> entries;
-  entries.reserve(std::min<std::size_t>(count, directory.size() / kCentralSize));
-  for (std::size_t i = 0; i < count; ++i) entries.push_back(ParseCentralEntry(block));
+  const std::vector<std::uint8_t> bytes = file.Slice(directory_offset, directory_size);
+  Bytes block(bytes);
+  Directory directory;
+  directory.offset = directory_offset;
+  directory.entries.reserve(std::min<std::size_t>(count, bytes.size() / kCentralSize));
+  for (std::size_t i = 0; i < count; ++i) directory.entries.push_back(ParseCentralEntry(block));
   if (!block.empty()) Fail(ZipErrorCode::Inconsistent);
-
-  if (check_consistency) {
-    for (const Entry& entry : entries) CheckLocalHeader(file, entry, directory_offset);
-    std::set<std::string_view> names;
-    for (const Entry& entry : entries)
-      if (!names.insert(entry.name).second) Fail(ZipErrorCode::Exists);
-  }
-  return entries;
+  return directory;
 }
 
-// Looks for the end record in the file's tail. Of several candidates the first that describes a
-// readable directory wins; when none does, the last one's reason is the answer.
+// Looks for the end record in the file's tail. Every candidate is read; of several readable
+// directories the one whose consistency check reaches furthest wins, the earlier on a tie (and
+// with the check, the first is checked even when alone). When none is readable or the winner
+// fails its check, the reason is the last one met.
 std::vector<Entry> FindDirectory(ArchiveFile& file, bool check_consistency) {
   const std::uint64_t tail_offset = file.size() > kTailSize ? file.size() - kTailSize : 0;
   const std::vector<std::uint8_t> tail = file.Slice(tail_offset, static_cast<std::size_t>(file.size() - tail_offset));
-  std::optional<ZipError> last_error;
-  for (std::size_t i = 0; i + kEndSize <= tail.size(); ++i) {
-    if (GetU32(tail.data() + i) != kEndSignature) continue;
+  ZipError last_error(ZipErrorCode::NotZip);
+  auto score = [&](const Directory& directory) -> std::int64_t {
     try {
-      return ReadDirectory(file, Bytes(tail).subspan(i, kEndSize), tail_offset + i, check_consistency);
+      return static_cast<std::int64_t>(CheckConsistency(file, directory));
     } catch (const ZipError& error) {
       last_error = error;
+      return -1;
+    }
+  };
+  std::optional<Directory> best;
+  std::int64_t best_score = -1;
+  for (std::size_t i = 0; i + kEndSize <= tail.size(); ++i) {
+    if (GetU32(tail.data() + i) != kEndSignature) continue;
+    std::optional<Directory> candidate;
+    try {
+      candidate = ReadDirectory(file, Bytes(tail).subspan(i, kEndSize), tail_offset + i, check_consistency);
+    } catch (const ZipError& error) {
+      last_error = error;
+      continue;
+    }
+    if (!best) {
+      best = std::move(candidate);
+      best_score = check_consistency ? score(*best) : 0;
+      continue;
+    }
+    if (best_score <= 0) best_score = score(*best);
+    const std::int64_t candidate_score = score(*candidate);
+    if (best_score < candidate_score) {
+      best = std::move(candidate);
+      best_score = candidate_score;
     }
   }
-  if (last_error) throw *last_error;
-  Fail(ZipErrorCode::NotZip);
+  if (best_score < 0) throw last_error;
+  if (check_consistency) {
+    std::set<std::string_view> names;
+    for (const Entry& entry : best->entries)
+      if (!names.insert(entry.name).second) Fail(ZipErrorCode::Exists);
+  }
+  return std::move(best->entries);
 }
 
 // --- reading an entry ---------------------------------------------------------------------------
@@ -438,15 +491,22 @@ class ZlibZipReader final : public ZipReader {
 
   void Extract(std::size_t index, std::string_view password, const Sink& sink) const override {
     const Entry& entry = At(index);
-    const bool encrypted = entry.flags & kFlagEncrypted;
-    if (encrypted && ((entry.flags & kFlagStrongEncryption) || entry.aes)) Fail(ZipErrorCode::EncryptionNotSupported);
+    const bool encrypted = (entry.flags & kFlagEncrypted) || entry.aes;
+    if ((entry.flags & kFlagEncrypted) && (entry.flags & kFlagStrongEncryption))
+      Fail(ZipErrorCode::EncryptionNotSupported);
+    if (encrypted && password.empty()) Fail(ZipErrorCode::NoPassword);
+    // AES is what the library decrypts and this reader does not.
+    if (entry.aes) Fail(ZipErrorCode::EncryptionNotSupported);
+    // An entry without data is empty, whatever its method, CRC and local header say.
+    if (entry.compressed_size == 0) return;
     if (entry.method != kMethodStored && entry.method != kMethodDeflated)
       Fail(ZipErrorCode::CompressionNotSupported);
-    if (encrypted && password.empty()) Fail(ZipErrorCode::NoPassword);
 
     // Without the consistency check only the local header's two lengths are taken from it.
+    // Places beyond the end of the file are invalid; a header cut by the end is an early end.
     std::array<std::uint8_t, kLocalSize> local{};
-    if (file_.ReadAt(entry.local_offset, local) != local.size()) Fail(ZipErrorCode::Invalid);
+    if (entry.local_offset > file_.size()) Fail(ZipErrorCode::Invalid);
+    if (file_.ReadAt(entry.local_offset, local) != local.size()) Fail(ZipErrorCode::EndOfFile);
     const std::uint64_t data_offset = entry.local_offset + kLocalSize + GetU16(local.data() + 26) + GetU16(local.data() + 28);
     if (data_offset > file_.size()) Fail(ZipErrorCode::Invalid);
 
