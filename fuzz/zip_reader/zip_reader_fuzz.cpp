@@ -5,10 +5,13 @@
 // it with the same number of entries and the same raw names; then for each entry both give the
 // same bytes, or both refuse it with the same code and text.
 //
-// The portable reader lacks two things the library has, and only there may they differ: bzip2
-// compression (the portable reader answers "Compression method not supported") and AES
-// encryption ("Encryption method not supported"); the library's own view of the entry, asked
-// through its API, tells which entries those are.
+// Where the portable reader deliberately differs, the outcomes may differ:
+//   - bzip2 compression and AES encryption with a password, which only the library reads: the
+//     portable reader answers "Compression method not supported" and "Encryption method not
+//     supported"; the library's own view of the entry, asked through its API, tells which
+//     entries those are;
+//   - a zip64 extra field longer than the escaped values of its central header need: the
+//     portable reader refuses the archive as inconsistent, the library accepts some of them.
 #include <zip.h>
 
 #include <cstdint>
@@ -103,14 +106,41 @@ bool UsesWhatOnlyTheLibraryHas(const fs::path& file, bool check_consistency, std
   return only_library;
 }
 
+std::uint32_t Le32(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// True when a central header in the bytes has a zip64 extra field longer than its escaped
+// values need.
+bool HasLongZip64Field(std::string_view bytes) {
+  for (std::size_t at = 0; (at = bytes.find("PK\1\2", at)) != std::string_view::npos; ++at) {
+    if (bytes.size() - at < 46) break;
+    const std::size_t needed = 8 * ((Le32(bytes, at + 20) == 0xffffffff) + (Le32(bytes, at + 24) == 0xffffffff) +
+                                    (Le32(bytes, at + 42) == 0xffffffff));
+    const std::size_t name = Le32(bytes, at + 28) & 0xffff, extra = Le32(bytes, at + 30) & 0xffff;
+    std::size_t field = at + 46 + name;
+    const std::size_t end = std::min(bytes.size(), field + extra);
+    while (needed > 0 && field + 4 <= end) {
+      const std::size_t size = Le32(bytes, field) >> 16;
+      if ((Le32(bytes, field) & 0xffff) == 1 && size > needed) return true;
+      field += 4 + size;
+    }
+  }
+  return false;
+}
+
 std::string CodeText(const std::optional<ZipErrorCode>& code, const std::string& text) {
   return code ? std::to_string(static_cast<int>(*code)) + " \"" + text + "\"" : std::string("none");
 }
 
-void Compare(const fs::path& file, bool check_consistency) {
+void Compare(const fs::path& file, std::string_view bytes, bool check_consistency) {
   const Outcome library = Run(OpenZipReader, file, check_consistency);
   const Outcome portable = Run(OpenZlibZipReader, file, check_consistency);
   const std::string context = check_consistency ? " (consistency check)" : "";
+  if (portable.code == ZipErrorCode::Inconsistent && library.code != portable.code && HasLongZip64Field(bytes))
+    return;
   Require(library.code == portable.code && library.text == portable.text,
           "open: library " + CodeText(library.code, library.text) + ", portable " +
               CodeText(portable.code, portable.text) + context);
@@ -139,8 +169,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::WriteFile(*archive_file, std::string_view(reinterpret_cast<const char*>(data), size));
-  Compare(*archive_file, false);
-  Compare(*archive_file, true);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  fuzz::WriteFile(*archive_file, bytes);
+  Compare(*archive_file, bytes, false);
+  Compare(*archive_file, bytes, true);
   return 0;
 }

@@ -103,23 +103,20 @@ const ExtraField* FindExtra(const std::vector<ExtraField>& fields, std::uint16_t
 }
 
 // Replaces the 32-bit values that are escaped (all ones) by the 64-bit ones of the zip64 extra
-// field, in the field's order. The library answers "No such file" when one is missing.
+// field, in the field's order. The library answers "No such file" when the field is missing or
+// too short, and "Zip archive inconsistent" when it is longer than the escaped values need (it
+// accepts some longer fields, depending on what the spare bytes hold; this reader refuses them).
 void ApplyZip64(const std::vector<ExtraField>& fields, std::uint64_t& uncompressed, std::uint64_t& compressed,
                 std::uint64_t* offset) {
-  const bool need_uncompressed = uncompressed == kSize32Escape;
-  const bool need_compressed = compressed == kSize32Escape;
-  const bool need_offset = offset && *offset == kSize32Escape;
-  if (!need_uncompressed && !need_compressed && !need_offset) return;
+  std::vector<std::uint64_t*> escaped;
+  if (uncompressed == kSize32Escape) escaped.push_back(&uncompressed);
+  if (compressed == kSize32Escape) escaped.push_back(&compressed);
+  if (offset && *offset == kSize32Escape) escaped.push_back(offset);
+  if (escaped.empty()) return;
   const ExtraField* field = FindExtra(fields, kExtraZip64);
-  Bytes data = field ? field->data : Bytes();
-  auto take = [&](std::uint64_t& value) {
-    if (data.size() < 8) Fail(ZipErrorCode::NoEntry);
-    value = GetU64(data.data());
-    data = data.subspan(8);
-  };
-  if (need_uncompressed) take(uncompressed);
-  if (need_compressed) take(compressed);
-  if (need_offset) take(*offset);
+  if (!field || field->data.size() < 8 * escaped.size()) Fail(ZipErrorCode::NoEntry);
+  if (field->data.size() != 8 * escaped.size()) Fail(ZipErrorCode::Inconsistent);
+  for (std::size_t i = 0; i < escaped.size(); ++i) *escaped[i] = GetU64(field->data.data() + 8 * i);
 }
 
 // The compression method of an AES-encrypted entry (method 99), from its extra field. The
