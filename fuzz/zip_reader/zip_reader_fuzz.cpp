@@ -11,7 +11,10 @@
 //     supported"; the library's own view of the entry, asked through its API, tells which
 //     entries those are;
 //   - a zip64 extra field longer than the escaped values of its central header need: the
-//     portable reader refuses the archive as inconsistent, the library accepts some of them.
+//     portable reader refuses the archive as inconsistent, the library accepts some of them;
+//   - a central directory longer than the entries its end record counts: the portable reader
+//     answers "Zip archive inconsistent", the library also "Not a zip archive" when certain
+//     headers after the counted ones lack their signature.
 #include <zip.h>
 
 #include <cstdint>
@@ -131,6 +134,19 @@ bool HasLongZip64Field(std::string_view bytes) {
   return false;
 }
 
+// True when the last end record's directory holds bytes after the entries it counts.
+bool HasUncountedDirectoryBytes(std::string_view bytes) {
+  const std::size_t end = bytes.rfind("PK\5\6");
+  if (end == std::string_view::npos || bytes.size() - end < 22) return false;
+  const std::size_t count = Le32(bytes, end + 8) >> 16;
+  const std::uint64_t size = Le32(bytes, end + 12), offset = Le32(bytes, end + 16);
+  if (offset + size > end) return false;
+  std::uint64_t at = offset;
+  for (std::size_t i = 0; i < count && at + 46 <= offset + size; ++i)
+    at += 46 + (Le32(bytes, at + 28) & 0xffff) + (Le32(bytes, at + 28) >> 16) + (Le32(bytes, at + 32) & 0xffff);
+  return at < offset + size;
+}
+
 std::string CodeText(const std::optional<ZipErrorCode>& code, const std::string& text) {
   return code ? std::to_string(static_cast<int>(*code)) + " \"" + text + "\"" : std::string("none");
 }
@@ -139,7 +155,8 @@ void Compare(const fs::path& file, std::string_view bytes, bool check_consistenc
   const Outcome library = Run(OpenZipReader, file, check_consistency);
   const Outcome portable = Run(OpenZlibZipReader, file, check_consistency);
   const std::string context = check_consistency ? " (consistency check)" : "";
-  if (portable.code == ZipErrorCode::Inconsistent && library.code != portable.code && HasLongZip64Field(bytes))
+  if (portable.code == ZipErrorCode::Inconsistent && library.code != portable.code &&
+      (HasLongZip64Field(bytes) || (library.code == ZipErrorCode::NotZip && HasUncountedDirectoryBytes(bytes))))
     return;
   Require(library.code == portable.code && library.text == portable.text,
           "open: library " + CodeText(library.code, library.text) + ", portable " +

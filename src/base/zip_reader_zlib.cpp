@@ -103,9 +103,10 @@ const ExtraField* FindExtra(const std::vector<ExtraField>& fields, std::uint16_t
 }
 
 // Replaces the 32-bit values that are escaped (all ones) by the 64-bit ones of the zip64 extra
-// field, in the field's order. The library answers "No such file" when the field is missing or
-// too short, and "Zip archive inconsistent" when it is longer than the escaped values need (it
-// accepts some longer fields, depending on what the spare bytes hold; this reader refuses them).
+// field, in the field's order; offset is null for a local header, which has none. The library
+// answers "No such file" when the field is missing, and "Zip archive inconsistent" when it is
+// shorter or longer than the escaped values need (it accepts some longer fields, depending on
+// what the spare bytes hold; this reader refuses them all).
 void ApplyZip64(const std::vector<ExtraField>& fields, std::uint64_t& uncompressed, std::uint64_t& compressed,
                 std::uint64_t* offset) {
   std::vector<std::uint64_t*> escaped;
@@ -114,7 +115,7 @@ void ApplyZip64(const std::vector<ExtraField>& fields, std::uint64_t& uncompress
   if (offset && *offset == kSize32Escape) escaped.push_back(offset);
   if (escaped.empty()) return;
   const ExtraField* field = FindExtra(fields, kExtraZip64);
-  if (!field || field->data.size() < 8 * escaped.size()) Fail(ZipErrorCode::NoEntry);
+  if (!field) Fail(ZipErrorCode::NoEntry);
   if (field->data.size() != 8 * escaped.size()) Fail(ZipErrorCode::Inconsistent);
   for (std::size_t i = 0; i < escaped.size(); ++i) *escaped[i] = GetU64(field->data.data() + 8 * i);
 }
@@ -308,6 +309,7 @@ std::uint64_t CheckLocalHeader(ArchiveFile& file, const Entry& entry, std::uint6
   if (!fields) Fail(ZipErrorCode::Inconsistent);
 
   const std::uint16_t flags = GetU16(h + 6);
+  if ((flags & kFlagUtf8) && !IsUtf8(NameOf(raw_name, {}))) Fail(ZipErrorCode::Inconsistent);
   std::uint32_t crc = GetU32(h + 14);
   std::uint64_t compressed = GetU32(h + 18);
   std::uint64_t uncompressed = GetU32(h + 22);
