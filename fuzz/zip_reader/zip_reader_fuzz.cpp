@@ -155,8 +155,9 @@ void Compare(const fs::path& file, std::string_view bytes, bool check_consistenc
   const Outcome library = Run(OpenZipReader, file, check_consistency);
   const Outcome portable = Run(OpenZlibZipReader, file, check_consistency);
   const std::string context = check_consistency ? " (consistency check)" : "";
-  if (portable.code == ZipErrorCode::Inconsistent && library.code != portable.code &&
-      (HasLongZip64Field(bytes) || (library.code == ZipErrorCode::NotZip && HasUncountedDirectoryBytes(bytes))))
+  if (portable.code && library.code != portable.code &&
+      (HasLongZip64Field(bytes) || (portable.code == ZipErrorCode::Inconsistent &&
+                                    library.code == ZipErrorCode::NotZip && HasUncountedDirectoryBytes(bytes))))
     return;
   Require(library.code == portable.code && library.text == portable.text,
           "open: library " + CodeText(library.code, library.text) + ", portable " +

@@ -274,6 +274,8 @@ Entry ParseCentralEntry(Bytes& block) {
     Fail(ZipErrorCode::Inconsistent);
   entry.name = NameOf(raw_name, *fields);
   ApplyZip64(*fields, entry.uncompressed_size, entry.compressed_size, &entry.local_offset);
+  // An offset that no file position can hold fails as the library's seek does.
+  if (entry.local_offset > static_cast<std::uint64_t>(INT64_MAX)) Fail(ZipErrorCode::Seek, EFBIG);
   if (entry.method == kMethodAes) {
     entry.method = AesCompressionMethod(*fields);
     entry.aes = true;
@@ -501,13 +503,16 @@ class ZlibZipReader final : public ZipReader {
     if (entry.method != kMethodStored && entry.method != kMethodDeflated)
       Fail(ZipErrorCode::CompressionNotSupported);
 
-    // Without the consistency check only the local header's two lengths are taken from it.
-    // Places beyond the end of the file are invalid; a header cut by the end is an early end.
-    std::array<std::uint8_t, kLocalSize> local{};
-    if (entry.local_offset > file_.size()) Fail(ZipErrorCode::Invalid);
-    if (file_.ReadAt(entry.local_offset, local) != local.size()) Fail(ZipErrorCode::EndOfFile);
-    const std::uint64_t data_offset = entry.local_offset + kLocalSize + GetU16(local.data() + 26) + GetU16(local.data() + 28);
+    // Without the consistency check only the local header's two lengths are read from it, at
+    // offset 26. Seeking beyond the end of the file is invalid; lengths cut by the end are an
+    // early end.
+    constexpr std::uint64_t kLengthsOffset = 26;
+    std::array<std::uint8_t, 4> lengths{};
+    if (entry.local_offset + kLengthsOffset > file_.size()) Fail(ZipErrorCode::Invalid);
+    if (file_.ReadAt(entry.local_offset + kLengthsOffset, lengths) != lengths.size()) Fail(ZipErrorCode::EndOfFile);
+    const std::uint64_t data_offset = entry.local_offset + kLocalSize + GetU16(lengths.data()) + GetU16(lengths.data() + 2);
     if (data_offset > file_.size()) Fail(ZipErrorCode::Invalid);
+    if (entry.compressed_size > UINT64_MAX - data_offset) Fail(ZipErrorCode::Inconsistent);
 
     std::optional<TraditionalCipher> cipher;
     std::uint64_t data_size = entry.compressed_size;
