@@ -13,8 +13,9 @@
 //   - a zip64 extra field longer than the escaped values of its central header need: the
 //     portable reader refuses the archive as inconsistent, the library accepts some of them;
 //   - a central directory longer than the entries its end record counts: the portable reader
-//     answers "Zip archive inconsistent", the library also "Not a zip archive" when certain
-//     headers after the counted ones lack their signature.
+//     answers "Zip archive inconsistent"; the library refuses it too, but depending on the
+//     headers after the counted ones also with other codes ("Not a zip archive" when certain
+//     ones lack their signature, or the code of an earlier candidate end record).
 #include <zip.h>
 
 #include <cstdint>
@@ -136,8 +137,9 @@ bool HasLongZip64Field(std::string_view bytes) {
 
 // True when the last end record's directory holds bytes after the entries it counts.
 bool HasUncountedDirectoryBytes(std::string_view bytes) {
-  const std::size_t end = bytes.rfind("PK\5\6");
-  if (end == std::string_view::npos || bytes.size() - end < 22) return false;
+  if (bytes.size() < 22) return false;
+  const std::size_t end = bytes.rfind("PK\5\6", bytes.size() - 22);
+  if (end == std::string_view::npos) return false;
   const std::size_t count = Le32(bytes, end + 8) >> 16;
   const std::uint64_t size = Le32(bytes, end + 12), offset = Le32(bytes, end + 16);
   if (offset + size > end) return false;
@@ -156,8 +158,8 @@ void Compare(const fs::path& file, std::string_view bytes, bool check_consistenc
   const Outcome portable = Run(OpenZlibZipReader, file, check_consistency);
   const std::string context = check_consistency ? " (consistency check)" : "";
   if (portable.code && library.code != portable.code &&
-      (HasLongZip64Field(bytes) || (portable.code == ZipErrorCode::Inconsistent &&
-                                    library.code == ZipErrorCode::NotZip && HasUncountedDirectoryBytes(bytes))))
+      (HasLongZip64Field(bytes) ||
+       (portable.code == ZipErrorCode::Inconsistent && library.code && HasUncountedDirectoryBytes(bytes))))
     return;
   Require(library.code == portable.code && library.text == portable.text,
           "open: library " + CodeText(library.code, library.text) + ", portable " +

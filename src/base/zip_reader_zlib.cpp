@@ -294,9 +294,9 @@ struct Directory {
 // without extra fields.
 std::uint64_t CheckLocalHeader(ArchiveFile& file, const Entry& entry, std::uint64_t directory_offset) {
   const std::uint64_t header_estimate = kLocalSize + entry.name.size();
-  if (entry.local_offset > directory_offset || entry.compressed_size > directory_offset - entry.local_offset ||
-      header_estimate > directory_offset - entry.local_offset - entry.compressed_size)
-    Fail(ZipErrorCode::NotZip);
+  if (entry.local_offset > directory_offset) Fail(ZipErrorCode::NotZip);
+  if (entry.compressed_size > UINT64_MAX - entry.local_offset - header_estimate) Fail(ZipErrorCode::Inconsistent);
+  if (entry.local_offset + header_estimate + entry.compressed_size > directory_offset) Fail(ZipErrorCode::NotZip);
   if (entry.local_offset > file.size() || file.size() - entry.local_offset < kLocalSize) Fail(ZipErrorCode::NotZip);
   const std::vector<std::uint8_t> header = file.Slice(entry.local_offset, kLocalSize);
   const std::uint8_t* h = header.data();
