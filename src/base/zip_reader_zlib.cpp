@@ -4,6 +4,14 @@
 // edition as observed on damaged and hand-made archives, odd answers included (a missing file
 // and a missing 64-bit size are both "No such file"; a damaged end record is sometimes "Not a zip
 // archive", sometimes "Zip archive inconsistent"), because the program's messages quote them.
+// Where it deliberately differs:
+//   - bzip2 compression and AES encryption, which the library reads, are refused as an
+//     unsupported method and an unsupported encryption (AES without a password is "No password
+//     provided", as there);
+//   - a zip64 field longer than the escaped values need is inconsistent (the library accepts
+//     some, depending on what the spare bytes hold);
+//   - a central directory longer than the entries its end record counts is inconsistent (the
+//     library's answer also depends on the headers after the counted ones).
 // Every size and offset is checked against the file before it is used, and entries are read
 // in pieces, so that no declared size decides how much is allocated.
 #include "base/zip_reader_zlib.h"
@@ -14,8 +22,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>

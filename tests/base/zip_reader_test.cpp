@@ -159,10 +159,17 @@ TEST_P(ZipReaderTest, RefusesDamagedArchivesAsTheLibraryDoes) {
   std::string deflatable;
   for (int i = 0; i < 200; ++i) deflatable += "line " + std::to_string(i) + " of the registry\n";
   // Entry 0 stored, 1 deflated, 2 encrypted, 3 empty; the first local header is at offset 0.
-  const std::string good = LibraryArchive(folder.path(), {{"0182", text},
-                                                          {"0183", deflatable, ZIP_CM_DEFLATE},
-                                                          {"registry.raw", deflatable, ZIP_CM_DEFLATE, ZIP_EM_TRAD_PKWARE},
-                                                          {"0184", ""}});
+  // The writer salts the encryption header at random, and one wrong password in about 128
+  // passes its check byte: the archive is written anew until the library refuses the wrong one.
+  std::string good;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    good = LibraryArchive(folder.path(), {{"0182", text},
+                                          {"0183", deflatable, ZIP_CM_DEFLATE},
+                                          {"registry.raw", deflatable, ZIP_CM_DEFLATE, ZIP_EM_TRAD_PKWARE},
+                                          {"0184", ""}});
+    WriteFileBytes(file, good);
+    if (Outcome(OpenZipReader, file, false, 2, "another-one") == "entry: Wrong password provided") break;
+  }
   const std::string end_record = "PK\5\6";
   const std::string data = "data: " + text;
   const std::string not_zip = "open: Not a zip archive", inconsistent = "open: Zip archive inconsistent";
