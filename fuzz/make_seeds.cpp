@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/autorun_process.h"
+#include "build_settings.h"
 #include "diag/debug_wire.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
@@ -33,6 +34,9 @@ using Seeds = std::map<std::string, std::string>;  // file name -> content
 struct ZipEntry {
   std::string name, content;
   bool link = false, deflate = false, encrypt = false;
+  std::string password = "secret";
+  zip_uint16_t encryption = ZIP_EM_TRAD_PKWARE;
+  zip_int32_t method = -1;  // a compression method other than deflate and store
 };
 
 std::string ReadAll(const fs::path& file) {
@@ -51,12 +55,15 @@ std::string ZipBytes(const std::vector<ZipEntry>& entries) {
     const zip_int64_t index = zip_file_add(za, e.name.c_str(), source, ZIP_FL_ENC_RAW);
     if (index < 0) throw std::runtime_error("zip_file_add failed: " + e.name);
     const auto i = static_cast<zip_uint64_t>(index);
-    zip_file_set_mtime(za, i, 946684800, 0);  // fixed, so that the seeds differ only where encryption salts them
+    // A fixed time, so that the seeds differ only where encryption salts them. Not for encrypted
+    // entries: the library's writer makes the password check byte from the time the entry had
+    // before, and the archive would then not open with its own password.
+    if (!e.encrypt) zip_file_set_mtime(za, i, 946684800, 0);
     if (e.link)
       zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
                                        static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
-    zip_set_file_compression(za, i, e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
-    if (e.encrypt) zip_file_set_encryption(za, i, ZIP_EM_TRAD_PKWARE, "secret");
+    zip_set_file_compression(za, i, e.method >= 0 ? e.method : e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+    if (e.encrypt) zip_file_set_encryption(za, i, e.encryption, e.password.c_str());
   }
   if (zip_close(za) != 0) throw std::runtime_error("zip_close failed");
   std::string bytes = ReadAll(file);
@@ -78,6 +85,16 @@ std::string WithSizes(std::string bytes, std::uint32_t compressed, std::uint32_t
       PutLe32(bytes, at + 20, compressed);
       PutLe32(bytes, at + 24, uncompressed);
     }
+  }
+  return bytes;
+}
+
+// Flips the bits of mask in the byte at local_field of every local header and at central_field of
+// every central header (a negative field: that header is left alone).
+std::string FlipInHeaders(std::string bytes, int local_field, int central_field, std::uint8_t mask) {
+  for (std::size_t at = 0; (at = bytes.find("PK", at)) != std::string::npos; at += 2) {
+    if (local_field >= 0 && bytes.compare(at, 4, "PK\3\4") == 0) bytes[at + local_field] ^= static_cast<char>(mask);
+    if (central_field >= 0 && bytes.compare(at, 4, "PK\1\2") == 0) bytes[at + central_field] ^= static_cast<char>(mask);
   }
   return bytes;
 }
@@ -299,6 +316,45 @@ Seeds RegistryArchiveSeeds() {
   };
 }
 
+// Archives for the two readers of the editions, as they are: the kinds of entry the disc holds,
+// the encryption of the registry archive, what only the ZIP library reads, and damage of each
+// layer.
+Seeds ZipReaderSeeds() {
+  const std::string password(build_settings::RegistryPassword);
+  const std::string pdf = "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n";
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "07_HTML\\" + std::to_string(1000 + i) + ".html A0FF1011\r\n";
+  const std::string entries = ZipBytes({{"0182", pdf},
+                                        {"0012a", pdf, false, true},
+                                        {"empty", ""},
+                                        {"L\x92" "anima \xe8", "cp1252"},
+                                        {"sub/", ""}});
+  const std::string registry = ZipBytes({{.name = "registry.raw", .content = text, .deflate = true, .encrypt = true,
+                                          .password = password}});
+  std::string damaged = ZipBytes({{"0182", text, false, true}});
+  damaged[damaged.size() / 3] ^= 0x55;
+  std::string commented = entries;
+  commented[commented.size() - 2] = 26;  // the comment: an end record of an empty archive and more
+  commented += std::string("PK\5\6", 4) + std::string(18, '\0') + "ment";
+  return {
+      {"entries", entries},
+      {"registry", registry},
+      {"registry-stored", ZipBytes({{.name = "registry.raw", .content = text, .encrypt = true, .password = password}})},
+      {"wrong-password", ZipBytes({{"registry.raw", text, false, true, true}})},
+      {"bzip2", ZipBytes({{.name = "0182", .content = text, .method = ZIP_CM_BZIP2}})},
+      {"aes", ZipBytes({{.name = "registry.raw", .content = pdf, .encrypt = true, .password = password,
+                         .encryption = ZIP_EM_AES_256}})},
+      {"strong-encryption", FlipInHeaders(registry, 6, 8, 0x40)},
+      {"bad-crc", FlipInHeaders(entries, 17, 19, 0x01)},
+      {"local-name-differs", FlipInHeaders(entries, 30, -1, 0x20)},
+      {"huge-sizes", WithSizes(ZipBytes({{"0182", pdf}}), 0x7fffffffu, 0xffffffffu)},
+      {"damaged-deflate", damaged},
+      {"comment-with-end-record", commented},
+      {"cut-directory", entries.substr(0, entries.size() - 30)},
+      {"not-a-zip", "PK\3\4 no archive"},
+  };
+}
+
 // A stream of frames: 24-byte headers (type, payload length, wParam, lParam) and payloads.
 std::string FrameBytes(std::uint32_t type, const std::string& payload, std::uint64_t wparam = 0) {
   std::string out = Le32(static_cast<std::int32_t>(type)) + Le32(static_cast<std::int32_t>(payload.size()));
@@ -365,6 +421,7 @@ const std::map<std::string, std::function<Seeds()>>& Targets() {
       {"registry_archive", RegistryArchiveSeeds},
       {"debug_wire", DebugWireSeeds},
       {"search_query", SearchQuerySeeds},
+      {"zip_reader", ZipReaderSeeds},
   };
   return targets;
 }

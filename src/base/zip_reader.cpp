@@ -19,6 +19,7 @@ constexpr Entry kTexts[] = {
     {ZipErrorCode::Read, "Read error", Detail::System},
     {ZipErrorCode::Crc, "CRC error", Detail::None},
     {ZipErrorCode::NoEntry, "No such file", Detail::None},
+    {ZipErrorCode::Exists, "File already exists", Detail::None},
     {ZipErrorCode::Open, "Can't open file", Detail::System},
     {ZipErrorCode::Zlib, "Zlib error", Detail::Zlib},
     {ZipErrorCode::Memory, "Malloc failure", Detail::None},
@@ -31,6 +32,7 @@ constexpr Entry kTexts[] = {
     {ZipErrorCode::EncryptionNotSupported, "Encryption method not supported", Detail::None},
     {ZipErrorCode::NoPassword, "No password provided", Detail::None},
     {ZipErrorCode::WrongPassword, "Wrong password provided", Detail::None},
+    {ZipErrorCode::OperationNotSupported, "Operation not supported", Detail::None},
     {ZipErrorCode::CompressedData, "Compressed data invalid", Detail::None},
 };
 

@@ -22,6 +22,7 @@ enum class ZipErrorCode : int {
   Read = 5,
   Crc = 7,
   NoEntry = 9,        // "No such file": the archive file does not exist
+  Exists = 10,        // two entries of one name (with the consistency check)
   Open = 11,
   Zlib = 13,
   Memory = 14,
@@ -34,6 +35,7 @@ enum class ZipErrorCode : int {
   EncryptionNotSupported = 24,
   NoPassword = 26,
   WrongPassword = 27,
+  OperationNotSupported = 28,  // the path names a folder
   CompressedData = 31,
 };
 

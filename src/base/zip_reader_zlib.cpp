@@ -1,0 +1,583 @@
+// The portable ZIP reader on the compression library.
+//
+// What it accepts and what it refuses, and with which code, follows the ZIP library of the Linux
+// edition as observed on damaged and hand-made archives, odd answers included (a missing file
+// and a missing 64-bit size are both "No such file"; a damaged end record is sometimes "Not a zip
+// archive", sometimes "Zip archive inconsistent"), because the program's messages quote them.
+// Where it deliberately differs:
+//   - bzip2 compression and AES encryption, which the library reads, are refused as an
+//     unsupported method and an unsupported encryption (AES without a password is "No password
+//     provided", as there);
+//   - a zip64 field longer than the escaped values need is inconsistent (the library accepts
+//     some, depending on what the spare bytes hold);
+//   - a central directory longer than the entries its end record counts is inconsistent (the
+//     library's answer also depends on the headers after the counted ones).
+// Every size and offset is checked against the file before it is used, and entries are read
+// in pieces, so that no declared size decides how much is allocated.
+#include "base/zip_reader_zlib.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "base/byte_order.h"
+#include "base/native_file.h"
+
+namespace {
+
+using byte_order::GetU16;
+using byte_order::GetU32;
+using byte_order::GetU64;
+
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::uint32_t kCentralSignature = 0x02014b50;
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kCentralSize = 46;
+constexpr std::size_t kLocalSize = 30;
+constexpr std::size_t kEncryptionHeaderSize = 12;
+// The end record is looked for in this many bytes at the end of the file: the record and the
+// longest comment, and one byte more, as the library does.
+constexpr std::uint64_t kTailSize = kEndSize + 65536;
+constexpr std::size_t kPieceSize = 64 * 1024;
+
+constexpr std::uint16_t kFlagEncrypted = 0x0001;
+constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
+constexpr std::uint16_t kFlagStrongEncryption = 0x0040;
+constexpr std::uint16_t kFlagUtf8 = 0x0800;
+constexpr std::uint16_t kMethodStored = 0;
+constexpr std::uint16_t kMethodDeflated = 8;
+constexpr std::uint16_t kMethodAes = 99;
+constexpr std::uint16_t kExtraZip64 = 0x0001;
+constexpr std::uint16_t kExtraAes = 0x9901;
+constexpr std::uint16_t kExtraUnicodePath = 0x7075;
+constexpr std::uint32_t kSize32Escape = 0xffffffff;
+
+using Bytes = std::span<const std::uint8_t>;
+
+[[noreturn]] void Fail(ZipErrorCode code, int detail = 0) { throw ZipError(code, detail); }
+
+// One central directory entry, with the 64-bit values already taken from its extra field.
+struct Entry {
+  std::string name;  // as stored, NUL bytes shown as spaces (the library's names are C strings)
+  std::uint16_t version_needed = 0;
+  std::uint16_t flags = 0;
+  std::uint16_t method = 0;
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+  std::uint32_t crc = 0;
+  std::uint64_t compressed_size = 0;
+  std::uint64_t uncompressed_size = 0;
+  std::uint64_t local_offset = 0;
+  bool aes = false;  // AES encryption (method 99; method is then the one of its extra field)
+};
+
+struct ExtraField {
+  std::uint16_t id;
+  Bytes data;
+};
+
+// The extra fields of a header; nullopt when they do not fill the block. Up to three zero bytes
+// after the last field are padding.
+std::optional<std::vector<ExtraField>> SplitExtra(Bytes extra) {
+  std::vector<ExtraField> fields;
+  while (!extra.empty()) {
+    if (extra.size() < 4) {
+      if (std::any_of(extra.begin(), extra.end(), [](std::uint8_t b) { return b != 0; })) return std::nullopt;
+      break;
+    }
+    const std::uint16_t id = GetU16(extra.data());
+    const std::size_t size = GetU16(extra.data() + 2);
+    if (size > extra.size() - 4) return std::nullopt;
+    fields.push_back({id, extra.subspan(4, size)});
+    extra = extra.subspan(4 + size);
+  }
+  return fields;
+}
+
+const ExtraField* FindExtra(const std::vector<ExtraField>& fields, std::uint16_t id) {
+  for (const ExtraField& field : fields)
+    if (field.id == id) return &field;
+  return nullptr;
+}
+
+// Replaces the 32-bit values that are escaped (all ones) by the 64-bit ones of the zip64 extra
+// field, in the field's order; offset is null for a local header, which has none. The library
+// answers "No such file" when the field is missing, and "Zip archive inconsistent" when it is
+// shorter or longer than the escaped values need (it accepts some longer fields, depending on
+// what the spare bytes hold; this reader refuses them all).
+void ApplyZip64(const std::vector<ExtraField>& fields, std::uint64_t& uncompressed, std::uint64_t& compressed,
+                std::uint64_t* offset) {
+  std::vector<std::uint64_t*> escaped;
+  if (uncompressed == kSize32Escape) escaped.push_back(&uncompressed);
+  if (compressed == kSize32Escape) escaped.push_back(&compressed);
+  if (offset && *offset == kSize32Escape) escaped.push_back(offset);
+  if (escaped.empty()) return;
+  const ExtraField* field = FindExtra(fields, kExtraZip64);
+  if (!field) Fail(ZipErrorCode::NoEntry);
+  if (field->data.size() != 8 * escaped.size()) Fail(ZipErrorCode::Inconsistent);
+  for (std::size_t i = 0; i < escaped.size(); ++i) *escaped[i] = GetU64(field->data.data() + 8 * i);
+}
+
+// The compression method of an AES-encrypted entry (method 99), from its extra field. The
+// library refuses a missing or malformed field as inconsistent, and an unknown version, vendor
+// or key strength as unsupported encryption.
+std::uint16_t AesCompressionMethod(const std::vector<ExtraField>& fields) {
+  const ExtraField* field = FindExtra(fields, kExtraAes);
+  if (!field || field->data.size() != 7) Fail(ZipErrorCode::Inconsistent);
+  const std::uint8_t* data = field->data.data();
+  const std::uint16_t version = GetU16(data);
+  const std::uint8_t strength = data[4];
+  if ((version != 1 && version != 2) || data[2] != 'A' || data[3] != 'E' || strength < 1 || strength > 3)
+    Fail(ZipErrorCode::EncryptionNotSupported);
+  return GetU16(data + 5);
+}
+
+// UTF-8 as the library checks it: lead bytes announce one to three continuation bytes, which
+// must follow (overlong forms, surrogates and values above U+10FFFF pass); control characters
+// other than tab, line feed and carriage return do not.
+bool IsUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i++]);
+    std::size_t continuation = 0;
+    if (c < 0x80) {
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+      continue;
+    } else if ((c & 0xe0) == 0xc0) {
+      continuation = 1;
+    } else if ((c & 0xf0) == 0xe0) {
+      continuation = 2;
+    } else if ((c & 0xf8) == 0xf0) {
+      continuation = 3;
+    } else {
+      return false;
+    }
+    if (text.size() - i < continuation) return false;
+    for (std::size_t k = 0; k < continuation; ++k)
+      if ((static_cast<unsigned char>(text[i++]) & 0xc0) != 0x80) return false;
+  }
+  return true;
+}
+
+std::string_view TextOf(Bytes bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+
+// The name the library reports, also as "raw" name: the stored bytes with NUL bytes shown as
+// spaces, unless a Unicode path field (version 1, made for exactly these bytes, well-formed and
+// not empty) gives another.
+std::string NameOf(Bytes raw, const std::vector<ExtraField>& fields) {
+  if (const ExtraField* unicode = FindExtra(fields, kExtraUnicodePath)) {
+    const Bytes data = unicode->data;
+    if (data.size() > 5 && data[0] == 1 &&
+        GetU32(data.data() + 1) == static_cast<std::uint32_t>(crc32(0, raw.data(), static_cast<uInt>(raw.size())))) {
+      const std::string_view name = TextOf(data.subspan(5));
+      if (IsUtf8(name)) return std::string(name);
+    }
+  }
+  std::string name(raw.begin(), raw.end());
+  std::replace(name.begin(), name.end(), '\0', ' ');
+  return name;
+}
+
+// The archive file with its size, read at offsets. A failed read is the library's Read error
+// with the system's reason.
+class ArchiveFile {
+ public:
+  ArchiveFile(NativeFile file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
+
+  std::uint64_t size() const { return size_; }
+
+  // Fills as much of buffer as the file holds at offset; fewer bytes only at the end.
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    if (offset >= size_) return 0;
+    std::error_code error;
+    const std::size_t got = file_.ReadAt(offset, buffer, error);
+    if (error) Fail(ZipErrorCode::Read, error.value());
+    return got;
+  }
+
+  // The bytes [offset, offset + size), which the caller has checked to lie in the file.
+  std::vector<std::uint8_t> Slice(std::uint64_t offset, std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    if (ReadAt(offset, bytes) != size) Fail(ZipErrorCode::Read, EIO);
+    return bytes;
+  }
+
+ private:
+  NativeFile file_;
+  const std::uint64_t size_;
+};
+
+// The traditional PKWARE stream cipher: three keys advanced by each plaintext byte.
+class TraditionalCipher {
+ public:
+  explicit TraditionalCipher(std::string_view password) {
+    for (char c : password) Update(static_cast<std::uint8_t>(c));
+  }
+
+  void Decrypt(std::span<std::uint8_t> bytes) {
+    for (std::uint8_t& byte : bytes) {
+      const std::uint32_t t = (keys_[2] | 2) & 0xffff;
+      byte = static_cast<std::uint8_t>(byte ^ ((t * (t ^ 1)) >> 8));
+      Update(byte);
+    }
+  }
+
+ private:
+  // One step of the CRC-32 register as the cipher uses it: no inversion before or after.
+  std::uint32_t Crc(std::uint32_t value, std::uint8_t byte) const {
+    return static_cast<std::uint32_t>(table_[(value ^ byte) & 0xff]) ^ (value >> 8);
+  }
+
+  void Update(std::uint8_t byte) {
+    keys_[0] = Crc(keys_[0], byte);
+    keys_[1] = (keys_[1] + (keys_[0] & 0xff)) * 134775813u + 1;
+    keys_[2] = Crc(keys_[2], static_cast<std::uint8_t>(keys_[1] >> 24));
+  }
+
+  const z_crc_t* const table_ = get_crc_table();
+  std::array<std::uint32_t, 3> keys_ = {0x12345678, 0x23456789, 0x34567890};
+};
+
+// --- reading the directory ----------------------------------------------------------------------
+
+// The central directory entry at the front of block; advances block past it.
+Entry ParseCentralEntry(Bytes& block) {
+  if (block.empty()) Fail(ZipErrorCode::Inconsistent);
+  if (block.size() < kCentralSize || GetU32(block.data()) != kCentralSignature) Fail(ZipErrorCode::NotZip);
+  const std::uint8_t* h = block.data();
+  const std::size_t name_length = GetU16(h + 28);
+  const std::size_t extra_length = GetU16(h + 30);
+  const std::size_t comment_length = GetU16(h + 32);
+  if (block.size() - kCentralSize < name_length + extra_length + comment_length) Fail(ZipErrorCode::Inconsistent);
+
+  Entry entry;
+  entry.version_needed = GetU16(h + 6);
+  entry.flags = GetU16(h + 8);
+  entry.method = GetU16(h + 10);
+  entry.time = GetU16(h + 12);
+  entry.date = GetU16(h + 14);
+  entry.crc = GetU32(h + 16);
+  entry.compressed_size = GetU32(h + 20);
+  entry.uncompressed_size = GetU32(h + 24);
+  entry.local_offset = GetU32(h + 42);
+  const Bytes raw_name = block.subspan(kCentralSize, name_length);
+  const Bytes extra = block.subspan(kCentralSize + name_length, extra_length);
+  const Bytes comment = block.subspan(kCentralSize + name_length + extra_length, comment_length);
+  block = block.subspan(kCentralSize + name_length + extra_length + comment_length);
+
+  const std::optional<std::vector<ExtraField>> fields = SplitExtra(extra);
+  if (!fields) Fail(ZipErrorCode::Inconsistent);
+  // Names and comments marked as UTF-8 must be; NUL bytes of a name count as spaces here too.
+  if ((entry.flags & kFlagUtf8) && (!IsUtf8(NameOf(raw_name, {})) || !IsUtf8(TextOf(comment))))
+    Fail(ZipErrorCode::Inconsistent);
+  entry.name = NameOf(raw_name, *fields);
+  ApplyZip64(*fields, entry.uncompressed_size, entry.compressed_size, &entry.local_offset);
+  // An offset that no file position can hold fails as the library's seek does.
+  if (entry.local_offset > static_cast<std::uint64_t>(INT64_MAX)) Fail(ZipErrorCode::Seek, EFBIG);
+  if (entry.method == kMethodAes) {
+    entry.method = AesCompressionMethod(*fields);
+    entry.aes = true;
+  }
+  return entry;
+}
+
+struct Directory {
+  std::vector<Entry> entries;
+  std::uint64_t offset = 0;
+};
+
+// The consistency check of one entry: its data must end before the central directory, and its
+// local header must exist and agree with the central entry. Returns where the entry's data end,
+// reckoned as the library does: with the local header's length taken from the central name,
+// without extra fields.
+std::uint64_t CheckLocalHeader(ArchiveFile& file, const Entry& entry, std::uint64_t directory_offset) {
+  const std::uint64_t header_estimate = kLocalSize + entry.name.size();
+  if (entry.local_offset > directory_offset) Fail(ZipErrorCode::NotZip);
+  if (entry.compressed_size > UINT64_MAX - entry.local_offset - header_estimate) Fail(ZipErrorCode::Inconsistent);
+  if (entry.local_offset + header_estimate + entry.compressed_size > directory_offset) Fail(ZipErrorCode::NotZip);
+  if (entry.local_offset > file.size() || file.size() - entry.local_offset < kLocalSize) Fail(ZipErrorCode::NotZip);
+  const std::vector<std::uint8_t> header = file.Slice(entry.local_offset, kLocalSize);
+  const std::uint8_t* h = header.data();
+  if (GetU32(h) != kLocalSignature) Fail(ZipErrorCode::NotZip);
+  const std::size_t name_length = GetU16(h + 26);
+  const std::size_t extra_length = GetU16(h + 28);
+  const std::uint64_t variable_offset = entry.local_offset + kLocalSize;
+  if (file.size() - variable_offset < name_length + extra_length) Fail(ZipErrorCode::EndOfFile);
+  const std::vector<std::uint8_t> variable = file.Slice(variable_offset, name_length + extra_length);
+  const Bytes raw_name(variable.data(), name_length);
+  const std::optional<std::vector<ExtraField>> fields = SplitExtra(Bytes(variable).subspan(name_length));
+  if (!fields) Fail(ZipErrorCode::Inconsistent);
+
+  const std::uint16_t flags = GetU16(h + 6);
+  if ((flags & kFlagUtf8) && !IsUtf8(NameOf(raw_name, {}))) Fail(ZipErrorCode::Inconsistent);
+  std::uint32_t crc = GetU32(h + 14);
+  std::uint64_t compressed = GetU32(h + 18);
+  std::uint64_t uncompressed = GetU32(h + 22);
+  ApplyZip64(*fields, uncompressed, compressed, nullptr);
+  const bool sizes_follow = (flags & kFlagDataDescriptor) && crc == 0 && compressed == 0 && uncompressed == 0;
+  std::uint16_t method = GetU16(h + 8);
+  if (method == kMethodAes) method = AesCompressionMethod(*fields);
+  if (GetU16(h + 4) > entry.version_needed || method != entry.method || GetU16(h + 10) != entry.time ||
+      GetU16(h + 12) != entry.date || NameOf(raw_name, *fields) != entry.name ||
+      (!sizes_follow && (crc != entry.crc || compressed != entry.compressed_size ||
+                         uncompressed != entry.uncompressed_size)))
+    Fail(ZipErrorCode::Inconsistent);
+  return entry.local_offset + header_estimate + entry.compressed_size;
+}
+
+// The consistency check of every entry of a directory. Returns where the last data end (0 for no entry), by which the library ranks candidate directories.
+std::uint64_t CheckConsistency(ArchiveFile& file, const Directory& directory) {
+  std::uint64_t end = 0;
+  for (const Entry& entry : directory.entries) end = std::max(end, CheckLocalHeader(file, entry, directory.offset));
+  return end;
+}
+
+// The entries of the directory that the end record at `at` describes; throws why there is none.
+// The consistency check asks more of the end record: its comment must end the file.
+Directory ReadDirectory(ArchiveFile& file, Bytes record, std::uint64_t at, bool check_consistency) {
+  const std::uint16_t disk = GetU16(record.data() + 4);
+  const std::uint16_t directory_disk = GetU16(record.data() + 6);
+  const std::uint16_t count_here = GetU16(record.data() + 8);
+  const std::uint16_t count = GetU16(record.data() + 10);
+  const std::uint64_t directory_size = GetU32(record.data() + 12);
+  const std::uint64_t directory_offset = GetU32(record.data() + 16);
+  const std::uint64_t comment_length = GetU16(record.data() + 20);
+  if (disk != 0 || directory_disk != 0) Fail(ZipErrorCode::MultiDisk);
+  if (count_here != count) Fail(ZipErrorCode::NotZip);
+  if (directory_offset + directory_size > at) Fail(ZipErrorCode::Inconsistent);
+  const std::uint64_t end = at + kEndSize + comment_length;
+  if (end > file.size() || (check_consistency && end != file.size())) Fail(ZipErrorCode::Inconsistent);
+
+  const std::vector<std::uint8_t> bytes = file.Slice(directory_offset, directory_size);
+  Bytes block(bytes);
+  Directory directory;
+  directory.offset = directory_offset;
+  directory.entries.reserve(std::min<std::size_t>(count, bytes.size() / kCentralSize));
+  for (std::size_t i = 0; i < count; ++i) directory.entries.push_back(ParseCentralEntry(block));
+  if (!block.empty()) Fail(ZipErrorCode::Inconsistent);
+  return directory;
+}
+
+// Looks for the end record in the file's tail. Every candidate is read; of several readable
+// directories the one whose consistency check reaches furthest wins, the earlier on a tie (and
+// with the check, the first is checked even when alone). When none is readable or the winner
+// fails its check, the reason is the last one met.
+std::vector<Entry> FindDirectory(ArchiveFile& file, bool check_consistency) {
+  const std::uint64_t tail_offset = file.size() > kTailSize ? file.size() - kTailSize : 0;
+  const std::vector<std::uint8_t> tail = file.Slice(tail_offset, static_cast<std::size_t>(file.size() - tail_offset));
+  ZipError last_error(ZipErrorCode::NotZip);
+  auto score = [&](const Directory& directory) -> std::int64_t {
+    try {
+      return static_cast<std::int64_t>(CheckConsistency(file, directory));
+    } catch (const ZipError& error) {
+      last_error = error;
+      return -1;
+    }
+  };
+  std::optional<Directory> best;
+  std::int64_t best_score = -1;
+  for (std::size_t i = 0; i + kEndSize <= tail.size(); ++i) {
+    if (GetU32(tail.data() + i) != kEndSignature) continue;
+    std::optional<Directory> candidate;
+    try {
+      candidate = ReadDirectory(file, Bytes(tail).subspan(i, kEndSize), tail_offset + i, check_consistency);
+    } catch (const ZipError& error) {
+      last_error = error;
+      continue;
+    }
+    if (!best) {
+      best = std::move(candidate);
+      best_score = check_consistency ? score(*best) : 0;
+      continue;
+    }
+    if (best_score <= 0) best_score = score(*best);
+    const std::int64_t candidate_score = score(*candidate);
+    if (best_score < candidate_score) {
+      best = std::move(candidate);
+      best_score = candidate_score;
+    }
+  }
+  if (best_score < 0) throw last_error;
+  if (check_consistency) {
+    std::set<std::string_view> names;
+    for (const Entry& entry : best->entries)
+      if (!names.insert(entry.name).second) Fail(ZipErrorCode::Exists);
+  }
+  return std::move(best->entries);
+}
+
+// --- reading an entry ---------------------------------------------------------------------------
+
+using Sink = std::function<void(std::span<const std::uint8_t>)>;
+
+// An entry's data as it lies in the file: read piece by piece, decrypted when a cipher is given.
+class DataReader {
+ public:
+  DataReader(ArchiveFile& file, std::uint64_t offset, std::uint64_t size, std::optional<TraditionalCipher> cipher)
+      : file_(file), offset_(offset), left_(size), cipher_(std::move(cipher)), buffer_(kPieceSize) {}
+
+  bool done() const { return left_ == 0; }
+
+  // The next piece; empty when the data are done. The file ending before the data does is
+  // "Premature end of file".
+  Bytes Next() {
+    if (left_ == 0) return {};
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left_, buffer_.size()));
+    const std::size_t got = file_.ReadAt(offset_, std::span<std::uint8_t>(buffer_.data(), want));
+    if (got == 0) Fail(ZipErrorCode::EndOfFile);
+    offset_ += got;
+    left_ -= got;
+    std::span<std::uint8_t> piece(buffer_.data(), got);
+    if (cipher_) cipher_->Decrypt(piece);
+    return piece;
+  }
+
+ private:
+  ArchiveFile& file_;
+  std::uint64_t offset_;
+  std::uint64_t left_;
+  std::optional<TraditionalCipher> cipher_;
+  std::vector<std::uint8_t> buffer_;
+};
+
+struct InflateStream {
+  z_stream stream{};
+  InflateStream() {
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) Fail(ZipErrorCode::Memory);
+  }
+  ~InflateStream() { inflateEnd(&stream); }
+  InflateStream(const InflateStream&) = delete;
+  InflateStream& operator=(const InflateStream&) = delete;
+};
+
+// Inflates the data into sink; returns the CRC of what it produced. The data may end before the
+// stream does (the CRC then tells), and anything after the stream's end is not read.
+std::uint32_t Inflate(DataReader& data, const Sink& sink) {
+  InflateStream inflate_stream;
+  z_stream& z = inflate_stream.stream;
+  std::vector<std::uint8_t> out(kPieceSize);
+  std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+  bool output_pending = false;  // the last call filled the output: it may hold more back
+  for (;;) {
+    if (z.avail_in == 0 && !output_pending) {
+      if (data.done()) return crc;
+      const Bytes piece = data.Next();
+      z.next_in = const_cast<Bytef*>(piece.data());
+      z.avail_in = static_cast<uInt>(piece.size());
+    }
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&z, Z_NO_FLUSH);
+    const std::size_t produced = out.size() - z.avail_out;
+    output_pending = z.avail_out == 0;
+    if (produced > 0) {
+      crc = static_cast<std::uint32_t>(crc32(crc, out.data(), static_cast<uInt>(produced)));
+      sink(std::span<const std::uint8_t>(out.data(), produced));
+    }
+    if (result == Z_STREAM_END) return crc;
+    if (result == Z_MEM_ERROR) Fail(ZipErrorCode::Memory);
+    if (result != Z_OK && result != Z_BUF_ERROR) Fail(ZipErrorCode::Zlib, result);
+  }
+}
+
+class ZlibZipReader final : public ZipReader {
+ public:
+  ZlibZipReader(ArchiveFile file, std::vector<Entry> entries) : file_(std::move(file)), entries_(std::move(entries)) {}
+
+  std::size_t Count() const override { return entries_.size(); }
+
+  std::string RawName(std::size_t index) const override { return At(index).name; }
+
+  void Extract(std::size_t index, std::string_view password, const Sink& sink) const override {
+    const Entry& entry = At(index);
+    const bool encrypted = (entry.flags & kFlagEncrypted) || entry.aes;
+    if ((entry.flags & kFlagEncrypted) && (entry.flags & kFlagStrongEncryption))
+      Fail(ZipErrorCode::EncryptionNotSupported);
+    if (encrypted && password.empty()) Fail(ZipErrorCode::NoPassword);
+    // AES is what the library decrypts and this reader does not.
+    if (entry.aes) Fail(ZipErrorCode::EncryptionNotSupported);
+    // An entry without data is empty, whatever its method, CRC and local header say.
+    if (entry.compressed_size == 0) return;
+    if (entry.method != kMethodStored && entry.method != kMethodDeflated)
+      Fail(ZipErrorCode::CompressionNotSupported);
+
+    // Without the consistency check only the local header's two lengths are read from it, at
+    // offset 26. Seeking beyond the end of the file is invalid; lengths cut by the end are an
+    // early end.
+    constexpr std::uint64_t kLengthsOffset = 26;
+    std::array<std::uint8_t, 4> lengths{};
+    if (entry.local_offset + kLengthsOffset > file_.size()) Fail(ZipErrorCode::Invalid);
+    if (file_.ReadAt(entry.local_offset + kLengthsOffset, lengths) != lengths.size()) Fail(ZipErrorCode::EndOfFile);
+    const std::uint64_t data_offset = entry.local_offset + kLocalSize + GetU16(lengths.data()) + GetU16(lengths.data() + 2);
+    if (data_offset > file_.size()) Fail(ZipErrorCode::Invalid);
+    if (entry.compressed_size > UINT64_MAX - data_offset) Fail(ZipErrorCode::Inconsistent);
+
+    std::optional<TraditionalCipher> cipher;
+    std::uint64_t data_size = entry.compressed_size;
+    if (encrypted) {
+      cipher.emplace(password);
+      std::array<std::uint8_t, kEncryptionHeaderSize> header{};
+      if (data_size < header.size() || file_.ReadAt(data_offset, header) != header.size())
+        Fail(ZipErrorCode::EndOfFile);
+      cipher->Decrypt(header);
+      // The last header byte repeats the CRC's or the time's high byte; either is accepted.
+      const std::uint8_t check = header.back();
+      if (check != (entry.crc >> 24) && check != (entry.time >> 8)) Fail(ZipErrorCode::WrongPassword);
+      data_size -= header.size();
+    }
+    DataReader data(file_, data_offset + (encrypted ? kEncryptionHeaderSize : 0), data_size, std::move(cipher));
+
+    if (entry.method == kMethodDeflated) {
+      if (Inflate(data, sink) != entry.crc) Fail(ZipErrorCode::Crc);
+      return;
+    }
+    std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+    std::uint64_t total = 0;
+    while (!data.done()) {
+      const Bytes piece = data.Next();
+      crc = static_cast<std::uint32_t>(crc32(crc, piece.data(), static_cast<uInt>(piece.size())));
+      total += piece.size();
+      sink(piece);
+    }
+    if (crc != entry.crc) Fail(ZipErrorCode::Crc);
+    if (total != entry.uncompressed_size) Fail(ZipErrorCode::Inconsistent);
+  }
+
+ private:
+  const Entry& At(std::size_t index) const {
+    if (index >= entries_.size()) Fail(ZipErrorCode::Invalid);
+    return entries_[index];
+  }
+
+  // Reads at offsets only, which leave the file as it was: the archive stays unchanged.
+  mutable ArchiveFile file_;
+  const std::vector<Entry> entries_;
+};
+
+}  // namespace
+
+std::unique_ptr<ZipReader> OpenZlibZipReader(const std::filesystem::path& path, ZipOpenOptions options) {
+  std::error_code error;
+  NativeFile file = NativeFile::Open(path, NativeFile::Mode::Read, error);
+  if (error == std::errc::no_such_file_or_directory) Fail(ZipErrorCode::NoEntry);
+  if (error == std::errc::is_a_directory) Fail(ZipErrorCode::OperationNotSupported);
+  if (error) Fail(ZipErrorCode::Open, error.value());
+  const std::uint64_t size = file.Size(error);
+  if (error) Fail(ZipErrorCode::Read, error.value());
+  if (size < kEndSize) Fail(ZipErrorCode::NotZip);
+  ArchiveFile archive(std::move(file), size);
+  std::vector<Entry> entries = FindDirectory(archive, options.check_consistency);
+  return std::make_unique<ZlibZipReader>(std::move(archive), std::move(entries));
+}

@@ -1,0 +1,299 @@
+// The two ZIP readers of the editions, run on the same archives: what the ZIP library writes is
+// read back byte for byte, and damaged or hand-made archives are refused by both with the same
+// code and text.
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/byte_order.h"
+#include "base/zip_reader.h"
+#include "base/zip_reader_zlib.h"
+#include "fixtures/file_io.h"
+#include "fixtures/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_fixtures::ReadFileBytes;
+using test_fixtures::TempFolder;
+using test_fixtures::WriteFileBytes;
+
+constexpr const char* kPassword = "verbaluce-cd";
+
+struct Entry {
+  std::string name, content;
+  zip_int32_t method = ZIP_CM_STORE;
+  zip_uint16_t encryption = ZIP_EM_NONE;
+};
+
+// The bytes of an archive of the entries as the ZIP library writes it: local headers at the
+// front, the first at offset 0, then the central directory and the end record.
+std::string LibraryArchive(const fs::path& folder, const std::vector<Entry>& entries) {
+  const fs::path file = folder / "written.zip";
+  int error = 0;
+  zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!archive) throw std::runtime_error("zip_open failed");
+  for (const Entry& entry : entries) {
+    zip_source_t* source = zip_source_buffer(archive, entry.content.data(), entry.content.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_RAW);
+    if (index < 0) throw std::runtime_error("zip_file_add failed");
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), entry.method, 0);
+    if (entry.encryption != ZIP_EM_NONE)
+      zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), entry.encryption, kPassword);
+  }
+  if (zip_close(archive) != 0) throw std::runtime_error("zip_close failed");
+  std::string bytes = ReadFileBytes(file);
+  fs::remove(file);
+  return bytes;
+}
+
+// Where the n-th central header of an archive starts.
+std::size_t CentralHeader(const std::string& zip, int n = 0) {
+  std::size_t at = zip.find("PK\1\2");
+  while (n-- > 0) at = zip.find("PK\1\2", at + 4);
+  return at;
+}
+
+void Put16(std::string& bytes, std::size_t at, std::uint16_t value) {
+  byte_order::PutU16(reinterpret_cast<std::uint8_t*>(bytes.data()) + at, value);
+}
+void Put32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  byte_order::PutU32(reinterpret_cast<std::uint8_t*>(bytes.data()) + at, value);
+}
+std::uint32_t Get32(const std::string& bytes, std::size_t at) {
+  return byte_order::GetU32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at);
+}
+
+using Opener = std::unique_ptr<ZipReader> (*)(const fs::path&, ZipOpenOptions);
+
+struct Reader {
+  const char* name;
+  Opener open;
+};
+
+// What became of reading entry `index`: its bytes or the error text, or the text that the
+// archive's opening failed with.
+std::string Outcome(Opener open, const fs::path& file, bool check_consistency, std::size_t index,
+                    std::string_view password) {
+  std::unique_ptr<ZipReader> reader;
+  try {
+    reader = open(file, {.check_consistency = check_consistency});
+  } catch (const ZipError& error) {
+    return std::string("open: ") + error.what();
+  }
+  std::string data;
+  try {
+    reader->Extract(index, password, [&](std::span<const std::uint8_t> bytes) { data.append(bytes.begin(), bytes.end()); });
+  } catch (const ZipError& error) {
+    return std::string("entry: ") + error.what();
+  }
+  return "data: " + data;
+}
+
+class ZipReaderTest : public ::testing::TestWithParam<Reader> {
+ protected:
+  std::string Read(const std::string& bytes, bool check_consistency, std::size_t index = 0,
+                   std::string_view password = "") {
+    WriteFileBytes(file, bytes);
+    return Outcome(GetParam().open, file, check_consistency, index, password);
+  }
+
+  TempFolder folder;
+  const fs::path file = folder.path() / "archive.zip";
+};
+
+TEST_P(ZipReaderTest, ReadsWhatTheLibraryWroteByteForByte) {
+  std::string large;
+  for (int i = 0; large.size() < 300 * 1024; ++i) large += std::to_string(i * 7919 % 100003) + ' ';
+  const std::string pdf = "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n";
+  const std::vector<Entry> entries = {
+      {"0182", pdf},
+      {"0012a", large, ZIP_CM_DEFLATE},
+      {"empty", ""},
+      {"L\x92" "anima \xe0 \x80", "code page 1252 in the name"},
+      {"registry.raw", large, ZIP_CM_DEFLATE, ZIP_EM_TRAD_PKWARE},
+      {"stored.raw", pdf, ZIP_CM_STORE, ZIP_EM_TRAD_PKWARE},
+  };
+  WriteFileBytes(file, LibraryArchive(folder.path(), entries));
+  for (const bool check_consistency : {false, true}) {
+    const std::unique_ptr<ZipReader> reader = GetParam().open(file, {.check_consistency = check_consistency});
+    ASSERT_EQ(reader->Count(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(reader->RawName(i), entries[i].name);
+      std::string data;
+      std::size_t pieces = 0;
+      reader->Extract(i, entries[i].encryption == ZIP_EM_NONE ? "" : kPassword, [&](std::span<const std::uint8_t> bytes) {
+        data.append(bytes.begin(), bytes.end());
+        ++pieces;
+      });
+      EXPECT_EQ(data, entries[i].content) << entries[i].name;
+      if (entries[i].content.size() > 200 * 1024) {
+        EXPECT_GT(pieces, 2u) << "read in pieces: " << entries[i].name;
+      }
+    }
+  }
+}
+
+// A damaged or hand-made archive: the change made to a good one, which entry is read, and what
+// comes of it without and with the consistency check.
+struct Damage {
+  const char* name;
+  std::function<std::string(std::string)> change;
+  std::size_t index;
+  std::string password;
+  std::string plain, checked;
+};
+
+TEST_P(ZipReaderTest, RefusesDamagedArchivesAsTheLibraryDoes) {
+  const std::string text = "Proclamation 0182: the text of the proclamation, stored as it is.";
+  std::string deflatable;
+  for (int i = 0; i < 200; ++i) deflatable += "line " + std::to_string(i) + " of the registry\n";
+  // Entry 0 stored, 1 deflated, 2 encrypted, 3 empty; the first local header is at offset 0.
+  // The writer salts the encryption header at random, and one wrong password in about 128
+  // passes its check byte: the archive is written anew until the library refuses the wrong one.
+  std::string good;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    good = LibraryArchive(folder.path(), {{"0182", text},
+                                          {"0183", deflatable, ZIP_CM_DEFLATE},
+                                          {"registry.raw", deflatable, ZIP_CM_DEFLATE, ZIP_EM_TRAD_PKWARE},
+                                          {"0184", ""}});
+    WriteFileBytes(file, good);
+    if (Outcome(OpenZipReader, file, false, 2, "another-one") == "entry: Wrong password provided") break;
+  }
+  const std::string end_record = "PK\5\6";
+  const std::string data = "data: " + text;
+  const std::string not_zip = "open: Not a zip archive", inconsistent = "open: Zip archive inconsistent";
+  const std::vector<Damage> cases = {
+      {"an empty file", [](std::string) { return std::string(); }, 0, "", not_zip, not_zip},
+      {"no archive", [](std::string) { return std::string("PK\3\4 but nothing more of an archive"); }, 0, "", not_zip,
+       not_zip},
+      {"a cut central directory", [](std::string z) { return z.substr(0, z.size() - 30); }, 0, "", not_zip, not_zip},
+      {"a cut end record", [](std::string z) { return z.substr(0, z.size() - 1); }, 0, "", not_zip, not_zip},
+      {"the central directory beyond the end",
+       [&](std::string z) { Put32(z, z.rfind(end_record) + 16, 0x7ffffff0); return z; }, 0, "", inconsistent,
+       inconsistent},
+      {"a second disk", [&](std::string z) { Put16(z, z.rfind(end_record) + 4, 1); return z; }, 0, "",
+       "open: Multi-disk zip archives not supported", "open: Multi-disk zip archives not supported"},
+      {"a central header without its signature",
+       [](std::string z) { z[CentralHeader(z, 1)] = 'X'; return z; }, 0, "", not_zip, not_zip},
+      {"bytes after the end record", [](std::string z) { return z + "trailing"; }, 0, "", data, inconsistent},
+      {"a comment of the end record", [](std::string z) { z[z.size() - 2] = 4; return z + "note"; }, 0, "", data, data},
+      {"a local header beyond the end",
+       [](std::string z) { Put32(z, CentralHeader(z) + 42, 0x7ffffff0); return z; }, 0, "", "entry: Invalid argument",
+       not_zip},
+      {"a local header without its signature", [](std::string z) { z[0] = 'X'; return z; }, 0, "", data, not_zip},
+      {"a local name that differs from the central one", [](std::string z) { return z.replace(30, 1, "9"); }, 0, "", data,
+       inconsistent},
+      {"a local time that differs", [](std::string z) { z[10] ^= 1; return z; }, 0, "", data, inconsistent},
+      {"two entries of one name",
+       [](std::string z) {
+         z[CentralHeader(z, 1) + 46 + 3] = '2';
+         z[Get32(z, CentralHeader(z, 1) + 42) + 30 + 3] = '2';
+         return z;
+       },
+       0, "", data, "open: File already exists"},
+      {"a wrong CRC", [](std::string z) { z[14] ^= 1; z[CentralHeader(z) + 16] ^= 1; return z; }, 0, "",
+       "entry: CRC error", "entry: CRC error"},
+      {"damaged deflated data",
+       [](std::string z) { z[Get32(z, CentralHeader(z, 1) + 42) + 30 + 4] = '\xff'; return z; }, 1, "",
+       "entry: Zlib error: data error", "entry: Zlib error: data error"},
+      {"a compression method it lacks",
+       [](std::string z) { z[8] = 1; z[CentralHeader(z) + 10] = 1; return z; }, 0, "",
+       "entry: Compression method not supported", "entry: Compression method not supported"},
+      {"no password", [](std::string z) { return z; }, 2, "", "entry: No password provided",
+       "entry: No password provided"},
+      {"a wrong password", [](std::string z) { return z; }, 2, "another-one", "entry: Wrong password provided",
+       "entry: Wrong password provided"},
+      {"strong encryption",
+       [](std::string z) { z[Get32(z, CentralHeader(z, 2) + 42) + 6] |= 0x40; z[CentralHeader(z, 2) + 8] |= 0x40; return z; },
+       2, kPassword, "entry: Encryption method not supported", "entry: Encryption method not supported"},
+      {"a huge compressed size",
+       [](std::string z) { Put32(z, 18, 0x7fffffff); Put32(z, CentralHeader(z) + 20, 0x7fffffff); return z; }, 0, "",
+       "entry: Premature end of file", not_zip},
+      {"a huge uncompressed size, stored",
+       [](std::string z) { Put32(z, 22, 0x7fffffff); Put32(z, CentralHeader(z) + 24, 0x7fffffff); return z; }, 0, "",
+       "entry: Zip archive inconsistent", "entry: Zip archive inconsistent"},
+      {"a huge uncompressed size, deflated",
+       [](std::string z) {
+         Put32(z, Get32(z, CentralHeader(z, 1) + 42) + 22, 0xfffffff0);
+         Put32(z, CentralHeader(z, 1) + 24, 0xfffffff0);
+         return z;
+       },
+       1, "", "data: " + deflatable, "data: " + deflatable},
+      {"an escaped size without its zip64 field",
+       [](std::string z) { Put32(z, CentralHeader(z) + 20, 0xffffffff); return z; }, 0, "", "open: No such file",
+       "open: No such file"},
+      {"a name marked UTF-8 that is not",
+       [](std::string z) { z[CentralHeader(z) + 9] |= 0x08; z[CentralHeader(z) + 46] = '\xff'; return z; }, 0, "",
+       inconsistent, inconsistent},
+      {"an empty entry whose CRC is wrong", [](std::string z) { z[CentralHeader(z, 3) + 16] ^= 1; return z; }, 3, "",
+       "data: ", "open: Zip archive inconsistent"},
+  };
+  for (const Damage& c : cases) {
+    const std::string bytes = c.change(good);
+    EXPECT_EQ(Read(bytes, false, c.index, c.password), c.plain) << c.name;
+    EXPECT_EQ(Read(bytes, true, c.index, c.password), c.checked) << c.name << " (consistency check)";
+  }
+}
+
+TEST_P(ZipReaderTest, NamesWhatCannotBeOpened) {
+  EXPECT_EQ(Outcome(GetParam().open, folder.path() / "missing.zip", false, 0, ""), "open: No such file");
+  EXPECT_EQ(Outcome(GetParam().open, folder.path(), false, 0, ""), "open: Operation not supported");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEditions, ZipReaderTest,
+                         ::testing::Values(Reader{"library", OpenZipReader}, Reader{"portable", OpenZlibZipReader}),
+                         [](const ::testing::TestParamInfo<Reader>& info) { return std::string(info.param.name); });
+
+// The portable reader's one deliberate gap: bzip2 and AES, which the library reads, are refused
+// with the codes for an unsupported method and encryption. Neither is used on the disc.
+TEST(PortableZipReader, RefusesWhatOnlyTheLibraryReads) {
+  TempFolder folder;
+  const fs::path file = folder.path() / "archive.zip";
+  const std::string text = "read by the library alone";
+  WriteFileBytes(file, LibraryArchive(folder.path(), {{"bzip2", text, ZIP_CM_BZIP2},
+                                                      {"aes", text, ZIP_CM_DEFLATE, ZIP_EM_AES_256}}));
+  EXPECT_EQ(Outcome(OpenZipReader, file, true, 0, ""), "data: " + text);
+  EXPECT_EQ(Outcome(OpenZipReader, file, true, 1, kPassword), "data: " + text);
+  EXPECT_EQ(Outcome(OpenZlibZipReader, file, true, 0, ""), "entry: Compression method not supported");
+  EXPECT_EQ(Outcome(OpenZlibZipReader, file, true, 1, kPassword), "entry: Encryption method not supported");
+  // Without a password both answer alike.
+  EXPECT_EQ(Outcome(OpenZipReader, file, true, 1, ""), "entry: No password provided");
+  EXPECT_EQ(Outcome(OpenZlibZipReader, file, true, 1, ""), "entry: No password provided");
+}
+
+// The error table's texts are the library's own, for every code; the codes that carry a system
+// error take it from errno when the library makes the text.
+TEST(ZipErrorText, IsTheLibrarysTextForEveryCode) {
+  const ZipErrorCode codes[] = {
+      ZipErrorCode::Ok,          ZipErrorCode::MultiDisk,    ZipErrorCode::Seek,
+      ZipErrorCode::Read,        ZipErrorCode::Crc,          ZipErrorCode::NoEntry,
+      ZipErrorCode::Exists,      ZipErrorCode::Open,         ZipErrorCode::Zlib,
+      ZipErrorCode::Memory,      ZipErrorCode::CompressionNotSupported,
+      ZipErrorCode::EndOfFile,   ZipErrorCode::Invalid,      ZipErrorCode::NotZip,
+      ZipErrorCode::Internal,    ZipErrorCode::Inconsistent, ZipErrorCode::EncryptionNotSupported,
+      ZipErrorCode::NoPassword,  ZipErrorCode::WrongPassword, ZipErrorCode::OperationNotSupported,
+      ZipErrorCode::CompressedData,
+  };
+  for (const ZipErrorCode code : codes) {
+    zip_error_t error;
+    errno = EACCES;
+    zip_error_init_with_code(&error, static_cast<int>(code));
+    const std::string library = zip_error_strerror(&error);
+    const bool system = zip_error_system_type(&error) == ZIP_ET_SYS;
+    zip_error_fini(&error);
+    EXPECT_EQ(ZipErrorText(code, system ? EACCES : 0), library) << static_cast<int>(code);
+  }
+}
+
+}  // namespace
