@@ -134,7 +134,7 @@ TEST_F(WireTest, ConnectSendsTheProgramPathAndTheDebuggerListAsTheChannelsOwn) {
 TEST_F(WireTest, TheIndexIsTheDebuggersPlaceInTheList) {
   TNxDebugger second("Second", "The second one", *channel);
   debugger.LogMessage("connect");
-  viewer->Notify(4, 1);
+  viewer->Notify(TNxClientNotice::kEnable, 1);
   second.LogMessage("x");
   const Bytes block = LastBlock();
   ASSERT_GE(block.size(), 8u);
