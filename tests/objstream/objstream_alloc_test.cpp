@@ -35,13 +35,13 @@ namespace {
 // the fixed-read message.
 std::pair<std::size_t, bool> ReadWatched(const std::string& bytes) {
   TMemoryStream memory(bytes);
-  TBufferedInputStream buffered(&memory, false, 4096);
-  TObjStream stream(&buffered, false, {});
+  TBufferedInputStream buffered(memory, 4096);
+  TObjStream stream(buffered, {});
   largest = 0;
   watching = true;
   bool fixedReadFailed = false;
   try {
-    delete stream.ReadObjectRecord();
+    stream.ReadObjectRecord();
   } catch (const TObjStreamException& e) {
     fixedReadFailed = std::string(e.what()) == "Fixed read failed -- incorrect number of bytes read.";
   }

@@ -176,8 +176,8 @@ TEST(ObjectRecords, TrackedReferencesWriteARepeatedObjectOnce) {
   EXPECT_EQ(ToHex(WriteObjectBytes(&array, kTrack)), ToHex(expected));
 
   TMemoryStream memory(expected);
-  TObjStream stream(&memory, false, kTrack);
-  std::unique_ptr<TObject> read(stream.ReadObjectRecord());
+  TObjStream stream(memory, kTrack);
+  std::unique_ptr<TObject> read = stream.ReadObjectRecord().made;
   const auto* readArray = ObjectAs<DArray>(read.get());
   ASSERT_NE(readArray, nullptr);
   std::unique_ptr<TObject> inner(readArray->At(0).AsObject());
@@ -190,7 +190,7 @@ TEST(ObjectRecords, TrackedReferencesAcrossRecordsOfOneStream) {
   DMap map;
   TMemoryStream memory;
   {
-    TObjStream writer(&memory, false, kTrack);
+    TObjStream writer(memory, kTrack);
     writer.WriteObjectRecord(&map);
     writer.WriteObjectRecord(&map);
     writer.WriteObjectRecord(nullptr);
@@ -198,17 +198,20 @@ TEST(ObjectRecords, TrackedReferencesAcrossRecordsOfOneStream) {
   EXPECT_EQ(ToHex(memory.Bytes()),
             ToHex(Hex(R"(FF FF FF FF 04 "DMap" 01 00 00 00 01 00 00 00 00 00 00 00  00 00 00 00  FF FF FF 7F)")));
   memory.Seek(0, SeekOrigin::Begin);
-  TObjStream reader(&memory, false, kTrack);
-  std::unique_ptr<TObject> first(reader.ReadObjectRecord());
-  EXPECT_EQ(reader.ReadObjectRecord(), first.get());
-  EXPECT_EQ(reader.ReadObjectRecord(), nullptr);
+  TObjStream reader(memory, kTrack);
+  const TRecordObject first = reader.ReadObjectRecord();
+  const TRecordObject again = reader.ReadObjectRecord();
+  EXPECT_EQ(again.Get(), first.Get());
+  EXPECT_NE(first.made, nullptr);
+  EXPECT_EQ(again.made, nullptr);  // lent: the object is the first read's
+  EXPECT_EQ(reader.ReadObjectRecord().Get(), nullptr);
 }
 
 TEST(ObjectRecords, TrailingBytesAreNeverRead) {
   const std::string record = Hex(R"(04 "DMap" 01 00 00 00 01 00 00 00 00 00 00 00)");
   TMemoryStream memory(record + "trailing bytes");
-  TObjStream stream(&memory, false, {});
-  std::unique_ptr<TObject> read(stream.ReadObjectRecord());
+  TObjStream stream(memory, {});
+  std::unique_ptr<TObject> read = stream.ReadObjectRecord().made;
   EXPECT_NE(ObjectAs<DMap>(read.get()), nullptr);
   EXPECT_EQ(memory.Position(), record.size());
 }
@@ -277,7 +280,7 @@ TEST(ObjectRecords, WritingAnUnregisteredClassWritesNothing) {
   holder.Append(Atom::Object(&object));
   for (const TObjStreamOptions options : {TObjStreamOptions{}, kTrack}) {
     TMemoryStream memory;
-    TObjStream stream(&memory, false, options);
+    TObjStream stream(memory, options);
     EXPECT_THAT([&] { stream.WriteObjectRecord(&object); },
                 ThrowsMessage<TObjStreamException>(StrEq("Trying to write unregistered class (TUnregistered).")));
     EXPECT_EQ(memory.Bytes(), "");
@@ -328,8 +331,8 @@ TEST(ObjectRecords, EveryRegisteredClassOfTheChainHasAVersionWordUntilTheWalkSto
   const std::string stopped = Hex(R"(08 "TStopper" 07 00 00 00 2A 00 00 00)");
   EXPECT_EQ(ToHex(WriteObjectBytes(&stopper)), ToHex(stopped));
   TMemoryStream memory(stopped + "more");
-  TObjStream stream(&memory, false, {});
-  std::unique_ptr<TObject> read(stream.ReadObjectRecord());
+  TObjStream stream(memory, {});
+  std::unique_ptr<TObject> read = stream.ReadObjectRecord().made;
   ASSERT_NE(ObjectAs<TStopper>(read.get()), nullptr);
   EXPECT_EQ(ObjectAs<TStopper>(read.get())->payload, 42);
   EXPECT_EQ(ObjectAs<TStopper>(read.get())->Count(), 0u);
@@ -410,7 +413,7 @@ TEST(ContainerRecords, TheUnsupportedKindsCannotBeWritten) {
     SCOPED_TRACE(message);
     const Atom& atom = item;
     TMemoryStream memory;
-    TObjStream stream(&memory, false, {});
+    TObjStream stream(memory, {});
     EXPECT_THAT([&] { stream.WriteAtom(atom); }, ThrowsMessage<TObjStreamException>(StrEq(message)));
     const char tag[2] = {static_cast<char>(atom.Kind()), 0};
     EXPECT_EQ(memory.Bytes(), std::string(tag, 2));  // the tag is out already
@@ -421,8 +424,8 @@ TEST(ContainerRecords, ReadingGoesThroughPutAndAppend) {
   // Count -5: an empty map, and nothing after the count is read.
   const std::string negative = Hex(R"(04 "DMap" 01 00 00 00 01 00 00 00 FB FF FF FF)");
   TMemoryStream memory(negative + Hex("0F 00"));
-  TObjStream stream(&memory, false, {});
-  std::unique_ptr<TObject> empty(stream.ReadObjectRecord());
+  TObjStream stream(memory, {});
+  std::unique_ptr<TObject> empty = stream.ReadObjectRecord().made;
   EXPECT_EQ(ObjectAs<DMap>(empty.get())->Count(), 0u);
   EXPECT_EQ(memory.Position(), negative.size());
 
@@ -505,7 +508,7 @@ TEST(BufferedInputStream, ReadsItsSourceInBlocks) {
     std::vector<std::size_t> reads;
   };
   CountingSource source(std::string(10000, 'x'));
-  TBufferedInputStream buffered(&source, false, 4096);
+  TBufferedInputStream buffered(source, 4096);
   char byte = 0;
   for (int i = 0; i < 5000; ++i) ASSERT_EQ(buffered.Read(&byte, 1), 1u);
   EXPECT_THAT(source.reads, ElementsAre(4096, 4096));
@@ -519,7 +522,7 @@ TEST(BufferedInputStream, ReadsItsSourceInBlocks) {
 
 TEST(BufferedInputStream, ShortSourceWriteAndSetSize) {
   TMemoryStream source("123456");
-  TBufferedInputStream buffered(&source, false, 4096);
+  TBufferedInputStream buffered(source, 4096);
   char buffer[10];
   EXPECT_EQ(buffered.Read(buffer, 10), 6u);
   EXPECT_EQ(std::string(buffer, 6), "123456");
@@ -527,6 +530,37 @@ TEST(BufferedInputStream, ShortSourceWriteAndSetSize) {
   EXPECT_THAT([&] { buffered.Write("x", 1); }, ThrowsMessage<Error>(StrEq("Can't write to buffered input stream.")));
   EXPECT_THAT([&] { buffered.SetSize(0); }, ThrowsMessage<Error>(StrEq("Can't set size of buffered input stream.")));
   EXPECT_EQ(buffered.Seek(0, SeekOrigin::Current), 6);
+}
+
+TEST(StreamAdapters, DestroyAnOwnedInnerStreamAndLeaveABorrowedOne) {
+  // Counts its destructions.
+  class TrackedStream : public TMemoryStream {
+   public:
+    TrackedStream(std::string_view bytes, int& destroyed) : TMemoryStream(bytes), destroyed_(destroyed) {}
+    ~TrackedStream() override { ++destroyed_; }
+
+   private:
+    int& destroyed_;
+  };
+  const std::string record = Hex(R"(04 "DMap" 01 00 00 00 01 00 00 00 00 00 00 00)");
+  int destroyed = 0;
+  {
+    TrackedStream source(record, destroyed);
+    {
+      TBufferedInputStream buffered(source, 4096);
+      TObjStream objects(buffered, {});
+      EXPECT_NE(ObjectAs<DMap>(objects.ReadObjectRecord().made.get()), nullptr);
+    }
+    EXPECT_EQ(destroyed, 0);
+  }
+  EXPECT_EQ(destroyed, 1);
+  {
+    TObjStream objects(
+        std::make_unique<TBufferedInputStream>(std::make_unique<TrackedStream>(record, destroyed), 4096), {});
+    EXPECT_NE(ObjectAs<DMap>(objects.ReadObjectRecord().made.get()), nullptr);
+    EXPECT_EQ(destroyed, 1);
+  }
+  EXPECT_EQ(destroyed, 2);
 }
 
 TEST(ObjectFiles, ReadAndWrite) {
