@@ -11,7 +11,7 @@
 
 #include "diag/DebugLog.h"
 #include "diag/local_transport_posix.h"
-#include "diag/memory_viewer.h"
+#include "support/memory_viewer.h"
 
 namespace {
 std::atomic<std::size_t> allocations{0};

@@ -90,9 +90,9 @@ function(verbaluce_add_test_folder folder)
         VERBALUCE_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}"
         VERBALUCE_CD_TOOL="$<TARGET_FILE:verbaluce-cd>")
     if(uses_ui)
-      target_link_libraries(${target} PRIVATE verbaluce_ui verbaluce_publisher GTest::gtest GTest::gmock)
+      target_link_libraries(${target} PRIVATE verbaluce_ui verbaluce_publisher verbaluce_test_support GTest::gtest GTest::gmock)
     else()
-      target_link_libraries(${target} PRIVATE verbaluce_corpus verbaluce_publisher verbaluce_core GTest::gtest GTest::gmock)
+      target_link_libraries(${target} PRIVATE verbaluce_corpus verbaluce_publisher verbaluce_test_support verbaluce_core GTest::gtest GTest::gmock)
     endif()
     add_dependencies(${target} verbaluce-cd)
     # One label a test: the discovered tests' properties cannot carry lists.

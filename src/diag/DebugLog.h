@@ -125,8 +125,8 @@ class TNxViewerChannel : public TNxCustomDebuggerChannel {
   // The time written into each block, days since 30 December 1899 in local time. Tests fix it.
   void SetClock(std::function<double()> clock);
 
-  // For ScopedLogCapture: moves the channel to another transport (a new client window, no viewer)
-  // and back. The saved state holds the transport, both windows and every debugger's flags.
+  // For a test's log capture: moves the channel to another transport (a new client window, no
+  // viewer) and back. The saved state holds the transport, both windows and every debugger's flags.
   struct SavedState {
     std::shared_ptr<DebugTransport> transport;
     TWindowHandle viewer_window = 0;

@@ -3,8 +3,8 @@
 // blocks to the viewer's window, and receives the viewer's "NxDbgClient" notices through its
 // client window procedure.
 //
-// Implementations: InMemoryViewer (memory_viewer.h, for tests) and the platform's transport that
-// MakePlatformDebugTransport makes (Linux: local_transport_posix.h, a per-user socket folder).
+// Implementations: the platform's transport that MakePlatformDebugTransport makes (Linux:
+// local_transport_posix.h, a per-user socket folder), and the tests' in-memory viewer.
 //
 // Threads: every operation except ProcessNotices may be called from any thread. The client window
 // procedure is called from inside Broadcast/SendViewerMessage/SendCopyData (notices that arrive

@@ -11,7 +11,7 @@
 #include "diag/DebugLog.h"
 #include "diag/debug_wire.h"
 #include "diag/diag_helpers.h"
-#include "diag/memory_viewer.h"
+#include "support/memory_viewer.h"
 
 namespace {
 

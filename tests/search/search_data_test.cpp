@@ -3,11 +3,11 @@
 
 #include "base/autorun_resource.h"
 #include "base/termination.h"
-#include "diag/log_capture.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
 #include "search/autorun_data.h"
 #include "search/search_fixture.h"
+#include "support/log_capture.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "base/autorun_resource.h"
 #include "base/errors.h"
-#include "diag/log_capture.h"
 #include "search/search_fixture.h"
 #include "search/topic_search.h"
+#include "support/log_capture.h"
 
 namespace {
 

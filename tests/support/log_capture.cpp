@@ -1,10 +1,10 @@
-#include "diag/log_capture.h"
+#include "support/log_capture.h"
 
 #include <mutex>
 #include <optional>
 
 #include "diag/DebugLog.h"
-#include "diag/memory_viewer.h"
+#include "support/memory_viewer.h"
 
 struct ScopedLogCapture::Impl {
   std::shared_ptr<InMemoryViewer> viewer = std::make_shared<InMemoryViewer>();

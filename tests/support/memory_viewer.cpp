@@ -1,4 +1,4 @@
-#include "diag/memory_viewer.h"
+#include "support/memory_viewer.h"
 
 void InMemoryViewer::SetRunning(bool running) {
   std::lock_guard lock(mutex_);
