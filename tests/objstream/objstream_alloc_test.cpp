@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "fixtures/failure.h"
 #include "objstream_test_util.h"
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -39,14 +40,10 @@ std::pair<std::size_t, bool> ReadWatched(const std::string& bytes) {
   TObjStream stream(buffered, {});
   largest = 0;
   watching = true;
-  bool fixedReadFailed = false;
-  try {
-    stream.ReadObjectRecord();
-  } catch (const TObjStreamException& e) {
-    fixedReadFailed = std::string(e.what()) == "Fixed read failed -- incorrect number of bytes read.";
-  }
+  const test_fixtures::Failure failure = test_fixtures::FailureOf([&] { stream.ReadObjectRecord(); });
   watching = false;
-  return {largest.load(), fixedReadFailed};
+  return {largest.load(), failure.Is<TObjStreamException>() &&
+                              failure.message == "Fixed read failed -- incorrect number of bytes read."};
 }
 
 TEST(DamagedLengths, AllocateNoMoreThanThePiecesRead) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <cstring>
 
+#include "fixtures/byte_damage.h"
+#include "fixtures/failure.h"
 #include "objstream/ContainerIO.h"
 #include "objstream_test_util.h"
 
@@ -18,24 +20,8 @@ using ::testing::ThrowsMessage;
 constexpr const char* kFixedReadFailed = "Fixed read failed -- incorrect number of bytes read.";
 constexpr TObjStreamOptions kTrack{.TrackReferences = true};
 
-// The message of what `run` throws, and whether it was a TObjStreamException.
-struct Failure {
-  std::string message;
-  bool format = false;
-  bool assertion = false;
-};
-Failure FailureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const TObjStreamException& e) {
-    return {e.what(), true, false};
-  } catch (const AssertionError& e) {
-    return {e.what(), false, true};
-  } catch (const Error& e) {
-    return {e.what(), false, false};
-  }
-  return {"(nothing thrown)"};
-}
+using test_fixtures::Failure;
+using test_fixtures::FailureOf;
 
 std::unique_ptr<TObject> Read(std::string_view bytes, TObjStreamOptions options = {}) {
   return ReadObjectBytes(bytes, options);
@@ -224,7 +210,7 @@ TEST(ObjectRecords, UnregisteredNamesAreAGeneralError) {
     bytes += Hex("01 00 00 00 01 00 00 00 00 00 00 00");
     const Failure failure = FailureOf([&] { Read(bytes); });
     EXPECT_EQ(failure.message, "Cannot read - unregistered class (" + std::string(name) + ").");
-    EXPECT_FALSE(failure.format);
+    EXPECT_FALSE(failure.Is<TObjStreamException>());
   }
   // The registered bases of the containers cannot stand for an instance on their own.
   for (const char* name : {"DSequence", "DInternalMap"}) {
@@ -246,9 +232,9 @@ TEST(ObjectRecords, ARecordCutAnywhereFailsAsAFixedRead) {
     FreeReferredObjects(whole.get());
     for (std::size_t length = 0; length < full.size(); ++length) {
       SCOPED_TRACE("cut after " + std::to_string(length) + " bytes");
-      const Failure failure = FailureOf([&] { Read(full.substr(0, length), options); });
+      const Failure failure = FailureOf([&] { Read(test_fixtures::CutAfter(full, length), options); });
       EXPECT_EQ(failure.message, kFixedReadFailed);
-      EXPECT_TRUE(failure.format);
+      EXPECT_TRUE(failure.Is<TObjStreamException>());
     }
   }
   FreeReferredObjects(record.get());
@@ -266,7 +252,7 @@ TEST(ObjectRecords, DeeplyNestedRecordsAreRefused) {
   FreeReferredObjects(fine.get());
   const Failure failure = FailureOf([&] { Read(nested(5000)); });
   EXPECT_EQ(failure.message, "Object records nested too deeply.");
-  EXPECT_TRUE(failure.format);
+  EXPECT_TRUE(failure.Is<TObjStreamException>());
 }
 
 TEST(ObjectRecords, WritingAnUnregisteredClassWritesNothing) {
@@ -396,7 +382,7 @@ TEST(ContainerRecords, DamagedPayloadsFail) {
     SCOPED_TRACE(c.name);
     const Failure failure = FailureOf([&] { Read(Hex(c.hex)); });
     EXPECT_EQ(failure.message, c.message);
-    EXPECT_TRUE(failure.format);
+    EXPECT_TRUE(failure.Is<TObjStreamException>());
   }
 }
 
@@ -446,7 +432,7 @@ TEST(ContainerRecords, ReadingGoesThroughPutAndAppend) {
   const Failure notEmpty = FailureOf([&] {
     Read(Hex(R"(04 "DSet" 01 00 00 00 01 00 00 00 01 00 00 00 0F 00 02 00 00 00 61 00 00 00 05 00 00 00)"));
   });
-  EXPECT_TRUE(notEmpty.assertion);
+  EXPECT_TRUE(notEmpty.Is<AssertionError>());
   EXPECT_EQ(notEmpty.message, "Assertion failure");
 }
 
@@ -579,7 +565,7 @@ TEST(ObjectFiles, ReadAndWrite) {
   EXPECT_EQ(ReadObjectFile(folder.File("none.od", Hex("00"))), nullptr);
   const Failure empty = FailureOf([&] { ReadObjectFile(folder.File("empty.od", "")); });
   EXPECT_EQ(empty.message, kFixedReadFailed);
-  EXPECT_TRUE(empty.format);
+  EXPECT_TRUE(empty.Is<TObjStreamException>());
 }
 
 TEST(ObjectFiles, OpenErrorsNameTheFileAndTheReason) {
