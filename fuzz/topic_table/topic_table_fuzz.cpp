@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/autorun_process.h"
@@ -147,7 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::WriteFile(*table_file, bytes);
   Utf8LineReader reader;
-  Require(reader.Open(table_file->string()), "cannot open the table file");
+  std::error_code open_error;
+  reader.Open(*table_file, open_error);
+  Require(!open_error, "cannot open the table file");
   std::vector<std::u16string> read;
   for (std::u16string line; reader.ReadLine(line);) read.push_back(line);
   Require(read == lines, "the file reader gives other lines");
