@@ -11,7 +11,7 @@
 
 #include "diag/DebugLog.h"
 #include "diag/local_transport_posix.h"
-#include "diag/memory_viewer.h"
+#include "support/memory_viewer.h"
 
 namespace {
 std::atomic<std::size_t> allocations{0};
@@ -127,9 +127,9 @@ void BM_LogMessage_SocketViewer(benchmark::State& state) {
       while (!stop) {
         auto event = endpoint.Next(std::chrono::milliseconds(10));
         if (!event) continue;
-        if (event->type == Type::kViewerMessage && event->wparam == 1) {
-          endpoint.Notify(event->client, 1, endpoint.Window());
-          endpoint.Notify(event->client, 4, 0);
+        if (event->type == Type::kViewerMessage && event->wparam == WParam(TNxViewerRequest::kAsk)) {
+          endpoint.Notify(event->client, TNxClientNotice::kAttach, endpoint.Window());
+          endpoint.Notify(event->client, TNxClientNotice::kEnable, 0);
         }
         if (event->type != Type::kClosed) endpoint.Reply(event->client);
       }

@@ -156,7 +156,7 @@ std::string Record(const TObject& object, bool track_references = false) {
   {
     TObjStreamOptions options;
     options.TrackReferences = track_references;
-    TObjStream stream(&memory, false, options);
+    TObjStream stream(memory, options);
     stream.WriteObjectRecord(&object);
   }
   return memory.Bytes();

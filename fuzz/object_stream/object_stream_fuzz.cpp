@@ -51,8 +51,9 @@ std::set<TObject*> Reachable(TObject* root) {
 }
 
 // The reader's objects belong to the caller, those in atoms included.
-void FreeGraph(TObject* root) {
-  for (TObject* object : Reachable(root)) delete object;
+void FreeGraph(std::unique_ptr<TObject> root) {
+  for (TObject* object : Reachable(root.get()))
+    if (object != root.get()) delete object;
 }
 
 // True when some map or set of the graph has keys whose order is that of object addresses.
@@ -74,23 +75,23 @@ bool OrderedByIdentity(TObject* root) {
 std::string Write(const TObject* object, TObjStreamOptions options) {
   TMemoryStream memory;
   {
-    TObjStream stream(&memory, false, options);
+    TObjStream stream(memory, options);
     stream.WriteObjectRecord(object);
   }
   return memory.Bytes();
 }
 
 struct ReadResult {
-  TObject* object = nullptr;
+  std::unique_ptr<TObject> object;
   bool failed = false;
 };
 
 ReadResult ReadFromMemory(const std::string& bytes, TObjStreamOptions options) {
   TMemoryStream memory(bytes);
-  TObjStream stream(&memory, false, options);
+  TObjStream stream(memory, options);
   ReadResult result;
   try {
-    result.object = stream.ReadObjectRecord();
+    result.object = stream.ReadObjectRecord().made;  // the first record names no earlier object
   } catch (const Error&) {
     result.failed = true;
   } catch (const std::exception& e) {
@@ -101,7 +102,7 @@ ReadResult ReadFromMemory(const std::string& bytes, TObjStreamOptions options) {
 
 void CheckBufferedStream(const std::string& bytes, int block_size) {
   TMemoryStream memory(bytes);
-  TBufferedInputStream buffered(&memory, false, block_size);
+  TBufferedInputStream buffered(memory, block_size);
   std::string out;
   char chunk[97];
   for (std::size_t request = 1;; request = (request + 7) % sizeof chunk + 1) {
@@ -132,13 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CheckBufferedStream(bytes, 1 + (flags >> 2));
 
-  const ReadResult first = ReadFromMemory(bytes, options);
-  if (!first.failed && !OrderedByIdentity(first.object)) {
-    const std::string written = Write(first.object, options);
-    const ReadResult again = ReadFromMemory(written, options);
+  ReadResult first = ReadFromMemory(bytes, options);
+  if (!first.failed && !OrderedByIdentity(first.object.get())) {
+    const std::string written = Write(first.object.get(), options);
+    ReadResult again = ReadFromMemory(written, options);
     Require(!again.failed, "what was read does not read again once written");
-    Require(Write(again.object, options) == written, "writing what was read changes the bytes");
-    FreeGraph(again.object);
+    Require(Write(again.object.get(), options) == written, "writing what was read changes the bytes");
+    FreeGraph(std::move(again.object));
   }
 
   if ((flags & 2) && !options.TrackReferences) {
@@ -153,11 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::Fail(std::string("ReadObjectFile raised a foreign error: ") + e.what());
     }
     Require(failed == first.failed, "the file and the memory read disagree on failing");
-    if (!failed && !OrderedByIdentity(first.object))
-      Require(Write(from_file.get(), {}) == Write(first.object, {}),
+    if (!failed && !OrderedByIdentity(first.object.get()))
+      Require(Write(from_file.get(), {}) == Write(first.object.get(), {}),
               "the file and the memory read give other objects");
-    FreeGraph(from_file.release());
+    FreeGraph(std::move(from_file));
   }
-  FreeGraph(first.object);
+  FreeGraph(std::move(first.object));
   return 0;
 }

@@ -45,7 +45,7 @@ std::u16string NumberList(std::size_t i) {
 void WriteObject(const fs::path& file, const TObject& object) {
   TMemoryStream memory;
   {
-    TObjStream stream(&memory, false, {});
+    TObjStream stream(memory, {});
     stream.WriteObjectRecord(&object);
   }
   fuzz::WriteFile(file, memory.Bytes());

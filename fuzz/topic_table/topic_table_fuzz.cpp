@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/autorun_process.h"

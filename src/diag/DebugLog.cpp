@@ -135,7 +135,7 @@ void TNxViewerChannel::Send(TNxDebugger* debugger, const TNxDebugMessageDesc& de
 }
 
 void TNxViewerChannel::Connect() {
-  Transport()->BroadcastViewerMessage(1, ClientWindow());
+  Transport()->BroadcastViewerMessage(TNxViewerRequest::kAsk, ClientWindow());
 
   const std::string path = ExecutablePathText();
   TNxDebugMessageDesc program;
@@ -147,23 +147,23 @@ void TNxViewerChannel::Connect() {
 }
 
 void TNxViewerChannel::Disconnect() {
-  Transport()->SendViewerMessage(ViewerWindow(), 2, ClientWindow());
+  Transport()->SendViewerMessage(ViewerWindow(), TNxViewerRequest::kLeave, ClientWindow());
   ClearEnabledFlags();
 }
 
 std::intptr_t TNxViewerChannel::ClientWindowProc(std::uint64_t wparam, std::uint64_t lparam) {
-  switch (wparam) {
-    case 1:
+  switch (const auto notice = static_cast<TNxClientNotice>(wparam)) {
+    case TNxClientNotice::kAttach:
       viewer_window_.store(lparam, std::memory_order_release);
       return 0;
-    case 2:
+    case TNxClientNotice::kDetach:
       // No viewer wants the messages any more; one that attaches again enables what it wants.
       viewer_window_.store(0, std::memory_order_release);
       ClearEnabledFlags();
       return 0;
-    case 4:
-    case 5:
-      SetDebuggerEnabled(lparam, wparam == 4);
+    case TNxClientNotice::kEnable:
+    case TNxClientNotice::kDisable:
+      SetDebuggerEnabled(lparam, notice == TNxClientNotice::kEnable);
       return 0;
     default:
       return 1;

@@ -108,10 +108,10 @@ class TNxViewerChannel : public TNxCustomDebuggerChannel {
   void Connect() override;
   void Disconnect() override;
 
-  // The client window procedure for "NxDbgClient": wParam 1 attach (lParam the viewer's window),
-  // 2 detach (the viewer window is forgotten and every debugger disabled), 4 enable and 5 disable
-  // (lParam a debugger index; an unknown index is ignored). Answers 0 to those and 1 to any other
-  // wParam.
+  // The client window procedure for the "NxDbgClient" notices (TNxClientNotice): attach
+  // (lParam the viewer's window), detach (the viewer window is forgotten and every debugger
+  // disabled), enable and disable (lParam a debugger index; an unknown index is ignored). Answers
+  // 0 to those and 1 to any other wParam.
   std::intptr_t ClientWindowProc(std::uint64_t wparam, std::uint64_t lparam);
 
   TWindowHandle ViewerWindow() const { return viewer_window_.load(std::memory_order_acquire); }
@@ -125,8 +125,8 @@ class TNxViewerChannel : public TNxCustomDebuggerChannel {
   // The time written into each block, days since 30 December 1899 in local time. Tests fix it.
   void SetClock(std::function<double()> clock);
 
-  // For ScopedLogCapture: moves the channel to another transport (a new client window, no viewer)
-  // and back. The saved state holds the transport, both windows and every debugger's flags.
+  // For a test's log capture: moves the channel to another transport (a new client window, no
+  // viewer) and back. The saved state holds the transport, both windows and every debugger's flags.
   struct SavedState {
     std::shared_ptr<DebugTransport> transport;
     TWindowHandle viewer_window = 0;

@@ -3,8 +3,8 @@
 // blocks to the viewer's window, and receives the viewer's "NxDbgClient" notices through its
 // client window procedure.
 //
-// Implementations: InMemoryViewer (memory_viewer.h, for tests) and the platform's transport that
-// MakePlatformDebugTransport makes (Linux: local_transport_posix.h, a per-user socket folder).
+// Implementations: the platform's transport that MakePlatformDebugTransport makes (Linux:
+// local_transport_posix.h, a per-user socket folder), and the tests' in-memory viewer.
 //
 // Threads: every operation except ProcessNotices may be called from any thread. The client window
 // procedure is called from inside Broadcast/SendViewerMessage/SendCopyData (notices that arrive
@@ -20,7 +20,25 @@
 // A window of the message layer; 0 names no window.
 using TWindowHandle = std::uint64_t;
 
-// The client window procedure for "NxDbgClient" notices: (wParam, lParam) -> result.
+// The wParam of the client's "NxDbgViewer" messages; lParam is the client window.
+enum class TNxViewerRequest : std::uint64_t {
+  kAsk = 1,    // broadcast: a client asks for a viewer
+  kLeave = 2,  // to the viewer window: the client leaves
+};
+
+// The wParam of the viewer's "NxDbgClient" notices to the client window.
+enum class TNxClientNotice : std::uint64_t {
+  kAttach = 1,   // lParam: the viewer window, to be remembered
+  kDetach = 2,   // lParam ignored: the viewer window is forgotten
+  kEnable = 4,   // lParam: the index of the debugger to enable
+  kDisable = 5,  // lParam: the index of the debugger to disable
+};
+
+constexpr std::uint64_t WParam(TNxViewerRequest request) { return static_cast<std::uint64_t>(request); }
+constexpr std::uint64_t WParam(TNxClientNotice notice) { return static_cast<std::uint64_t>(notice); }
+
+// The client window procedure: (wParam, lParam) -> result. It receives the "NxDbgClient" notices,
+// and answers any other wParam as well.
 using TClientWindowProc = std::function<std::intptr_t(std::uint64_t wparam, std::uint64_t lparam)>;
 
 class DebugTransport {
@@ -34,9 +52,9 @@ class DebugTransport {
   virtual void DestroyClientWindow() = 0;
 
   // "NxDbgViewer" to every viewer, synchronously: returns when each has processed it.
-  virtual void BroadcastViewerMessage(std::uint64_t wparam, std::uint64_t lparam) = 0;
+  virtual void BroadcastViewerMessage(TNxViewerRequest request, TWindowHandle client_window) = 0;
   // "NxDbgViewer" to one viewer window; returns when the viewer has processed it.
-  virtual void SendViewerMessage(TWindowHandle viewer, std::uint64_t wparam, std::uint64_t lparam) = 0;
+  virtual void SendViewerMessage(TWindowHandle viewer, TNxViewerRequest request, TWindowHandle client_window) = 0;
   // One copy-data block (dwData 0) to the viewer window; returns when the viewer has taken it or
   // is gone. A handle that names no viewer sends nothing.
   virtual void SendCopyData(TWindowHandle viewer, std::span<const std::uint8_t> block) = 0;

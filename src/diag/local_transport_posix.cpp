@@ -113,9 +113,9 @@ bool LocalDebugTransport::Exchange(const std::shared_ptr<Peer>& peer, std::uint3
 }
 
 void LocalDebugTransport::Dispatch(const std::shared_ptr<Peer>& peer, const Frame& frame) {
-  if (frame.wparam == 1) {
+  if (frame.wparam == WParam(TNxClientNotice::kAttach)) {
     Adopt(peer);
-    if (proc_) proc_(1, peer->handle);
+    if (proc_) proc_(WParam(TNxClientNotice::kAttach), peer->handle);
     return;
   }
   // Only the attached viewer's detach, enable and disable count.
@@ -140,26 +140,26 @@ void LocalDebugTransport::ViewerGone(const std::shared_ptr<Peer>& peer) {
   if (viewer_ != peer) return;
   if (peer->watched) Unwatch(peer->connection.fd());
   viewer_.reset();
-  if (proc_) proc_(2, 0);
+  if (proc_) proc_(WParam(TNxClientNotice::kDetach), 0);
 }
 
-void LocalDebugTransport::BroadcastViewerMessage(std::uint64_t wparam, std::uint64_t lparam) {
+void LocalDebugTransport::BroadcastViewerMessage(TNxViewerRequest request, TWindowHandle client_window) {
   std::lock_guard lock(io_mutex_);
   for (const fs::path& path : SocketsIn(folder_, "v-")) {
     const int fd = ConnectTo(path);
     if (fd < 0) continue;
     auto peer = std::make_shared<Peer>(fd, next_peer_handle_++);
-    if (!Exchange(peer, kViewerMessage, wparam, lparam, {})) ViewerGone(peer);
+    if (!Exchange(peer, kViewerMessage, WParam(request), client_window, {})) ViewerGone(peer);
     // A viewer that did not attach is not kept: its connection ends with `peer`.
   }
 }
 
-void LocalDebugTransport::SendViewerMessage(TWindowHandle viewer, std::uint64_t wparam,
-                                            std::uint64_t lparam) {
+void LocalDebugTransport::SendViewerMessage(TWindowHandle viewer, TNxViewerRequest request,
+                                            TWindowHandle client_window) {
   std::lock_guard lock(io_mutex_);
   const std::shared_ptr<Peer> peer = viewer_;
   if (!peer || peer->handle != viewer) return;
-  if (!Exchange(peer, kViewerMessage, wparam, lparam, {})) ViewerGone(peer);
+  if (!Exchange(peer, kViewerMessage, WParam(request), client_window, {})) ViewerGone(peer);
 }
 
 void LocalDebugTransport::SendCopyData(TWindowHandle viewer, std::span<const std::uint8_t> block) {
@@ -281,7 +281,7 @@ std::vector<std::uint64_t> LocalDebugViewer::AttachRunningClients() {
     if (fd < 0) continue;
     Watch(fd);
     const std::uint64_t id = Number(std::make_unique<Client>(fd));
-    if (Notify(id, 1, window_)) attached.push_back(id);
+    if (Notify(id, TNxClientNotice::kAttach, window_)) attached.push_back(id);
   }
   return attached;
 }
@@ -360,10 +360,10 @@ bool LocalDebugViewer::Reply(std::uint64_t client, std::intptr_t result) {
   return false;
 }
 
-bool LocalDebugViewer::Notify(std::uint64_t client, std::uint64_t wparam, std::uint64_t lparam) {
+bool LocalDebugViewer::Notify(std::uint64_t client, TNxClientNotice notice, std::uint64_t lparam) {
   const auto it = clients_.find(client);
   if (it == clients_.end()) return false;
-  if (it->second->connection.Write(kClientMessage, wparam, lparam, {}, Clock::now() + timeout_))
+  if (it->second->connection.Write(kClientMessage, WParam(notice), lparam, {}, Clock::now() + timeout_))
     return true;
   events_.push_back({Event::Type::kClosed, client, 0, 0, {}});
   Close(client);

@@ -6,7 +6,7 @@
 // broadcast reaches every viewer in the folder; a client listens there too, so that a viewer
 // started later can attach to it. Every message a client sends waits for the viewer's reply.
 // A viewer that does not answer within the timeout (5 s by default) or whose connection breaks is
-// treated as gone: the client window procedure gets a detach (wParam 2) and nothing more is sent
+// treated as gone: the client window procedure gets a detach notice and nothing more is sent
 // to it.
 #pragma once
 
@@ -46,8 +46,8 @@ class LocalDebugTransport : public DebugTransport {
 
   TWindowHandle CreateClientWindow(TClientWindowProc proc) override;
   void DestroyClientWindow() override;
-  void BroadcastViewerMessage(std::uint64_t wparam, std::uint64_t lparam) override;
-  void SendViewerMessage(TWindowHandle viewer, std::uint64_t wparam, std::uint64_t lparam) override;
+  void BroadcastViewerMessage(TNxViewerRequest request, TWindowHandle client_window) override;
+  void SendViewerMessage(TWindowHandle viewer, TNxViewerRequest request, TWindowHandle client_window) override;
   void SendCopyData(TWindowHandle viewer, std::span<const std::uint8_t> block) override;
   void ProcessNotices(std::chrono::milliseconds wait) override;
   int NoticeDescriptor() const override { return epoll_fd_; }
@@ -110,14 +110,14 @@ class LocalDebugViewer {
   // Readable when Next has something to do.
   int Descriptor() const { return epoll_fd_; }
 
-  // Attaches (wParam 1) to every client already listening in the folder; their numbers.
+  // Attaches to every client already listening in the folder; their numbers.
   std::vector<std::uint64_t> AttachRunningClients();
   // The next event, waiting up to `wait`.
   std::optional<Event> Next(std::chrono::milliseconds wait);
   // Answers the client's message in progress: it counts as processed.
   bool Reply(std::uint64_t client, std::intptr_t result = 0);
-  // Sends "NxDbgClient" (wParam, lParam) to the client.
-  bool Notify(std::uint64_t client, std::uint64_t wparam, std::uint64_t lparam);
+  // Sends the "NxDbgClient" notice with its lParam to the client.
+  bool Notify(std::uint64_t client, TNxClientNotice notice, std::uint64_t lparam);
   void Close(std::uint64_t client);
   std::vector<std::uint64_t> Clients() const;
   // The process at the other end of the connection.

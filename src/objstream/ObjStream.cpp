@@ -72,49 +72,44 @@ void ReleaseRegistrations() noexcept { registrations.reset(); }
 
 // ---- TStreamAdapter ----
 
-TStreamAdapter::~TStreamAdapter() {
-  if (ownsInner_) delete inner_;
-}
+TStreamAdapter::TStreamAdapter(std::unique_ptr<TStream> inner) noexcept
+    : owned_(std::move(inner)), inner_(*owned_) {}
 
-std::size_t TStreamAdapter::Read(void* buffer, std::size_t count) { return inner_->Read(buffer, count); }
+std::size_t TStreamAdapter::Read(void* buffer, std::size_t count) { return inner_.Read(buffer, count); }
 
 std::size_t TStreamAdapter::Write(const void* buffer, std::size_t count) {
-  return inner_->Write(buffer, count);
+  return inner_.Write(buffer, count);
 }
 
 std::int64_t TStreamAdapter::Seek(std::int64_t offset, SeekOrigin origin) {
-  return inner_->Seek(offset, origin);
+  return inner_.Seek(offset, origin);
 }
 
-void TStreamAdapter::SetSize(std::int64_t size) { inner_->SetSize(size); }
+void TStreamAdapter::SetSize(std::int64_t size) { inner_.SetSize(size); }
 
 // ---- TBufferedInputStream ----
 
-TBufferedInputStream::TBufferedInputStream(TStream* source, bool ownsSource, std::int32_t blockSize)
-    : TStreamAdapter(nullptr, false),
-      source_(source),
-      blockSize_(std::max<std::int32_t>(blockSize, 1)),
-      ownsSource_(ownsSource) {}
+TBufferedInputStream::TBufferedInputStream(std::unique_ptr<TStream> source, std::int32_t blockSize)
+    : TStreamAdapter(std::move(source)), block_size_(std::max<std::int32_t>(blockSize, 1)) {}
 
-TBufferedInputStream::~TBufferedInputStream() {
-  if (ownsSource_) delete source_;
-}
+TBufferedInputStream::TBufferedInputStream(TStream& source, std::int32_t blockSize)
+    : TStreamAdapter(source), block_size_(std::max<std::int32_t>(blockSize, 1)) {}
 
 bool TBufferedInputStream::Refill() {
-  buffer_.resize(static_cast<std::size_t>(blockSize_));
-  bufferPos_ = 0;
-  bufferEnd_ = source_->Read(buffer_.data(), buffer_.size());
-  return bufferEnd_ != 0;
+  buffer_.resize(static_cast<std::size_t>(block_size_));
+  buffer_pos_ = 0;
+  buffer_end_ = Inner().Read(buffer_.data(), buffer_.size());
+  return buffer_end_ != 0;
 }
 
 std::size_t TBufferedInputStream::Read(void* buffer, std::size_t count) {
   auto* out = static_cast<unsigned char*>(buffer);
   std::size_t total = 0;
   while (count > 0) {
-    const std::size_t take = std::min(count, bufferEnd_ - bufferPos_);
+    const std::size_t take = std::min(count, buffer_end_ - buffer_pos_);
     if (take != 0) {
-      std::memcpy(out + total, buffer_.data() + bufferPos_, take);
-      bufferPos_ += take;
+      std::memcpy(out + total, buffer_.data() + buffer_pos_, take);
+      buffer_pos_ += take;
       total += take;
       count -= take;
     }
@@ -135,14 +130,14 @@ std::int64_t TBufferedInputStream::Seek(std::int64_t offset, SeekOrigin origin) 
 
 void TBufferedInputStream::SetSize(std::int64_t) { throw Error("Can't set size of buffered input stream."); }
 
-void TBufferedInputStream::SetBlockSize(std::int32_t blockSize) { blockSize_ = std::max<std::int32_t>(blockSize, 1); }
+void TBufferedInputStream::SetBlockSize(std::int32_t blockSize) { block_size_ = std::max<std::int32_t>(blockSize, 1); }
 
 // ---- TObjStream ----
 
-TObjStream::TObjStream(TStream* stream, bool ownsStream, TObjStreamOptions options)
-    : TStreamAdapter(stream, ownsStream), options_(options) {}
+TObjStream::TObjStream(std::unique_ptr<TStream> stream, TObjStreamOptions options)
+    : TStreamAdapter(std::move(stream)), options_(options) {}
 
-TObjStream::~TObjStream() = default;
+TObjStream::TObjStream(TStream& stream, TObjStreamOptions options) : TStreamAdapter(stream), options_(options) {}
 
 void TObjStream::ReadExact(void* buffer, std::size_t n) {
   auto* out = static_cast<unsigned char*>(buffer);
@@ -185,14 +180,14 @@ void TObjStream::WriteObjectRecord(const TObject* object) {
     throw TObjStreamException(Formatted("Class name cannot be written (%s).", cls.name));
   }
   if (track) {
-    const auto known = referenceIndex_.find(object);
-    if (known != referenceIndex_.end()) {
+    const auto known = reference_index_.find(object);
+    if (known != reference_index_.end()) {
       WriteInt32(known->second);
       return;
     }
     WriteInt32(kNewObjectReference);
-    referenceIndex_.emplace(object, static_cast<std::int32_t>(referenceList_.size()));
-    referenceList_.push_back(object);
+    reference_index_.emplace(object, static_cast<std::int32_t>(reference_list_.size()));
+    reference_list_.push_back(object);
   }
   const unsigned char length = static_cast<unsigned char>(cls.name.size());
   Write(&length, 1);
@@ -209,39 +204,40 @@ void TObjStream::WriteObjectRecord(const TObject* object) {
   }
 }
 
-TObject* TObjStream::ReadObjectRecord() {
-  if (readDepth_ >= kMaxRecordDepth) throw TObjStreamException("Object records nested too deeply.");
-  const bool outermost = readDepth_ == 0;
-  const std::size_t referencesBefore = referenceList_.size();
-  ++readDepth_;
+TRecordObject TObjStream::ReadObjectRecord() {
+  if (read_depth_ >= kMaxRecordDepth) throw TObjStreamException("Object records nested too deeply.");
+  const bool outermost = read_depth_ == 0;
+  const std::size_t references_before = reference_list_.size();
+  ++read_depth_;
   try {
-    TObject* object = ReadNewRecord();
-    --readDepth_;
-    if (outermost) created_.clear();  // they belong to the caller now
-    return object;
+    TRecordObject read = ReadRecord();
+    --read_depth_;
+    if (outermost) referred_.clear();  // the caller's now, with the object that holds them
+    return read;
   } catch (...) {
-    --readDepth_;
+    --read_depth_;
     if (outermost) {
-      // Nothing of a failed read reaches the caller: free what it made, nested objects too.
-      for (auto it = created_.rbegin(); it != created_.rend(); ++it) delete *it;
-      created_.clear();
-      referenceList_.resize(referencesBefore);
+      // Nothing of a failed read reaches the caller. The records in progress have freed their
+      // objects as they unwound; what they had handed to object atoms is freed here.
+      for (auto it = referred_.rbegin(); it != referred_.rend(); ++it) delete *it;
+      referred_.clear();
+      reference_list_.resize(references_before);
     }
     throw;
   }
 }
 
-TObject* TObjStream::ReadNewRecord() {
+TRecordObject TObjStream::ReadRecord() {
   if (options_.TrackReferences) {
     const std::int32_t reference = ReadInt32();
-    if (reference == kNoObjectReference) return nullptr;
-    if (reference >= 0 && static_cast<std::size_t>(reference) < referenceList_.size()) {
-      return const_cast<TObject*>(referenceList_[static_cast<std::size_t>(reference)]);
+    if (reference == kNoObjectReference) return {};
+    if (reference >= 0 && static_cast<std::size_t>(reference) < reference_list_.size()) {
+      return {nullptr, const_cast<TObject*>(reference_list_[static_cast<std::size_t>(reference)])};
     }
   }
   unsigned char length = 0;
   ReadExact(&length, 1);
-  if (length == 0) return nullptr;
+  if (length == 0) return {};
   char name[255];
   ReadExact(name, length);
   const std::string_view className(name, length);
@@ -250,10 +246,8 @@ TObject* TObjStream::ReadNewRecord() {
   if (registration->classRef->create == nullptr) {
     throw Error(Formatted("Cannot read - abstract class (%s).", className));
   }
-  std::unique_ptr<TObject> made = registration->classRef->create();
-  created_.push_back(made.get());
-  TObject* object = made.release();
-  if (options_.TrackReferences) referenceList_.push_back(object);
+  std::unique_ptr<TObject> object = registration->classRef->create();
+  if (options_.TrackReferences) reference_list_.push_back(object.get());
 
   bool continueWalk = true;
   const std::int32_t version = ReadInt32();
@@ -266,7 +260,7 @@ TObject* TObjStream::ReadNewRecord() {
     const std::int32_t partVersion = ReadInt32();
     if (r->storeLoad != nullptr) r->storeLoad(*object, *this, false, partVersion, continueWalk);
   }
-  return object;
+  return {std::move(object), nullptr};
 }
 
 // ---- atoms ----
@@ -468,16 +462,27 @@ void TObjStream::ReadAtom(Atom& atom) {
   }
 }
 
-void TObjStream::ReadObjectAtom(Atom& atom) { atom = Atom::Object(ReadObjectRecord()); }
+void TObjStream::ReadObjectAtom(Atom& atom) {
+  TRecordObject read = ReadObjectRecord();
+  if (!read.made) {
+    atom = Atom::Object(read.earlier);
+    return;
+  }
+  // An object atom never owns its object. Inside a record the object goes to the caller of the
+  // outermost read with the object that holds it, or is freed with the failed read.
+  if (read_depth_ > 0) referred_.push_back(read.made.get());
+  atom = Atom::Object(read.made.release());
+}
 
 // ---- files ----
 
 std::unique_ptr<TObject> TObjStream::ReadObjectFile(const std::filesystem::path& path,
                                                     TObjStreamOptions options) {
   TFileStream file(path);
-  TBufferedInputStream buffered(&file, false, 4096);
-  TObjStream objects(&buffered, false, options);
-  return std::unique_ptr<TObject>(objects.ReadObjectRecord());
+  TBufferedInputStream buffered(file, 4096);
+  TObjStream objects(buffered, options);
+  // The first record of a stream cannot name an earlier object.
+  return objects.ReadObjectRecord().made;
 }
 
 std::unique_ptr<TObject> ReadObjectFile(const std::filesystem::path& path, TObjStreamOptions options) {
@@ -487,7 +492,7 @@ std::unique_ptr<TObject> ReadObjectFile(const std::filesystem::path& path, TObjS
 std::string WriteObjectBytes(const TObject* object, TObjStreamOptions options) {
   TMemoryStream memory;
   {
-    TObjStream objects(&memory, false, options);
+    TObjStream objects(memory, options);
     objects.WriteObjectRecord(object);
   }
   return memory.Bytes();
@@ -495,8 +500,8 @@ std::string WriteObjectBytes(const TObject* object, TObjStreamOptions options) {
 
 std::unique_ptr<TObject> ReadObjectBytes(std::string_view bytes, TObjStreamOptions options) {
   TMemoryStream memory(bytes);
-  TObjStream objects(&memory, false, options);
-  return std::unique_ptr<TObject>(objects.ReadObjectRecord());
+  TObjStream objects(memory, options);
+  return objects.ReadObjectRecord().made;
 }
 
 void WriteObjectFile(const std::filesystem::path& path, const TObject* object, TObjStreamOptions options) {

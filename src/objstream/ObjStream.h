@@ -55,12 +55,14 @@ std::vector<TStreamRegistration> StreamRegistrations();
 // Releases the registration list at process end.
 void ReleaseRegistrations() noexcept;
 
-// A stream over an inner stream: every operation goes to the inner stream, which the adapter
-// destroys only when it owns it.
+// A stream over an inner stream: every operation goes to the inner stream. The adapter either
+// owns the inner stream and destroys it with itself, or borrows it from a caller who keeps it
+// alive for as long as the adapter lives.
 class TStreamAdapter : public TStream {
  public:
-  TStreamAdapter(TStream* inner, bool ownsInner) noexcept : inner_(inner), ownsInner_(ownsInner) {}
-  ~TStreamAdapter() override;
+  // Owns the inner stream, which must not be none.
+  explicit TStreamAdapter(std::unique_ptr<TStream> inner) noexcept;
+  explicit TStreamAdapter(TStream& inner) noexcept : inner_(inner) {}
 
   std::size_t Read(void* buffer, std::size_t count) override;
   std::size_t Write(const void* buffer, std::size_t count) override;
@@ -68,20 +70,21 @@ class TStreamAdapter : public TStream {
   void SetSize(std::int64_t size) override;
 
  protected:
-  TStream* Inner() const noexcept { return inner_; }
+  TStream& Inner() const noexcept { return inner_; }
 
  private:
-  TStream* inner_;
-  bool ownsInner_;
+  const std::unique_ptr<TStream> owned_;  // the inner stream when the adapter owns it
+  TStream& inner_;
 };
 
-// A read-only stream that fetches its source in blocks of `blockSize` bytes. Write throws Error
-// "Can't write to buffered input stream.", SetSize throws Error "Can't set size of buffered
-// input stream.". Seek only reports the position (offset 0 from the current position).
+// A read-only adapter over its source stream (owned or borrowed, as any adapter's inner stream)
+// that fetches the source in blocks of `blockSize` bytes. Write throws Error "Can't write to
+// buffered input stream.", SetSize throws Error "Can't set size of buffered input stream.". Seek
+// only reports the position (offset 0 from the current position).
 class TBufferedInputStream : public TStreamAdapter {
  public:
-  TBufferedInputStream(TStream* source, bool ownsSource, std::int32_t blockSize);
-  ~TBufferedInputStream() override;
+  TBufferedInputStream(std::unique_ptr<TStream> source, std::int32_t blockSize);
+  TBufferedInputStream(TStream& source, std::int32_t blockSize);
 
   // Returns less than asked only at the end of the source.
   std::size_t Read(void* buffer, std::size_t count) override;
@@ -94,30 +97,40 @@ class TBufferedInputStream : public TStreamAdapter {
  private:
   bool Refill();
 
-  TStream* source_;
   std::vector<unsigned char> buffer_;
-  std::size_t bufferPos_ = 0;
-  std::size_t bufferEnd_ = 0;
+  std::size_t buffer_pos_ = 0;
+  std::size_t buffer_end_ = 0;
   std::int64_t consumed_ = 0;
-  std::int32_t blockSize_;
-  bool ownsSource_;
+  std::int32_t block_size_;
 };
 
-// Reads and writes object records over an inner stream.
+// The object of one record read. A record that makes its object hands it to the reader's caller
+// (`made`). With TrackReferences a record may instead name an object read before on the same
+// stream: that object is only lent (`earlier`); it belongs to whoever took it when it was made.
+// Both are empty for a record of no object.
+struct TRecordObject {
+  std::unique_ptr<TObject> made;
+  TObject* earlier = nullptr;
+
+  // The object either way, or none.
+  TObject* Get() const noexcept { return made ? made.get() : earlier; }
+};
+
+// Reads and writes object records over an inner stream, owned or borrowed as TStreamAdapter's.
 class TObjStream : public TStreamAdapter {
  public:
-  TObjStream(TStream* stream, bool ownsStream, TObjStreamOptions options);
-  ~TObjStream() override;
+  TObjStream(std::unique_ptr<TStream> stream, TObjStreamOptions options);
+  TObjStream(TStream& stream, TObjStreamOptions options);
 
   // Writes the record of the object, or of no object. Throws TObjStreamException
   // "Trying to write unregistered class (%s)." when the object's own class has no
   // registration; nothing is written for the record then.
   virtual void WriteObjectRecord(const TObject* object);
-  // Reads one record. Returns a new object owned by the caller, an object read before on this
-  // stream (TrackReferences), or none. Throws TObjStreamException for a damaged record and Error
-  // "Cannot read - unregistered class (%s)." for an unknown class name; objects made by a read
-  // that fails are freed.
-  virtual TObject* ReadObjectRecord();
+  // Reads one record. Throws TObjStreamException for a damaged record and Error "Cannot read -
+  // unregistered class (%s)." for an unknown class name; objects made by a read that fails are
+  // freed. The objects that object atoms of the record refer to were made by the read as well and
+  // belong to the caller with the object that holds them; the stream never frees them.
+  virtual TRecordObject ReadObjectRecord();
 
   // Reads exactly n bytes or throws TObjStreamException
   // "Fixed read failed -- incorrect number of bytes read.".
@@ -132,7 +145,7 @@ class TObjStream : public TStreamAdapter {
 
   const TObjStreamOptions& Options() const noexcept { return options_; }
   // The objects written or read so far, by index; empty without TrackReferences.
-  const std::vector<const TObject*>& ReferenceList() const noexcept { return referenceList_; }
+  const std::vector<const TObject*>& ReferenceList() const noexcept { return reference_list_; }
 
   // Reads the one object of an object stream file, which is opened for reading with other
   // readers allowed. Bytes after the record are not read. Throws Error when the file cannot be
@@ -144,13 +157,14 @@ class TObjStream : public TStreamAdapter {
   template <class Make>
   Atom ReadBody(std::size_t n, Make make);
   void ReadObjectAtom(Atom& atom);
-  TObject* ReadNewRecord();
+  TRecordObject ReadRecord();
 
-  TObjStreamOptions options_;
-  std::vector<const TObject*> referenceList_;
-  std::unordered_map<const TObject*, std::int32_t> referenceIndex_;
-  std::vector<TObject*> created_;  // objects made by the read in progress
-  int readDepth_ = 0;
+  const TObjStreamOptions options_;
+  std::vector<const TObject*> reference_list_;
+  std::unordered_map<const TObject*, std::int32_t> reference_index_;
+  // Objects that the read in progress made and handed to object atoms: freed if the read fails.
+  std::vector<TObject*> referred_;
+  int read_depth_ = 0;
 };
 
 // TObjStream::ReadObjectFile.
@@ -159,7 +173,8 @@ std::unique_ptr<TObject> ReadObjectFile(const std::filesystem::path& path,
 
 // The bytes of one object record.
 std::string WriteObjectBytes(const TObject* object, TObjStreamOptions options = {});
-// Reads one object record from the bytes (trailing bytes are not read).
+// Reads one object record from the bytes (trailing bytes are not read); the object is the
+// caller's.
 std::unique_ptr<TObject> ReadObjectBytes(std::string_view bytes, TObjStreamOptions options = {});
 // Writes a file that holds one object record. The file is written under a temporary name in the
 // same folder and renamed, so a failed write leaves no half-written file; the file gets mode

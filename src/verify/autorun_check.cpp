@@ -87,7 +87,17 @@ void TCheckInstallation::LogData(std::string_view text, std::string_view data) {
   progress_sink_.Logged(text, data);
 }
 
+void TCheckInstallation::Fail(std::string_view text) {
+  Log(text);
+  RecordFailure(text);
+}
+
 void TCheckInstallation::Fail(std::string_view text, std::string_view data) {
+  LogData(text, data);
+  RecordFailure(text, data);
+}
+
+void TCheckInstallation::RecordFailure(std::string_view text, std::string_view data) {
   CheckFailed = true;
   if (failure_.empty()) {
     failure_ = text;
@@ -103,9 +113,10 @@ VerificationResult TCheckInstallation::Execute() {
     result.outcome = VerificationResult::Outcome::Stopped;
     return result;
   } catch (const std::exception& e) {
-    Fail(e.what());
+    // Errors that end the run are not logged: the run's result carries them.
+    RecordFailure(e.what());
   } catch (...) {
-    Fail("Unknown error");
+    RecordFailure("Unknown error");
   }
   result.outcome = failure_.empty() ? VerificationResult::Outcome::Passed : VerificationResult::Outcome::Failed;
   result.reason = failure_;
@@ -114,12 +125,10 @@ VerificationResult TCheckInstallation::Execute() {
 
 void TCheckInstallation::Run() {
   if (!FileExists("registry.sig")) {
-    Log("Critical Error! registry.sig not found!");
     Fail("Critical Error! registry.sig not found!");
     return;
   }
   if (!FileExists("keyspace.pub")) {
-    Log("Critical Error! keyspace.pub not found!");
     Fail("Critical Error! keyspace.pub not found!");
     return;
   }
@@ -131,7 +140,6 @@ void TCheckInstallation::Run() {
   const fs::path temp_dir = GetTempDir();
   if (temp_dir.empty()) {
     // Without the private folder the registry would have to be written where others can reach it.
-    Log("Critical Error! Temporary directory not usable!");
     Fail("Critical Error! Temporary directory not usable!");
     return;
   }
@@ -139,7 +147,6 @@ void TCheckInstallation::Run() {
   const fs::path temp_raw = temp_dir / "registry.raw";
   for (const fs::path& leftover : {temp_zip, temp_raw}) {
     if (EntryExists(leftover) && !Delete(leftover)) {
-      LogData("Critical Error! Unerasable file exists in temp directory!", LogName(leftover));
       Fail("Critical Error! Unerasable file exists in temp directory!", LogName(leftover));
       return;
     }
@@ -161,7 +168,6 @@ void TCheckInstallation::Run() {
     const auto key_file = DiscPath("keyspace.pub");
     DecryptRegistry(*signature, temp_zip, *key_file, options_.trusted_key);
   } catch (const std::exception& e) {
-    LogData("Error while decrypting", e.what());
     Fail("Error while decrypting", e.what());
     // Whatever was written before the failure is no archive: the unpacking below fails on it.
     Delete(temp_zip);

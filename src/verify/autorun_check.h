@@ -93,9 +93,15 @@ class TCheckInstallation {
   void ProgressStep(std::u16string_view text, std::int32_t progress);
   void ReportProgress();
   void ThrowIfStopRequested() const;
+  // To the debug log (LogMessage, LogMessageData) and the progress sink.
   void Log(std::string_view text);
   void LogData(std::string_view text, std::string_view data);
-  void Fail(std::string_view text, std::string_view data = {});
+  // Reports a failure in one call: logs it as Log (LogData) does, records it (the first failure
+  // is the run's reason) and sets CheckFailed.
+  void Fail(std::string_view text);
+  void Fail(std::string_view text, std::string_view data);
+  // Records a failure without logging it (an error that ends the run) and sets CheckFailed.
+  void RecordFailure(std::string_view text, std::string_view data = {});
   // The registered files that the digest checks may read: no ">" key, no directory.
   RegistryEntries DigestableEntries() const;
 

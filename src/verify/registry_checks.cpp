@@ -85,7 +85,6 @@ bool TCheckInstallation::CheckCompleteFiles() {
     ThrowIfStopRequested();
     if (IsDirectoryKey(key)) continue;
     if (!FileExists(key) && !DirectoryExists(key)) {
-      LogData("Missing File", key);
       Fail("Missing File", key);
       return false;
     }
@@ -101,13 +100,11 @@ bool TCheckInstallation::CheckImportantFiles() {
     ThrowIfStopRequested();
     const DIterator entry = registry_->Find(Atom::String(name));
     if (!FileExists(name)) {
-      Log(DeletedText(name));
       Fail(DeletedText(name));
       return false;
     }
     const std::string digest = FileDigestText(name);
     if (entry.IsEnd() || entry.CurrentRef().AsString() != digest) {
-      Log(MismatchText(name));
       Fail(MismatchText(name));
       return false;
     }
@@ -132,9 +129,8 @@ bool TCheckInstallation::CheckRandomFiles(std::int32_t count) {
       ThrowIfStopRequested();
       const auto& [key, value] = candidates[draw(generator)];
       if (FileDigestText(key) != value) {
-        Log(MismatchText(key));
-        Leave("CheckRandomFiles");
         Fail(MismatchText(key));
+        Leave("CheckRandomFiles");
         return false;
       }
       ++progress_;
@@ -155,7 +151,6 @@ bool TCheckInstallation::CheckAllFiles() {
     ThrowIfStopRequested();
     const auto& [key, value] = files[i];
     if (FileDigestText(key) != value) {
-      Log(MismatchText(key));
       Fail(MismatchText(key));
       passed = false;
     }

@@ -12,8 +12,9 @@
 
 #include "app/proclamations.h"
 #include "base/autorun_resource.h"
-#include "base/errors.h"
+#include "fixtures/byte_damage.h"
 #include "fixtures/disc_sandbox.h"
+#include "fixtures/failure.h"
 #include "fixtures/file_size_limit.h"
 
 namespace {
@@ -56,14 +57,10 @@ TEST_F(FaultPrintTest, ATruncatedArchiveDoesNotOpenAndEveryNumberIsMissing) {
       {4, "Not a zip archive"},                     // the first signature only
   };
   for (const auto& c : cases) {
-    WriteFile(ArchiveFile(), std::string_view(whole).substr(0, c.keep));
-    try {
-      archive_.Open(ArchiveFile());
-      ADD_FAILURE() << "opened with " << c.keep << " bytes";
-    } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), "Cannot open archive " + ArchiveFile().string() + ": " + c.reason)
-          << c.keep << " bytes";
-    }
+    WriteFile(ArchiveFile(), test_fixtures::CutAfter(whole, c.keep));
+    EXPECT_EQ(test_fixtures::MessageOf([&] { archive_.Open(ArchiveFile()); }),
+              "Cannot open archive " + ArchiveFile().string() + ": " + c.reason)
+        << c.keep << " bytes";
     EXPECT_FALSE(archive_.IsOpen());
     notices_.clear();
     EXPECT_FALSE(Print(u"0182"));

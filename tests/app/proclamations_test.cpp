@@ -11,9 +11,10 @@
 #include "base/cd_paths.h"
 #include "base/check_failed.h"
 #include "base/codepage.h"
-#include "base/errors.h"
 #include "base/termination.h"
+#include "fixtures/byte_damage.h"
 #include "fixtures/disc_sandbox.h"
+#include "fixtures/failure.h"
 
 namespace {
 
@@ -107,12 +108,8 @@ TEST_F(ArchiveOpenTest, NamesTheArchiveAndTheReason) {
     fs::remove(archive);
     if (c.content) WriteFile(archive, c.content);
     ProclamationArchive reader;
-    try {
-      reader.Open(ProclamationArchivePath());
-      ADD_FAILURE() << "opened: " << c.reason;
-    } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), "Cannot open archive " + archive.string() + ": " + c.reason);
-    }
+    EXPECT_EQ(test_fixtures::MessageOf([&] { reader.Open(ProclamationArchivePath()); }),
+              "Cannot open archive " + archive.string() + ": " + c.reason);
     EXPECT_FALSE(reader.IsOpen());
   }
 }
@@ -242,9 +239,7 @@ TEST_F(PrintProclamationTest, ADamagedEntryLeavesNoPartialFile) {
   archive_.Close();
   // Damage the stored data so that its checksum fails at the end of the read.
   const fs::path file = disc() / "05_Vellaro" / "data.zip";
-  std::string bytes = ReadFile(file);
-  bytes[bytes.find(content) + 2000] = 'Q';
-  WriteFile(file, bytes);
+  test_fixtures::FlipFileByte(file, ReadFile(file).find(content) + 2000);
   archive_.Open(file);
 
   EXPECT_TRUE(Print(u"0182"));  // the print request names a copy that could not be made

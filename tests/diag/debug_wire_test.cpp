@@ -11,7 +11,7 @@
 #include "diag/DebugLog.h"
 #include "diag/debug_wire.h"
 #include "diag/diag_helpers.h"
-#include "diag/memory_viewer.h"
+#include "support/memory_viewer.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ TEST_F(WireTest, ConnectSendsTheProgramPathAndTheDebuggerListAsTheChannelsOwn) {
 TEST_F(WireTest, TheIndexIsTheDebuggersPlaceInTheList) {
   TNxDebugger second("Second", "The second one", *channel);
   debugger.LogMessage("connect");
-  viewer->Notify(4, 1);
+  viewer->Notify(TNxClientNotice::kEnable, 1);
   second.LogMessage("x");
   const Bytes block = LastBlock();
   ASSERT_GE(block.size(), 8u);

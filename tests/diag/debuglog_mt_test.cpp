@@ -8,8 +8,8 @@
 
 #include "diag/DebugLog.h"
 #include "diag/diag_helpers.h"
-#include "diag/log_capture.h"
-#include "diag/memory_viewer.h"
+#include "support/log_capture.h"
+#include "support/memory_viewer.h"
 
 using namespace std::chrono_literals;
 

@@ -11,8 +11,8 @@
 
 #include "diag/DebugLog.h"
 #include "diag/diag_helpers.h"
-#include "diag/log_capture.h"
-#include "diag/memory_viewer.h"
+#include "support/log_capture.h"
+#include "support/memory_viewer.h"
 
 namespace fs = std::filesystem;
 
@@ -71,10 +71,10 @@ TEST_F(ChannelTest, EachDebuggerMakesItsOwnOneAttempt) {
 
 TEST_F(ChannelTest, AViewerThatAttachesLaterGetsOnlyWhatItEnables) {
   debugger->LogMessage("nobody listens");
-  viewer->Notify(1, InMemoryViewer::kViewerWindow);
+  viewer->Notify(TNxClientNotice::kAttach, InMemoryViewer::kViewerWindow);
   EXPECT_TRUE(channel->IsConnected());
   debugger->LogMessage("attached, not enabled");
-  viewer->Notify(4, 0);
+  viewer->Notify(TNxClientNotice::kEnable, 0);
   debugger->LogMessage("enabled");
   EXPECT_EQ(Texts(viewer->Blocks()), std::vector<std::string>{"enabled"});
   EXPECT_EQ(viewer->Blocks()[0].debugger_index, 0);
@@ -82,14 +82,14 @@ TEST_F(ChannelTest, AViewerThatAttachesLaterGetsOnlyWhatItEnables) {
 
 TEST_F(ChannelTest, AViewerThatAttachesAgainAfterADetachGetsOnlyWhatItEnables) {
   ConnectWithViewer();
-  viewer->Notify(2, 0);
+  viewer->Notify(TNxClientNotice::kDetach, 0);
   EXPECT_FALSE(channel->IsConnected());
   EXPECT_FALSE(debugger->Enabled());
   viewer->ClearEvents();
 
-  viewer->Notify(1, InMemoryViewer::kViewerWindow);
+  viewer->Notify(TNxClientNotice::kAttach, InMemoryViewer::kViewerWindow);
   debugger->LogMessage("attached again, not enabled");
-  viewer->Notify(4, 0);
+  viewer->Notify(TNxClientNotice::kEnable, 0);
   debugger->LogMessage("enabled again");
   EXPECT_EQ(Texts(viewer->Blocks()), std::vector<std::string>{"enabled again"});
 }
@@ -98,14 +98,14 @@ TEST_F(ChannelTest, TheViewersNoticesSwitchTheDebugger) {
   ConnectWithViewer();
   viewer->ClearEvents();
 
-  EXPECT_EQ(viewer->Notify(5, 0), 0);
+  EXPECT_EQ(viewer->Notify(TNxClientNotice::kDisable, 0), 0);
   debugger->LogMessage("silenced");
-  EXPECT_EQ(viewer->Notify(4, 7), 0);           // no debugger 7: ignored
-  EXPECT_EQ(viewer->Notify(4, ~0ull), 0);       // index -1: ignored
+  EXPECT_EQ(viewer->Notify(TNxClientNotice::kEnable, 7), 0);      // no debugger 7: ignored
+  EXPECT_EQ(viewer->Notify(TNxClientNotice::kEnable, ~0ull), 0);  // index -1: ignored
   debugger->LogMessage("still silenced");
-  viewer->Notify(4, 0);
+  viewer->Notify(TNxClientNotice::kEnable, 0);
   debugger->LogMessage("back");
-  viewer->Notify(2, 0);
+  viewer->Notify(TNxClientNotice::kDetach, 0);
   EXPECT_FALSE(channel->IsConnected());
   debugger->LogMessage("detached");
 

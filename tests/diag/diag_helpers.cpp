@@ -60,8 +60,9 @@ bool ViewerThread::WaitFor(const std::function<bool(const std::vector<Event>&)>&
 void BehaveAsViewer(LocalDebugViewer& viewer, const LocalDebugViewer::Event& event) {
   using Type = LocalDebugViewer::Event::Type;
   if (event.type == Type::kViewerMessage) {
-    if (event.wparam == 1) viewer.Notify(event.client, 1, viewer.Window());
-    if (event.wparam == 2) viewer.Notify(event.client, 2, 0);
+    if (event.wparam == WParam(TNxViewerRequest::kAsk))
+      viewer.Notify(event.client, TNxClientNotice::kAttach, viewer.Window());
+    if (event.wparam == WParam(TNxViewerRequest::kLeave)) viewer.Notify(event.client, TNxClientNotice::kDetach, 0);
     viewer.Reply(event.client);
   } else if (event.type == Type::kCopyData) {
     const auto block = ParseMessageBlock(event.data);
@@ -69,7 +70,7 @@ void BehaveAsViewer(LocalDebugViewer& viewer, const LocalDebugViewer::Event& eve
       std::uint64_t index = 0;
       for (std::size_t at = block->text.find("\r\n"); at != std::string::npos;
            at = block->text.find("\r\n", at + 2))
-        viewer.Notify(event.client, 4, index++);
+        viewer.Notify(event.client, TNxClientNotice::kEnable, index++);
     }
     viewer.Reply(event.client);
   }

@@ -108,7 +108,7 @@ TEST_F(LocalTransportTest, TheBroadcastReachesEveryViewerAndTheOneThatAttachesIs
   ViewerThread attaching(folder, BehaveAsViewer);
   auto client = MakeClient();
 
-  client->BroadcastViewerMessage(1, client_window);
+  client->BroadcastViewerMessage(TNxViewerRequest::kAsk, client_window);
   for (ViewerThread* viewer : {&silent, &attaching}) {
     const auto events = viewer->Events();
     ASSERT_GE(events.size(), 1u);
@@ -138,7 +138,7 @@ TEST_F(LocalTransportTest, ASendReturnsOnlyAfterTheViewerHasTakenTheBlock) {
     else BehaveAsViewer(v, event);
   });
   auto client = MakeClient();
-  client->BroadcastViewerMessage(1, client_window);
+  client->BroadcastViewerMessage(TNxViewerRequest::kAsk, client_window);
 
   std::atomic<bool> returned{false};
   std::thread sender([&] {
@@ -156,13 +156,13 @@ TEST_F(LocalTransportTest, ASendReturnsOnlyAfterTheViewerHasTakenTheBlock) {
 TEST_F(LocalTransportTest, NoticesThatArriveWhileSendingAreHandledInOrder) {
   ViewerThread viewer(folder, [](LocalDebugViewer& v, const ViewerThread::Event& event) {
     if (event.type == Type::kCopyData) {
-      v.Notify(event.client, 5, 0);
-      v.Notify(event.client, 4, 3);
+      v.Notify(event.client, TNxClientNotice::kDisable, 0);
+      v.Notify(event.client, TNxClientNotice::kEnable, 3);
     }
     BehaveAsViewer(v, event);
   });
   auto client = MakeClient();
-  client->BroadcastViewerMessage(1, client_window);
+  client->BroadcastViewerMessage(TNxViewerRequest::kAsk, client_window);
   const TWindowHandle viewer_window = AttachedViewer();
   const std::uint8_t block[] = {0};
   client->SendCopyData(viewer_window, block);
@@ -176,7 +176,7 @@ TEST_F(LocalTransportTest, AViewerStartedLaterAttachesThroughTheClientsSocket) {
   std::vector<std::uint64_t> attached;
   viewer.Run([&](LocalDebugViewer& v) {
     attached = v.AttachRunningClients();
-    for (std::uint64_t id : attached) v.Notify(id, 4, 0);
+    for (std::uint64_t id : attached) v.Notify(id, TNxClientNotice::kEnable, 0);
   });
   ASSERT_EQ(attached.size(), 1u);
   for (int i = 0; i < 100 && Notices().size() < 2; ++i) client->ProcessNotices(100ms);
@@ -196,14 +196,14 @@ TEST_F(LocalTransportTest, AViewerThatStopsAnsweringIsTreatedAsGone) {
     if (event.type == Type::kViewerMessage) BehaveAsViewer(v, event);  // never takes a block
   });
   auto client = MakeClient(200ms);
-  client->BroadcastViewerMessage(1, client_window);
+  client->BroadcastViewerMessage(TNxViewerRequest::kAsk, client_window);
   const TWindowHandle viewer_window = AttachedViewer();
   const std::uint8_t block[] = {1};
   client->SendCopyData(viewer_window, block);
   EXPECT_EQ(Notices().back(), (std::pair<std::uint64_t, std::uint64_t>{2, 0}));
   // Nothing more goes to it.
   client->SendCopyData(viewer_window, block);
-  client->SendViewerMessage(viewer_window, 2, client_window);
+  client->SendViewerMessage(viewer_window, TNxViewerRequest::kLeave, client_window);
   EXPECT_TRUE(viewer.WaitFor([](const auto& events) { return events.back().type == Type::kClosed; }));
   const auto events = viewer.Events();
   ASSERT_EQ(events.size(), 3u);  // the broadcast, the one block, the end
@@ -213,7 +213,7 @@ TEST_F(LocalTransportTest, AViewerThatStopsAnsweringIsTreatedAsGone) {
 TEST_F(LocalTransportTest, AViewerWhoseConnectionEndsIsForgottenOnTheMainThread) {
   auto viewer = std::make_unique<ViewerThread>(folder, BehaveAsViewer);
   auto client = MakeClient();
-  client->BroadcastViewerMessage(1, client_window);
+  client->BroadcastViewerMessage(TNxViewerRequest::kAsk, client_window);
   ASSERT_EQ(Notices().size(), 1u);
   viewer.reset();
   for (int i = 0; i < 100 && Notices().size() < 2; ++i) client->ProcessNotices(100ms);
@@ -234,7 +234,7 @@ TEST_F(LocalTransportTest, AStaleViewerSocketIsRemovedAndSkipped) {
   ViewerThread viewer(folder, BehaveAsViewer);
   auto client = MakeClient();
   EXPECT_TRUE(client->ViewerWindowExists());
-  client->BroadcastViewerMessage(1, client_window);
+  client->BroadcastViewerMessage(TNxViewerRequest::kAsk, client_window);
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_NE(AttachedViewer(), 0u);
 }
@@ -242,7 +242,7 @@ TEST_F(LocalTransportTest, AStaleViewerSocketIsRemovedAndSkipped) {
 TEST_F(LocalTransportTest, NoViewerMeansNothingToReach) {
   auto client = MakeClient();
   EXPECT_FALSE(client->ViewerWindowExists());
-  client->BroadcastViewerMessage(1, client_window);
+  client->BroadcastViewerMessage(TNxViewerRequest::kAsk, client_window);
   EXPECT_TRUE(Notices().empty());
 }
 
@@ -250,12 +250,12 @@ TEST_F(LocalTransportTest, ADestroyedClientWindowTakesNoMoreNotices) {
   ViewerThread viewer(folder, BehaveAsViewer);  // answers the leave with a detach
   auto client = MakeClient();
   const fs::path socket = client->SocketPath();
-  client->BroadcastViewerMessage(1, client_window);
+  client->BroadcastViewerMessage(TNxViewerRequest::kAsk, client_window);
   const TWindowHandle viewer_window = AttachedViewer();
   client->DestroyClientWindow();
   EXPECT_FALSE(fs::exists(socket));
   // Messages still go out (the channel's last Disconnect); the answer is not heard.
-  client->SendViewerMessage(viewer_window, 2, client_window);
+  client->SendViewerMessage(viewer_window, TNxViewerRequest::kLeave, client_window);
   EXPECT_EQ(viewer.Events().back().wparam, 2u);
   EXPECT_EQ(Notices().size(), 1u);
 }
@@ -269,7 +269,7 @@ TEST_F(LocalTransportTest, AChannelDeliversItsMessagesToASocketViewer) {
     debugger.EnterMethod("Step");
     debugger.LogMessageData("Data", "abc");
     viewer.Run([](LocalDebugViewer& v) {
-      for (std::uint64_t id : v.Clients()) v.Notify(id, 5, 0);
+      for (std::uint64_t id : v.Clients()) v.Notify(id, TNxClientNotice::kDisable, 0);
     });
     debugger.LogMessage("sent before the disable is read");
     debugger.LogMessage("silenced");

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "fixtures/failure.h"
 #include "objstream_test_util.h"
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -35,18 +36,14 @@ namespace {
 // the fixed-read message.
 std::pair<std::size_t, bool> ReadWatched(const std::string& bytes) {
   TMemoryStream memory(bytes);
-  TBufferedInputStream buffered(&memory, false, 4096);
-  TObjStream stream(&buffered, false, {});
+  TBufferedInputStream buffered(memory, 4096);
+  TObjStream stream(buffered, {});
   largest = 0;
   watching = true;
-  bool fixedReadFailed = false;
-  try {
-    delete stream.ReadObjectRecord();
-  } catch (const TObjStreamException& e) {
-    fixedReadFailed = std::string(e.what()) == "Fixed read failed -- incorrect number of bytes read.";
-  }
+  const test_fixtures::Failure failure = test_fixtures::FailureOf([&] { stream.ReadObjectRecord(); });
   watching = false;
-  return {largest.load(), fixedReadFailed};
+  return {largest.load(), failure.Is<TObjStreamException>() &&
+                              failure.message == "Fixed read failed -- incorrect number of bytes read."};
 }
 
 TEST(DamagedLengths, AllocateNoMoreThanThePiecesRead) {

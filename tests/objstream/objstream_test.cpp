@@ -6,6 +6,8 @@
 #include <functional>
 #include <cstring>
 
+#include "fixtures/byte_damage.h"
+#include "fixtures/failure.h"
 #include "objstream/ContainerIO.h"
 #include "objstream_test_util.h"
 
@@ -18,24 +20,8 @@ using ::testing::ThrowsMessage;
 constexpr const char* kFixedReadFailed = "Fixed read failed -- incorrect number of bytes read.";
 constexpr TObjStreamOptions kTrack{.TrackReferences = true};
 
-// The message of what `run` throws, and whether it was a TObjStreamException.
-struct Failure {
-  std::string message;
-  bool format = false;
-  bool assertion = false;
-};
-Failure FailureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const TObjStreamException& e) {
-    return {e.what(), true, false};
-  } catch (const AssertionError& e) {
-    return {e.what(), false, true};
-  } catch (const Error& e) {
-    return {e.what(), false, false};
-  }
-  return {"(nothing thrown)"};
-}
+using test_fixtures::Failure;
+using test_fixtures::FailureOf;
 
 std::unique_ptr<TObject> Read(std::string_view bytes, TObjStreamOptions options = {}) {
   return ReadObjectBytes(bytes, options);
@@ -176,8 +162,8 @@ TEST(ObjectRecords, TrackedReferencesWriteARepeatedObjectOnce) {
   EXPECT_EQ(ToHex(WriteObjectBytes(&array, kTrack)), ToHex(expected));
 
   TMemoryStream memory(expected);
-  TObjStream stream(&memory, false, kTrack);
-  std::unique_ptr<TObject> read(stream.ReadObjectRecord());
+  TObjStream stream(memory, kTrack);
+  std::unique_ptr<TObject> read = stream.ReadObjectRecord().made;
   const auto* readArray = ObjectAs<DArray>(read.get());
   ASSERT_NE(readArray, nullptr);
   std::unique_ptr<TObject> inner(readArray->At(0).AsObject());
@@ -190,7 +176,7 @@ TEST(ObjectRecords, TrackedReferencesAcrossRecordsOfOneStream) {
   DMap map;
   TMemoryStream memory;
   {
-    TObjStream writer(&memory, false, kTrack);
+    TObjStream writer(memory, kTrack);
     writer.WriteObjectRecord(&map);
     writer.WriteObjectRecord(&map);
     writer.WriteObjectRecord(nullptr);
@@ -198,17 +184,20 @@ TEST(ObjectRecords, TrackedReferencesAcrossRecordsOfOneStream) {
   EXPECT_EQ(ToHex(memory.Bytes()),
             ToHex(Hex(R"(FF FF FF FF 04 "DMap" 01 00 00 00 01 00 00 00 00 00 00 00  00 00 00 00  FF FF FF 7F)")));
   memory.Seek(0, SeekOrigin::Begin);
-  TObjStream reader(&memory, false, kTrack);
-  std::unique_ptr<TObject> first(reader.ReadObjectRecord());
-  EXPECT_EQ(reader.ReadObjectRecord(), first.get());
-  EXPECT_EQ(reader.ReadObjectRecord(), nullptr);
+  TObjStream reader(memory, kTrack);
+  const TRecordObject first = reader.ReadObjectRecord();
+  const TRecordObject again = reader.ReadObjectRecord();
+  EXPECT_EQ(again.Get(), first.Get());
+  EXPECT_NE(first.made, nullptr);
+  EXPECT_EQ(again.made, nullptr);  // lent: the object is the first read's
+  EXPECT_EQ(reader.ReadObjectRecord().Get(), nullptr);
 }
 
 TEST(ObjectRecords, TrailingBytesAreNeverRead) {
   const std::string record = Hex(R"(04 "DMap" 01 00 00 00 01 00 00 00 00 00 00 00)");
   TMemoryStream memory(record + "trailing bytes");
-  TObjStream stream(&memory, false, {});
-  std::unique_ptr<TObject> read(stream.ReadObjectRecord());
+  TObjStream stream(memory, {});
+  std::unique_ptr<TObject> read = stream.ReadObjectRecord().made;
   EXPECT_NE(ObjectAs<DMap>(read.get()), nullptr);
   EXPECT_EQ(memory.Position(), record.size());
 }
@@ -221,7 +210,7 @@ TEST(ObjectRecords, UnregisteredNamesAreAGeneralError) {
     bytes += Hex("01 00 00 00 01 00 00 00 00 00 00 00");
     const Failure failure = FailureOf([&] { Read(bytes); });
     EXPECT_EQ(failure.message, "Cannot read - unregistered class (" + std::string(name) + ").");
-    EXPECT_FALSE(failure.format);
+    EXPECT_FALSE(failure.Is<TObjStreamException>());
   }
   // The registered bases of the containers cannot stand for an instance on their own.
   for (const char* name : {"DSequence", "DInternalMap"}) {
@@ -243,9 +232,9 @@ TEST(ObjectRecords, ARecordCutAnywhereFailsAsAFixedRead) {
     FreeReferredObjects(whole.get());
     for (std::size_t length = 0; length < full.size(); ++length) {
       SCOPED_TRACE("cut after " + std::to_string(length) + " bytes");
-      const Failure failure = FailureOf([&] { Read(full.substr(0, length), options); });
+      const Failure failure = FailureOf([&] { Read(test_fixtures::CutAfter(full, length), options); });
       EXPECT_EQ(failure.message, kFixedReadFailed);
-      EXPECT_TRUE(failure.format);
+      EXPECT_TRUE(failure.Is<TObjStreamException>());
     }
   }
   FreeReferredObjects(record.get());
@@ -263,7 +252,7 @@ TEST(ObjectRecords, DeeplyNestedRecordsAreRefused) {
   FreeReferredObjects(fine.get());
   const Failure failure = FailureOf([&] { Read(nested(5000)); });
   EXPECT_EQ(failure.message, "Object records nested too deeply.");
-  EXPECT_TRUE(failure.format);
+  EXPECT_TRUE(failure.Is<TObjStreamException>());
 }
 
 TEST(ObjectRecords, WritingAnUnregisteredClassWritesNothing) {
@@ -277,7 +266,7 @@ TEST(ObjectRecords, WritingAnUnregisteredClassWritesNothing) {
   holder.Append(Atom::Object(&object));
   for (const TObjStreamOptions options : {TObjStreamOptions{}, kTrack}) {
     TMemoryStream memory;
-    TObjStream stream(&memory, false, options);
+    TObjStream stream(memory, options);
     EXPECT_THAT([&] { stream.WriteObjectRecord(&object); },
                 ThrowsMessage<TObjStreamException>(StrEq("Trying to write unregistered class (TUnregistered).")));
     EXPECT_EQ(memory.Bytes(), "");
@@ -328,8 +317,8 @@ TEST(ObjectRecords, EveryRegisteredClassOfTheChainHasAVersionWordUntilTheWalkSto
   const std::string stopped = Hex(R"(08 "TStopper" 07 00 00 00 2A 00 00 00)");
   EXPECT_EQ(ToHex(WriteObjectBytes(&stopper)), ToHex(stopped));
   TMemoryStream memory(stopped + "more");
-  TObjStream stream(&memory, false, {});
-  std::unique_ptr<TObject> read(stream.ReadObjectRecord());
+  TObjStream stream(memory, {});
+  std::unique_ptr<TObject> read = stream.ReadObjectRecord().made;
   ASSERT_NE(ObjectAs<TStopper>(read.get()), nullptr);
   EXPECT_EQ(ObjectAs<TStopper>(read.get())->payload, 42);
   EXPECT_EQ(ObjectAs<TStopper>(read.get())->Count(), 0u);
@@ -393,7 +382,7 @@ TEST(ContainerRecords, DamagedPayloadsFail) {
     SCOPED_TRACE(c.name);
     const Failure failure = FailureOf([&] { Read(Hex(c.hex)); });
     EXPECT_EQ(failure.message, c.message);
-    EXPECT_TRUE(failure.format);
+    EXPECT_TRUE(failure.Is<TObjStreamException>());
   }
 }
 
@@ -410,7 +399,7 @@ TEST(ContainerRecords, TheUnsupportedKindsCannotBeWritten) {
     SCOPED_TRACE(message);
     const Atom& atom = item;
     TMemoryStream memory;
-    TObjStream stream(&memory, false, {});
+    TObjStream stream(memory, {});
     EXPECT_THAT([&] { stream.WriteAtom(atom); }, ThrowsMessage<TObjStreamException>(StrEq(message)));
     const char tag[2] = {static_cast<char>(atom.Kind()), 0};
     EXPECT_EQ(memory.Bytes(), std::string(tag, 2));  // the tag is out already
@@ -421,8 +410,8 @@ TEST(ContainerRecords, ReadingGoesThroughPutAndAppend) {
   // Count -5: an empty map, and nothing after the count is read.
   const std::string negative = Hex(R"(04 "DMap" 01 00 00 00 01 00 00 00 FB FF FF FF)");
   TMemoryStream memory(negative + Hex("0F 00"));
-  TObjStream stream(&memory, false, {});
-  std::unique_ptr<TObject> empty(stream.ReadObjectRecord());
+  TObjStream stream(memory, {});
+  std::unique_ptr<TObject> empty = stream.ReadObjectRecord().made;
   EXPECT_EQ(ObjectAs<DMap>(empty.get())->Count(), 0u);
   EXPECT_EQ(memory.Position(), negative.size());
 
@@ -443,7 +432,7 @@ TEST(ContainerRecords, ReadingGoesThroughPutAndAppend) {
   const Failure notEmpty = FailureOf([&] {
     Read(Hex(R"(04 "DSet" 01 00 00 00 01 00 00 00 01 00 00 00 0F 00 02 00 00 00 61 00 00 00 05 00 00 00)"));
   });
-  EXPECT_TRUE(notEmpty.assertion);
+  EXPECT_TRUE(notEmpty.Is<AssertionError>());
   EXPECT_EQ(notEmpty.message, "Assertion failure");
 }
 
@@ -505,7 +494,7 @@ TEST(BufferedInputStream, ReadsItsSourceInBlocks) {
     std::vector<std::size_t> reads;
   };
   CountingSource source(std::string(10000, 'x'));
-  TBufferedInputStream buffered(&source, false, 4096);
+  TBufferedInputStream buffered(source, 4096);
   char byte = 0;
   for (int i = 0; i < 5000; ++i) ASSERT_EQ(buffered.Read(&byte, 1), 1u);
   EXPECT_THAT(source.reads, ElementsAre(4096, 4096));
@@ -519,7 +508,7 @@ TEST(BufferedInputStream, ReadsItsSourceInBlocks) {
 
 TEST(BufferedInputStream, ShortSourceWriteAndSetSize) {
   TMemoryStream source("123456");
-  TBufferedInputStream buffered(&source, false, 4096);
+  TBufferedInputStream buffered(source, 4096);
   char buffer[10];
   EXPECT_EQ(buffered.Read(buffer, 10), 6u);
   EXPECT_EQ(std::string(buffer, 6), "123456");
@@ -527,6 +516,37 @@ TEST(BufferedInputStream, ShortSourceWriteAndSetSize) {
   EXPECT_THAT([&] { buffered.Write("x", 1); }, ThrowsMessage<Error>(StrEq("Can't write to buffered input stream.")));
   EXPECT_THAT([&] { buffered.SetSize(0); }, ThrowsMessage<Error>(StrEq("Can't set size of buffered input stream.")));
   EXPECT_EQ(buffered.Seek(0, SeekOrigin::Current), 6);
+}
+
+TEST(StreamAdapters, DestroyAnOwnedInnerStreamAndLeaveABorrowedOne) {
+  // Counts its destructions.
+  class TrackedStream : public TMemoryStream {
+   public:
+    TrackedStream(std::string_view bytes, int& destroyed) : TMemoryStream(bytes), destroyed_(destroyed) {}
+    ~TrackedStream() override { ++destroyed_; }
+
+   private:
+    int& destroyed_;
+  };
+  const std::string record = Hex(R"(04 "DMap" 01 00 00 00 01 00 00 00 00 00 00 00)");
+  int destroyed = 0;
+  {
+    TrackedStream source(record, destroyed);
+    {
+      TBufferedInputStream buffered(source, 4096);
+      TObjStream objects(buffered, {});
+      EXPECT_NE(ObjectAs<DMap>(objects.ReadObjectRecord().made.get()), nullptr);
+    }
+    EXPECT_EQ(destroyed, 0);
+  }
+  EXPECT_EQ(destroyed, 1);
+  {
+    TObjStream objects(
+        std::make_unique<TBufferedInputStream>(std::make_unique<TrackedStream>(record, destroyed), 4096), {});
+    EXPECT_NE(ObjectAs<DMap>(objects.ReadObjectRecord().made.get()), nullptr);
+    EXPECT_EQ(destroyed, 1);
+  }
+  EXPECT_EQ(destroyed, 2);
 }
 
 TEST(ObjectFiles, ReadAndWrite) {
@@ -545,7 +565,7 @@ TEST(ObjectFiles, ReadAndWrite) {
   EXPECT_EQ(ReadObjectFile(folder.File("none.od", Hex("00"))), nullptr);
   const Failure empty = FailureOf([&] { ReadObjectFile(folder.File("empty.od", "")); });
   EXPECT_EQ(empty.message, kFixedReadFailed);
-  EXPECT_TRUE(empty.format);
+  EXPECT_TRUE(empty.Is<TObjStreamException>());
 }
 
 TEST(ObjectFiles, OpenErrorsNameTheFileAndTheReason) {

@@ -4,9 +4,9 @@
 
 #include "base/autorun_resource.h"
 #include "base/termination.h"
-#include "diag/log_capture.h"
 #include "search/fulltext_search.h"
 #include "search/search_fixture.h"
+#include "support/log_capture.h"
 
 namespace {
 

@@ -3,11 +3,13 @@
 
 #include "base/autorun_resource.h"
 #include "base/termination.h"
-#include "diag/log_capture.h"
+#include "fixtures/byte_damage.h"
+#include "fixtures/failure.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
 #include "search/autorun_data.h"
 #include "search/search_fixture.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -88,10 +90,7 @@ TEST_F(SearchDataTest, UnreadableFilesShowTheReadErrorAndEndTheProgram) {
       {"missing", [] { std::filesystem::remove("09_data/qz.od"); }},
       {"empty", [] { WriteFile("09_data/qz.od", ""); }},
       {"truncated",
-       [] {
-         const std::string bytes = ReadFile("09_data/qz.od");
-         WriteFile("09_data/qz.od", bytes.substr(0, bytes.size() - 3));
-       }},
+       [] { test_fixtures::CutFileAfter("09_data/qz.od", std::filesystem::file_size("09_data/qz.od") - 3); }},
       {"another class", [] { WriteSet("09_data/qz.od", {u"AMORE"}); }},
       {"a folder", [] {
          std::filesystem::remove("09_data/qz.od");
@@ -212,12 +211,8 @@ TEST_F(SearchDataTest, TopicTableKeepsAByteOrderMarkInTheFirstKey) {
 
 TEST_F(SearchDataTest, TopicTableThatCannotBeOpenedNamesItsPathAndStaysEmpty) {
   const std::string full = (disc() / "07_HTML" / "themen.tab").string();
-  try {
-    GetTopicTable();
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot open file " + full + ". No such file or directory");
-  }
+  ASSERT_EQ(test_fixtures::MessageOf([] { GetTopicTable(); }),
+            "Cannot open file " + full + ". No such file or directory");
   // The table was kept before the file was opened; later searches use it as it is.
   WriteFile("07_HTML/themen.tab", "K1\tTitolo\n");
   const DMap* table = GetTopicTable();

@@ -5,9 +5,9 @@
 #include "base/autorun_resource.h"
 #include "base/errors.h"
 #include "base/termination.h"
-#include "diag/log_capture.h"
 #include "search/search_fixture.h"
 #include "search/topic_search.h"
+#include "support/log_capture.h"
 
 namespace {
 

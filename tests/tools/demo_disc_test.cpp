@@ -18,6 +18,7 @@
 #include "base/autorun_resource.h"
 #include "base/cd_paths.h"
 #include "base/codepage.h"
+#include "fixtures/byte_damage.h"
 #include "tools/tool_helpers.h"
 
 namespace fs = std::filesystem;
@@ -402,11 +403,7 @@ TEST_F(DemoDiscTest, AChangedDiscFailsTheVerificationWithItsReason) {
     std::string verdict;
   } cases[] = {
       {"one changed byte in an important file",
-       [](const fs::path& disc) {
-         std::string css = ReadFileBytes(disc / "07_HTML" / "default.css");
-         css[5] ^= 1;
-         WriteFileBytes(disc / "07_HTML" / "default.css", css);
-       },
+       [](const fs::path& disc) { test_fixtures::FlipFileByte(disc / "07_HTML" / "default.css", 5); },
        "verification failed: Datei 07_HTML\\default.css: Überprüfung fehlgeschlagen!"},
       {"a deleted registered file", [](const fs::path& disc) { fs::remove(disc / "07_HTML" / "0" / "0005.html"); },
        "verification failed: Missing File | 07_HTML\\0\\0005.html"},

@@ -37,12 +37,12 @@ TEST(DebugNotices, AreHandledByTheEventLoop) {
     LocalDebugViewer viewer(folder);
     const auto clients = viewer.AttachRunningClients();
     ASSERT_EQ(clients.size(), 1u);
-    viewer.Notify(clients[0], 4, 0);
+    viewer.Notify(clients[0], TNxClientNotice::kEnable, 0);
     EXPECT_TRUE(RunLoopUntil([] { return DefaultDebugger->Enabled(); }));
     EXPECT_TRUE(DebugChannel->IsConnected());
-    viewer.Notify(clients[0], 5, 0);
+    viewer.Notify(clients[0], TNxClientNotice::kDisable, 0);
     EXPECT_TRUE(RunLoopUntil([] { return !DefaultDebugger->Enabled(); }));
-    viewer.Notify(clients[0], 2, 0);
+    viewer.Notify(clients[0], TNxClientNotice::kDetach, 0);
     EXPECT_TRUE(RunLoopUntil([] { return !DebugChannel->IsConnected(); }));
   }
   for (QSocketNotifier* notifier : qApp->findChildren<QSocketNotifier*>()) delete notifier;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/errors.h"
+#include "fixtures/failure.h"
 #include "verify/registry_archive.h"
 #include "verify/verify_helpers.h"
 
@@ -48,13 +48,8 @@ TEST(FaultRegistryArchive, AnEntryWithAnUnknownEncryptionFailsAndKeepsNothing) {
   const fs::path out = folder.path() / "out";
   fs::create_directories(out);
   WriteStronglyEncryptedArchive(archive, "registry.raw");
-  try {
-    UnpackRegistry(archive, out, "verbaluce-cd");
-    ADD_FAILURE() << "unpacked";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot unpack archive " + archive.string() + ": registry.raw: Encryption method not supported");
-  }
+  EXPECT_EQ(test_fixtures::MessageOf([&] { UnpackRegistry(archive, out, "verbaluce-cd"); }),
+            "Cannot unpack archive " + archive.string() + ": registry.raw: Encryption method not supported");
   EXPECT_TRUE(fs::is_empty(out));
 }
 

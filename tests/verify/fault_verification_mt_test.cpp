@@ -78,7 +78,7 @@ void WriteFulltextIndex(const fs::path& file, int words) {
   }
   TMemoryStream memory;
   {
-    TObjStream stream(&memory, false, {});
+    TObjStream stream(memory, {});
     stream.WriteObjectRecord(&index);
   }
   WriteFile(file, memory.Bytes());

@@ -13,6 +13,7 @@
 
 #include "base/cd_paths.h"
 #include "base/check_failed.h"
+#include "fixtures/byte_damage.h"
 #include "fixtures/file_size_limit.h"
 #include "verify/autorun_check.h"
 #include "verify/verify_helpers.h"
@@ -203,7 +204,7 @@ TEST_F(FaultVerificationTest, ATruncatedSignatureFailsWhereverItIsCut) {
     SCOPED_TRACE(c.keep);
     CheckFailed = false;
     progress = HookedProgress{};
-    WriteFile("registry.sig", whole.substr(0, c.keep));
+    WriteFile("registry.sig", test_fixtures::CutAfter(whole, c.keep));
     const VerificationResult result = Run();
     EXPECT_EQ(result.outcome, VerificationResult::Outcome::Failed);
     EXPECT_TRUE(CheckFailed);

@@ -7,6 +7,7 @@
 
 #include "base/errors.h"
 #include "build_settings.h"
+#include "fixtures/failure.h"
 #include "verify/verify_helpers.h"
 
 namespace fs = std::filesystem;
@@ -108,14 +109,8 @@ TEST_F(FileDigestTextTest, UnreadableNamesRaiseErrorsNamingThePath) {
       {folder.path() / "link-to-device",
        "Cannot open file " + (folder.path() / "link-to-device").string() + ": Invalid argument"},
   };
-  for (const auto& [path, message] : cases) {
-    try {
-      FileDigestTextAt(path);
-      ADD_FAILURE() << "no error for " << path;
-    } catch (const Error& e) {
-      EXPECT_EQ(e.what(), message);
-    }
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(test_fixtures::MessageOf([&] { FileDigestTextAt(c.first); }), c.second) << c.first;
 }
 
 TEST_F(FileDigestTextTest, NameOutsideTheDiscCountsAsMissing) {

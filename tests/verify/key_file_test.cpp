@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "fixtures/failure.h"
 #include "verify/verify_helpers.h"
 
 namespace fs = std::filesystem;
 using namespace verify_test;
+using test_fixtures::MessageOf;
 
 namespace {
 
@@ -20,15 +22,6 @@ std::string Hex(std::span<const std::uint8_t> bytes) {
     out += kHex[b & 15];
   }
   return out;
-}
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(no error)";
 }
 
 // A file whose last block deciphers to the given bytes.

@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include "base/errors.h"
+#include "fixtures/failure.h"
 #include "publisher/registry_signing.h"
 #include "verify/verify_helpers.h"
 
@@ -37,12 +38,7 @@ class RegistryArchiveTest : public ::testing::Test {
   }
 
   std::string UnpackError() {
-    try {
-      UnpackRegistry(archive, out, kPass);
-    } catch (const Error& e) {
-      return e.what();
-    }
-    return "(no error)";
+    return test_fixtures::MessageOf([&] { UnpackRegistry(archive, out, kPass); });
   }
 
   TempFolder folder;
@@ -63,11 +59,7 @@ TEST_F(RegistryArchiveTest, PackedRegistryUnpacksWithThePassword) {
 
   // A wrong password fails and leaves no half-written file.
   fs::remove(out / "registry.raw");
-  try {
-    UnpackRegistry(archive, out, "other-passwd");
-    ADD_FAILURE() << "unpacked with a wrong password";
-  } catch (const Error&) {
-  }
+  EXPECT_THROW(UnpackRegistry(archive, out, "other-passwd"), Error);
   EXPECT_FALSE(fs::exists(out / "registry.raw"));
 }
 

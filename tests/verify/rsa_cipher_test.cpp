@@ -4,22 +4,15 @@
 
 #include "base/errors.h"
 #include "build_settings.h"
+#include "fixtures/failure.h"
 #include "publisher/registry_signing.h"
 #include "verify/verify_helpers.h"
 
 namespace fs = std::filesystem;
 using namespace verify_test;
+using test_fixtures::MessageOf;
 
 namespace {
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 TRSAKey PublicKeyOf(const TestKey& key) {
   TRSAKey rsa;

@@ -7,8 +7,8 @@
 
 #include "base/cd_paths.h"
 #include "base/check_failed.h"
-#include "diag/log_capture.h"
 #include "objstream/ObjStream.h"
+#include "support/log_capture.h"
 #include "verify/autorun_check.h"
 #include "verify/verify_helpers.h"
 

@@ -116,7 +116,7 @@ class Viewer {
       ClientInfo& info = clients_[id];
       info.program = ProgramOf(id);
       Note("#" + std::to_string(id) + " attached to a running client" + PidText(id) + ": " + info.program);
-      if (enable_) endpoint_.Notify(id, 4, 0);
+      if (enable_) endpoint_.Notify(id, TNxClientNotice::kEnable, 0);
     }
   }
 
@@ -125,12 +125,12 @@ class Viewer {
     const std::uint64_t id = event.client;
     switch (event.type) {
       case LocalDebugViewer::Event::Type::kViewerMessage:
-        if (event.wparam == 1) {
+        if (event.wparam == WParam(TNxViewerRequest::kAsk)) {
           clients_[id];
-          endpoint_.Notify(id, 1, endpoint_.Window());
+          endpoint_.Notify(id, TNxClientNotice::kAttach, endpoint_.Window());
           Note("#" + std::to_string(id) + " client attached" + PidText(id));
-        } else if (event.wparam == 2) {
-          endpoint_.Notify(id, 2, 0);
+        } else if (event.wparam == WParam(TNxViewerRequest::kLeave)) {
+          endpoint_.Notify(id, TNxClientNotice::kDetach, 0);
           Note("#" + std::to_string(id) + " client left");
         }
         endpoint_.Reply(id);
@@ -176,18 +176,18 @@ class Viewer {
       Note("usage: " + verb + " [CLIENT] INDEX");
       return true;
     }
-    const std::uint64_t wparam = verb == "enable" ? 4 : 5;
+    const TNxClientNotice notice = verb == "enable" ? TNxClientNotice::kEnable : TNxClientNotice::kDisable;
     if (numbers.size() == 2) {
       if (!clients_.count(numbers[0])) Note("no client #" + std::to_string(numbers[0]));
-      else endpoint_.Notify(numbers[0], wparam, numbers[1]);
+      else endpoint_.Notify(numbers[0], notice, numbers[1]);
     } else {
-      for (const auto& [id, info] : clients_) endpoint_.Notify(id, wparam, numbers[0]);
+      for (const auto& [id, info] : clients_) endpoint_.Notify(id, notice, numbers[0]);
     }
     return true;
   }
 
   void DetachAll() {
-    for (const auto& [id, info] : clients_) endpoint_.Notify(id, 2, 0);
+    for (const auto& [id, info] : clients_) endpoint_.Notify(id, TNxClientNotice::kDetach, 0);
   }
 
  private:
@@ -225,7 +225,7 @@ class Viewer {
         text += Printable(line);
       }
       if (enable_)
-        for (std::size_t i = 0; i < lines.size(); ++i) endpoint_.Notify(id, 4, i);
+        for (std::size_t i = 0; i < lines.size(); ++i) endpoint_.Notify(id, TNxClientNotice::kEnable, i);
     } else {
       if (block->kind == kNxProgramPath) info.program = NarrowToUtf8(block->text);
       text = Printable(block->text);

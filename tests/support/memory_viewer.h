@@ -18,16 +18,16 @@ class InMemoryViewer : public DebugTransport {
   struct Event {
     EventType type;
     TWindowHandle window;  // the target (0 for a broadcast)
-    std::uint64_t wparam;
+    std::uint64_t wparam;  // as sent
     std::uint64_t lparam;
     std::vector<std::uint8_t> block;  // copy data only
   };
 
-  // A running viewer answers a broadcast by attaching (wParam 1 with kViewerWindow) and a
-  // client's leave (wParam 2) by detaching. Not running by default.
+  // A running viewer answers a client's ask by attaching (with kViewerWindow) and its leave by
+  // detaching. Not running by default.
   void SetRunning(bool running);
-  // Also enable every debugger of a received debugger list (wParam 4 for each of its lines),
-  // before the block counts as taken.
+  // Also enable every debugger of a received debugger list (one enable notice for each of its
+  // lines), before the block counts as taken.
   void SetEnableAnnounced(bool on);
   // Keep every event (default) or only count the blocks.
   void SetRecording(bool on);
@@ -36,9 +36,9 @@ class InMemoryViewer : public DebugTransport {
   // Called by every ProcessNotices.
   void SetProcessNoticesHook(std::function<void()> hook);
 
-  // The viewer sends "NxDbgClient" to the client window; the procedure's answer, or 0 when the
-  // client window does not exist.
-  std::intptr_t Notify(std::uint64_t wparam, std::uint64_t lparam);
+  // The viewer sends the "NxDbgClient" notice to the client window; the procedure's answer, or 0
+  // when the client window does not exist.
+  std::intptr_t Notify(TNxClientNotice notice, std::uint64_t lparam);
 
   std::vector<Event> Events() const;
   // The copy-data blocks taken so far, parsed.
@@ -49,8 +49,8 @@ class InMemoryViewer : public DebugTransport {
 
   TWindowHandle CreateClientWindow(TClientWindowProc proc) override;
   void DestroyClientWindow() override;
-  void BroadcastViewerMessage(std::uint64_t wparam, std::uint64_t lparam) override;
-  void SendViewerMessage(TWindowHandle viewer, std::uint64_t wparam, std::uint64_t lparam) override;
+  void BroadcastViewerMessage(TNxViewerRequest request, TWindowHandle client_window) override;
+  void SendViewerMessage(TWindowHandle viewer, TNxViewerRequest request, TWindowHandle client_window) override;
   void SendCopyData(TWindowHandle viewer, std::span<const std::uint8_t> block) override;
   void ProcessNotices(std::chrono::milliseconds wait) override;
   bool ViewerWindowExists() override;

@@ -26,8 +26,7 @@ class ScopedLogCapture {
   // Messages of kinds 1, 3, 6 and 7 recorded so far.
   std::vector<LoggedMessage> Messages() const;
 
- struct Impl;
-
  private:
+  struct Impl;
   std::unique_ptr<Impl> impl_;
 };

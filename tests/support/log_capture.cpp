@@ -1,10 +1,10 @@
-#include "diag/log_capture.h"
+#include "support/log_capture.h"
 
 #include <mutex>
 #include <optional>
 
 #include "diag/DebugLog.h"
-#include "diag/memory_viewer.h"
+#include "support/memory_viewer.h"
 
 struct ScopedLogCapture::Impl {
   std::shared_ptr<InMemoryViewer> viewer = std::make_shared<InMemoryViewer>();
@@ -35,8 +35,8 @@ ScopedLogCapture::ScopedLogCapture() : impl_(std::make_unique<Impl>()) {
   });
   if (!DebugChannel) return;
   impl->saved = DebugChannel->ReplaceTransport(impl->viewer);
-  impl->viewer->Notify(1, InMemoryViewer::kViewerWindow);
-  for (std::size_t i = 0; i < DebugChannel->DebuggerCount(); ++i) impl->viewer->Notify(4, i);
+  impl->viewer->Notify(TNxClientNotice::kAttach, InMemoryViewer::kViewerWindow);
+  for (std::size_t i = 0; i < DebugChannel->DebuggerCount(); ++i) impl->viewer->Notify(TNxClientNotice::kEnable, i);
 }
 
 ScopedLogCapture::~ScopedLogCapture() {

@@ -1,4 +1,4 @@
-#include "diag/memory_viewer.h"
+#include "support/memory_viewer.h"
 
 void InMemoryViewer::SetRunning(bool running) {
   std::lock_guard lock(mutex_);
@@ -25,13 +25,13 @@ void InMemoryViewer::SetProcessNoticesHook(std::function<void()> hook) {
   process_notices_hook_ = std::move(hook);
 }
 
-std::intptr_t InMemoryViewer::Notify(std::uint64_t wparam, std::uint64_t lparam) {
+std::intptr_t InMemoryViewer::Notify(TNxClientNotice notice, std::uint64_t lparam) {
   TClientWindowProc proc;
   {
     std::lock_guard lock(mutex_);
     proc = proc_;
   }
-  return proc ? proc(wparam, lparam) : 0;
+  return proc ? proc(WParam(notice), lparam) : 0;
 }
 
 std::vector<InMemoryViewer::Event> InMemoryViewer::Events() const {
@@ -80,24 +80,25 @@ void InMemoryViewer::DestroyClientWindow() {
   proc_ = nullptr;
 }
 
-void InMemoryViewer::BroadcastViewerMessage(std::uint64_t wparam, std::uint64_t lparam) {
-  Record({EventType::kBroadcast, 0, wparam, lparam, {}});
+void InMemoryViewer::BroadcastViewerMessage(TNxViewerRequest request, TWindowHandle client_window) {
+  Record({EventType::kBroadcast, 0, WParam(request), client_window, {}});
   bool running;
   {
     std::lock_guard lock(mutex_);
     running = running_;
   }
-  if (running && wparam == 1) Notify(1, kViewerWindow);
+  if (running && request == TNxViewerRequest::kAsk) Notify(TNxClientNotice::kAttach, kViewerWindow);
 }
 
-void InMemoryViewer::SendViewerMessage(TWindowHandle viewer, std::uint64_t wparam, std::uint64_t lparam) {
-  Record({EventType::kViewerMessage, viewer, wparam, lparam, {}});
+void InMemoryViewer::SendViewerMessage(TWindowHandle viewer, TNxViewerRequest request,
+                                       TWindowHandle client_window) {
+  Record({EventType::kViewerMessage, viewer, WParam(request), client_window, {}});
   bool running;
   {
     std::lock_guard lock(mutex_);
     running = running_;
   }
-  if (running && viewer == kViewerWindow && wparam == 2) Notify(2, 0);
+  if (running && viewer == kViewerWindow && request == TNxViewerRequest::kLeave) Notify(TNxClientNotice::kDetach, 0);
 }
 
 void InMemoryViewer::SendCopyData(TWindowHandle viewer, std::span<const std::uint8_t> block) {
@@ -117,7 +118,7 @@ void InMemoryViewer::SendCopyData(TWindowHandle viewer, std::span<const std::uin
   std::uint64_t index = 0;
   for (std::size_t at = parsed->text.find("\r\n"); at != std::string::npos;
        at = parsed->text.find("\r\n", at + 2))
-    Notify(4, index++);
+    Notify(TNxClientNotice::kEnable, index++);
 }
 
 void InMemoryViewer::ProcessNotices(std::chrono::milliseconds) {
