@@ -87,6 +87,11 @@ run_windows_suite() {
   ensure_packages "${VERBALUCE_WINDOWS_PACKAGES[@]}"
   cmake -S . -B build -G Ninja > build.configure.log 2>&1 || { cat build.configure.log; return 1; }
   cmake --build build -j "$VERBALUCE_JOBS" --target verbaluce-cd verbaluce-make-artwork
+  # Both editions trust the same demo key unless the settings name a key.
+  if [ ! -d "$dir/demo-keys" ] && [ -d build/demo-keys ]; then
+    mkdir -p "$dir"
+    cp -a build/demo-keys "$dir/"
+  fi
   cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DVERBALUCE_HOST_BUILD_DIR="$PWD/build" "${VERBALUCE_WINDOWS_CMAKE_ARGS[@]}" \
     > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
