@@ -192,7 +192,9 @@ void TfrmMain::FormClose() {
 }
 
 void TfrmMain::Timer1Timer() {
-  if (!timer1_enabled_ || !CheckFailed) return;
+  // Until the wrong-CD window exists (it is made as the message loop starts) the timer polls on,
+  // so that a failure seen before cannot stop it without the window being shown.
+  if (!timer1_enabled_ || !CheckFailed || !frmError) return;
   timer1_enabled_ = false;
   if (view_) view_->StopTimer1();
   if (frmError) frmError->Show();

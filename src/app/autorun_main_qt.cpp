@@ -1,6 +1,7 @@
 #include "app/autorun_main_qt.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -34,7 +35,8 @@ MainWindowQt::MainWindowQt(TfrmMain& form)
   const WindowLook& look = form_.Window();
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(ToQString(look.caption));
-  setWindowIcon(ProgramIcon());
+  // The window shows the program icon, the application's (read once, by the application object).
+  setWindowIcon(QApplication::windowIcon());
   setFont(ToQFont(look.font));
   SetWindowColour(this, look.colour);
   setFixedSize(look.width, look.height);

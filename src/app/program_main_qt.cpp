@@ -1,6 +1,9 @@
 // The start program. It is started from the disc's root folder, takes no arguments and has no
 // settings of its own.
+#include <QFontDatabase>
+
 #include <memory>
+#include <thread>
 
 #include "app/autorun_application_qt.h"
 #include "app/autorun_main.h"
@@ -23,18 +26,35 @@ int main(int argc, char** argv) {
     // A log viewer's notices are handled by the message loop.
     AttachDebugNoticesToEventLoop();
 
+    // The first text of the start window needs the font database, whose setup takes a good part
+    // of the start; it is filled on a thread of its own meanwhile (its functions are safe for any
+    // thread, and a user that comes first waits for it).
+    std::thread fonts([] { QFontDatabase::families(); });
+
     // The windows in their order, each its behaviour and then its view: the start window (its
-    // creation opens the archive and starts the verification), the status window shown, the
-    // wrong-CD window hidden.
+    // creation checks the archive and starts the verification), the status window shown, the
+    // wrong-CD window hidden. The start window goes up first; the other two are made as the
+    // message loop starts, before anything else it delivers: the verification's reports and the
+    // timer reach them only through the loop.
+    std::unique_ptr<TfrmStatusDialog> status_dialog;
+    std::unique_ptr<StatusWindowQt> status_view;
+    std::unique_ptr<TfrmError> error_window;
+    std::unique_ptr<WrongCdWindowQt> error_view;
+    QMetaObject::invokeMethod(
+        &app,
+        [&] {
+          status_dialog = std::make_unique<TfrmStatusDialog>();
+          status_view = std::make_unique<StatusWindowQt>(*status_dialog);
+          frmStatusDialog = status_dialog.get();
+          frmStatusDialog->Show();
+          error_window = std::make_unique<TfrmError>();
+          error_view = std::make_unique<WrongCdWindowQt>(*error_window);
+          frmError = error_window.get();
+        },
+        Qt::QueuedConnection);
     auto frmMain = std::make_unique<TfrmMain>();
     auto main_view = std::make_unique<MainWindowQt>(*frmMain);
-    auto status_dialog = std::make_unique<TfrmStatusDialog>();
-    auto status_view = std::make_unique<StatusWindowQt>(*status_dialog);
-    frmStatusDialog = status_dialog.get();
-    frmStatusDialog->Show();
-    auto error_window = std::make_unique<TfrmError>();
-    auto error_view = std::make_unique<WrongCdWindowQt>(*error_window);
-    frmError = error_window.get();
+    fonts.join();
     // Closing the start window ends the program, even while the status window is still shown.
     QObject::connect(main_view.get(), &MainWindowQt::Closed, &app, [] { QCoreApplication::exit(0); });
     main_view->show();

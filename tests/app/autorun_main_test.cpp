@@ -361,6 +361,13 @@ TEST_F(StartWindowBehaviour, BookletButtonOpensThePopupOverItsLowerLeftCorner) {
 
 TEST_F(StartWindowBehaviour, TimerShowsTheWrongCDWindowOnce) {
   Create();
+  // A failure seen before the wrong-CD window exists keeps the timer polling.
+  CheckFailed = true;
+  form_.Timer1Timer();
+  EXPECT_TRUE(form_.Timer1Enabled());
+  EXPECT_EQ(view_->timer_stops, 0);
+  CheckFailed = false;
+
   TfrmError error_window;
   frmError = &error_window;
   form_.Timer1Timer();
