@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     // The first text of the start window needs the font database, whose setup takes a good part
     // of the start; it is filled on a thread of its own meanwhile (its functions are safe for any
     // thread, and a user that comes first waits for it).
-    std::thread fonts([] { QFontDatabase::families(); });
+    std::jthread fonts([] { QFontDatabase::families(); });
 
     // The windows in their order, each its behaviour and then its view: the start window (its
     // creation checks the archive and starts the verification), the status window shown, the
