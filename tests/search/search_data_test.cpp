@@ -222,16 +222,20 @@ TEST_F(SearchDataTest, TopicTableThatCannotBeOpenedNamesItsPathAndStaysEmpty) {
   EXPECT_FALSE(TerminationRequested());
 }
 
-TEST_F(SearchDataTest, TopicTableLinkedToADeviceOrWithAnOverlongLineEndsWithItsError) {
+#ifndef _WIN32
+TEST_F(SearchDataTest, TopicTableLinkedToADeviceEndsWithItsErrorBeforeAnythingIsRead) {
   const std::string full = (disc() / "07_HTML" / "themen.tab").string();
-  // Linked to a device without end: refused before anything is read.
   std::filesystem::create_symlink("/dev/zero", "07_HTML/themen.tab");
   EXPECT_EQ(test_fixtures::MessageOf([] { GetTopicTable(); }), "Cannot open file " + full + ". Invalid argument");
   EXPECT_EQ(GetTopicTable()->Count(), 0u);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_FALSE(TerminationRequested());
+}
+#endif
 
-  // A line of more than 1 MiB: the lines before it make their topics, then reading ends.
-  FreeSearchData();
-  std::filesystem::remove("07_HTML/themen.tab");
+TEST_F(SearchDataTest, TopicTableWithALineOfMoreThanOneMebibyteEndsWithItsError) {
+  // The lines before it make their topics, then reading ends.
+  const std::string full = (disc() / "07_HTML" / "themen.tab").string();
   WriteFile("07_HTML/themen.tab", "K1\tPrimo\n" + std::string((1u << 20) + 1, 'x') + "\nK3\tTerzo\n");
   EXPECT_EQ(test_fixtures::MessageOf([] { GetTopicTable(); }),
             "Cannot read file " + full + ". Line 2 is longer than 1048576 bytes");

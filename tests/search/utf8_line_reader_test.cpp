@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 #include <unistd.h>
 
 #include <filesystem>
@@ -182,6 +184,7 @@ TEST_F(Utf8LineReaderTest, ALineLongerThanOneMebibyteIsAReadErrorAfterTheLinesBe
   }
 }
 
+#ifndef _WIN32
 TEST_F(Utf8LineReaderTest, OnlyARegularFileIsOpened) {
   // A device that never ends and a pipe that nobody writes: both refused at once, neither read.
   const std::filesystem::path fifo = dir_ / "pipe";
@@ -196,6 +199,7 @@ TEST_F(Utf8LineReaderTest, OnlyARegularFileIsOpened) {
     EXPECT_FALSE(reader.ReadLine(line));
   }
 }
+#endif
 
 TEST_F(Utf8LineReaderTest, ADirectoryIsRefusedAtOpen) {
   Utf8LineReader reader;

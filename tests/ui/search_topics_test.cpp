@@ -134,7 +134,12 @@ TEST_F(TopicWindowTest, ATitleThatIsNotAWideStringReachesTheErrorBoxAndTheWindow
     ASSERT_NE(w, nullptr);
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     w->BegriffBox->setFocus();
-    QApplication::sendEvent(w->BegriffBox, &down);
+    {
+      // The key's delivery leaves what the toolkit holds while it delivers (its guarded
+      // pointers) undestroyed when the error unwinds through it.
+      ToolkitLeakExemption exemption;
+      QApplication::sendEvent(w->BegriffBox, &down);
+    }
     after = Lines(w->X);
     w->close();
   });
