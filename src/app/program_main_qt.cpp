@@ -1,9 +1,6 @@
 // The start program. It is started from the disc's root folder, takes no arguments and has no
 // settings of its own.
-#include <QFontDatabase>
-
 #include <memory>
-#include <thread>
 
 #include "app/autorun_application_qt.h"
 #include "app/autorun_main.h"
@@ -25,11 +22,6 @@ int main(int argc, char** argv) {
     TAutorunApplication app(argc, argv);
     // A log viewer's notices are handled by the message loop.
     AttachDebugNoticesToEventLoop();
-
-    // The first text of the start window needs the font database, whose setup takes a good part
-    // of the start; it is filled on a thread of its own meanwhile (its functions are safe for any
-    // thread, and a user that comes first waits for it).
-    std::jthread fonts([] { QFontDatabase::families(); });
 
     // The windows in their order, each its behaviour and then its view: the start window (its
     // creation checks the archive and starts the verification), the status window shown, the
@@ -54,7 +46,6 @@ int main(int argc, char** argv) {
         Qt::QueuedConnection);
     auto frmMain = std::make_unique<TfrmMain>();
     auto main_view = std::make_unique<MainWindowQt>(*frmMain);
-    fonts.join();
     // Closing the start window ends the program, even while the status window is still shown.
     QObject::connect(main_view.get(), &MainWindowQt::Closed, &app, [] { QCoreApplication::exit(0); });
     main_view->show();
