@@ -3,6 +3,7 @@
 #include "app/autorun_errorform_unicode_qt.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QMessageBox>
 
 #include "base/artwork_qt.h"
@@ -22,6 +23,7 @@ TAutorunApplication::TAutorunApplication(int& argc, char** argv) : QApplication(
   QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                              {QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"),
                               QStringLiteral("Liberation Sans")});
+  font_database_ = std::jthread([] { QFontDatabase::families(); });
   setWindowIcon(ProgramIcon());
   setQuitOnLastWindowClosed(false);
   // Called from any thread: the request reaches the loop as a queued call.

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <string_view>
+#include <thread>
 
 inline constexpr std::u16string_view kApplicationTitle = u"Verbaluce Autorun Application";
 
@@ -14,8 +15,11 @@ class TAutorunApplication : public QApplication {
   Q_OBJECT
  public:
   // Sets the title and installs the handlers of termination requests, message boxes, notices
-  // and the verification's start; the destructor removes them. The program ends when the start window closes or termination is requested,
-  // not when some window happens to be the last one closed.
+  // and the verification's start; the destructor removes them. The program ends when the start
+  // window closes or termination is requested, not when some window happens to be the last one
+  // closed. The font database is filled on a thread of its own meanwhile: its setup takes a good
+  // part of the start, and the windows' first text waits for it (its functions are safe for any
+  // thread).
   TAutorunApplication(int& argc, char** argv);
   ~TAutorunApplication() override;
 
@@ -39,4 +43,5 @@ class TAutorunApplication : public QApplication {
   void ExitIfRequested();
 
   bool loop_running_ = false;
+  std::jthread font_database_;  // joined before the application object goes
 };

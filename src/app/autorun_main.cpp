@@ -1,9 +1,12 @@
 #include "app/autorun_main.h"
 
+#include <exception>
+
 #include "base/autorun_resource.h"
 #include "base/cd_paths.h"
 #include "base/check_failed.h"
 #include "base/codepage.h"
+#include "base/errors.h"
 #include "base/message_box.h"
 #include "base/termination.h"
 #include "search/SuchThemen_Unicode.h"
@@ -146,8 +149,15 @@ void TfrmMain::FormCreate() {
   BookletMenuBuilt = false;
   // Termination takes effect when the message loop starts; the steps below still run.
   if (!FileExists("registry.sig")) RequestTermination();
-  // Printed copies are extracted into GetTempDir (PrintProclamation).
-  Unzip.Open(ProclamationArchivePath());
+  // Printed copies are extracted into GetTempDir (PrintProclamation). The archive is only
+  // checked here and opened at the first print. When it cannot be opened, the error is reported
+  // once the rest has run: the verification must start whatever happened to the archive.
+  std::exception_ptr archive_error;
+  try {
+    Unzip.Locate(ProclamationArchivePath());
+  } catch (const Error&) {
+    archive_error = std::current_exception();
+  }
   if (!FileExists("setup.exe")) {
     MutableLook(MainControl::btnInstallAcrobat).bounds.top = Look(MainControl::btnInstallSoftware).bounds.top;
     LookChanged(MainControl::btnInstallAcrobat);
@@ -161,6 +171,7 @@ void TfrmMain::FormCreate() {
   if (view_) view_->SelectAll(MainControl::SucheKundgabe);
   SearchFieldSelected = false;
   StartCDVerification();
+  if (archive_error) std::rethrow_exception(archive_error);
 }
 
 void TfrmMain::FormActivate() {
@@ -181,7 +192,9 @@ void TfrmMain::FormClose() {
 }
 
 void TfrmMain::Timer1Timer() {
-  if (!timer1_enabled_ || !CheckFailed) return;
+  // Until the wrong-CD window exists (it is made as the message loop starts) the timer polls on,
+  // so that a failure seen before cannot stop it without the window being shown.
+  if (!timer1_enabled_ || !CheckFailed || !frmError) return;
   timer1_enabled_ = false;
   if (view_) view_->StopTimer1();
   if (frmError) frmError->Show();
@@ -283,5 +296,6 @@ void TfrmMain::cmdPrintRevelationExecute() {
 }
 
 bool TfrmMain::PrintProclamation(const std::u16string& number) {
+  Unzip.OpenLocated();
   return ::PrintProclamation(&Unzip, number, Notice);
 }

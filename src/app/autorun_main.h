@@ -103,7 +103,8 @@ class TfrmMain {
   static std::optional<MainAction> ActionOf(MainControl control);
   bool Timer1Enabled() const { return timer1_enabled_; }
 
-  // The proclamation archive, open from FormCreate to FormClose.
+  // The proclamation archive: checked by FormCreate, opened by the first print, closed by
+  // FormClose.
   ProclamationArchive Unzip;
 
   // Own state.
@@ -111,9 +112,10 @@ class TfrmMain {
   bool SearchFieldSelected = false;
   bool SelectOnNextClick = false;
 
-  // Event handlers. FormCreate throws the archive's Error when it cannot be opened (steps 5 to
-  // 9 are then skipped); the view reports it as the window framework reports an error of a
-  // creation handler, and the window is still shown.
+  // Event handlers. FormCreate runs every step of the window's set-up, the start of the
+  // verification included, and then throws the archive's Error when the archive cannot be opened
+  // (ProclamationArchive::Locate); the view reports it as the window framework reports an error
+  // of a creation handler, and the window is still shown. Printing then finds no proclamation.
   void FormCreate();
   void FormActivate();
   void FormClose();
@@ -146,7 +148,8 @@ class TfrmMain {
   void BookletMenuItemClick(int tag);
 
   // Prints a proclamation from the window's archive (also for the result windows); true when the
-  // print request was handed to the shell.
+  // print request was handed to the shell. The first print opens the archive and throws the
+  // archive's Error when that fails; from then on every number is missing.
   bool PrintProclamation(const std::u16string& number);
 
  private:

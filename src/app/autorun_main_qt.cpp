@@ -1,6 +1,7 @@
 #include "app/autorun_main_qt.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include "app/autorun_application_qt.h"
 #include "app/autorun_controls_qt.h"
 #include "base/artwork_qt.h"
+#include "base/errors.h"
 #include "base/widget_text_qt.h"
 #include "base/window_layout_qt.h"
 #include "search/SuchThemen_Unicode_qt.h"
@@ -33,7 +35,8 @@ MainWindowQt::MainWindowQt(TfrmMain& form)
   const WindowLook& look = form_.Window();
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(ToQString(look.caption));
-  setWindowIcon(ProgramIcon());
+  // The window shows the program icon, the application's (read once, by the application object).
+  setWindowIcon(QApplication::windowIcon());
   setFont(ToQFont(look.font));
   SetWindowColour(this, look.colour);
   setFixedSize(look.width, look.height);
@@ -62,7 +65,12 @@ MainWindowQt::MainWindowQt(TfrmMain& form)
   try {
     form_.FormCreate();
   } catch (const std::exception& error) {
-    TAutorunApplication::ShowApplicationError(error);
+    // Shown once the message loop runs: by then the status and wrong-CD windows exist, which the
+    // verification started by FormCreate reports to. A modal box here would run the timer and the
+    // verification's reports before those windows are made.
+    QMetaObject::invokeMethod(
+        this, [message = std::string(error.what())] { TAutorunApplication::ShowApplicationError(Error(message)); },
+        Qt::QueuedConnection);
   }
 }
 

@@ -27,7 +27,7 @@ class MainWindowQt : public QWidget, private MainWindowView {
  public:
   // Builds the window for form (borrowed; it must outlive the view), attaches itself and runs
   // the form's FormCreate. An error of FormCreate (the archive cannot be opened) is shown in the
-  // application's error box; the window is still made.
+  // application's error box as soon as the message loop runs; the window is still made.
   explicit MainWindowQt(TfrmMain& form);
   ~MainWindowQt() override;
 

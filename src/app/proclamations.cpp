@@ -1,9 +1,14 @@
 #include "app/proclamations.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <span>
 #include <system_error>
 #include <utility>
 
 #include "base/autorun_resource.h"
+#include "base/byte_order.h"
 #include "base/cd_paths.h"
 #include "base/codepage.h"
 #include "base/errors.h"
@@ -22,19 +27,86 @@ std::u16string NormalizeProclamationNumber(std::u16string_view text) {
 
 // --- the archive -------------------------------------------------------------------------------
 
-void ProclamationArchive::Open(const fs::path& native_path) {
-  Close();
+namespace {
+
+fs::path AbsolutePath(const fs::path& native_path) {
   std::error_code ec;
   fs::path full = fs::absolute(native_path, ec);
-  if (ec) full = native_path;
+  return ec ? native_path : full;
+}
+
+[[noreturn]] void ThrowOpenError(const fs::path& full, const ZipError& error) {
+  throw Error("Cannot open archive " + PathToUtf8(full) + ": " + error.what());
+}
+
+// The end record of a ZIP archive: its signature, and 18 more bytes of which the central
+// directory's size (at 12) and offset (at 16) are used here. A comment of up to 65,535 bytes may
+// follow it.
+constexpr std::uint8_t kEndSignature[4] = {'P', 'K', 5, 6};
+constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kLongestTail = kEndRecordSize + 65535;
+
+// True when the tail of a file of file_size bytes holds an end record whose central directory
+// lies before it. Sizes and offsets of the 64-bit form (all bits set) pass.
+bool HoldsEndRecord(std::span<const std::uint8_t> tail, std::uint64_t file_size) {
+  if (tail.size() < kEndRecordSize) return false;
+  const std::uint64_t tail_start = file_size - tail.size();
+  for (std::size_t at = tail.size() - kEndRecordSize + 1; at-- > 0;) {
+    const std::uint8_t* record = tail.data() + at;
+    if (!std::equal(std::begin(kEndSignature), std::end(kEndSignature), record)) continue;
+    const std::uint32_t size = byte_order::GetU32(record + 12);
+    const std::uint32_t offset = byte_order::GetU32(record + 16);
+    if (size == 0xFFFFFFFF || offset == 0xFFFFFFFF) return true;
+    if (std::uint64_t{offset} + size <= tail_start + at) return true;
+  }
+  return false;
+}
+
+// What the ZIP reader reports for a file that cannot be opened as a regular file.
+ZipError OpenFailure(const std::error_code& error) {
+  if (error == std::errc::no_such_file_or_directory) return ZipError(ZipErrorCode::NoEntry);
+  if (error == std::errc::is_a_directory) return ZipError(ZipErrorCode::OperationNotSupported);
+  return ZipError(ZipErrorCode::Open, error.value());
+}
+
+}  // namespace
+
+void ProclamationArchive::Open(const fs::path& native_path) {
+  Close();
+  const fs::path full = AbsolutePath(native_path);
   try {
     reader_ = OpenZipReader(full);
   } catch (const ZipError& error) {
-    throw Error("Cannot open archive " + PathToUtf8(full) + ": " + error.what());
+    ThrowOpenError(full, error);
   }
 }
 
-void ProclamationArchive::Close() noexcept { reader_.reset(); }
+void ProclamationArchive::Locate(const fs::path& native_path) {
+  Close();
+  const fs::path full = AbsolutePath(native_path);
+  std::error_code error;
+  NativeFile file = NativeFile::Open(full, NativeFile::Mode::ReadRegular, error);
+  if (error) ThrowOpenError(full, OpenFailure(error));
+  const std::uint64_t size = file.Size(error);
+  if (error) ThrowOpenError(full, ZipError(ZipErrorCode::Read, error.value()));
+  std::vector<std::uint8_t> tail(static_cast<std::size_t>(std::min<std::uint64_t>(size, kLongestTail)));
+  const std::size_t got = file.ReadAt(size - tail.size(), tail, error);
+  if (error) ThrowOpenError(full, ZipError(ZipErrorCode::Read, error.value()));
+  if (got != tail.size() || !HoldsEndRecord(tail, size)) ThrowOpenError(full, ZipError(ZipErrorCode::NotZip));
+  located_ = full;
+}
+
+void ProclamationArchive::OpenLocated() {
+  if (!located_) return;
+  const fs::path path = std::move(*located_);
+  located_.reset();
+  Open(path);
+}
+
+void ProclamationArchive::Close() noexcept {
+  reader_.reset();
+  located_.reset();
+}
 
 std::vector<std::string> ProclamationArchive::EntryNames() const {
   std::vector<std::string> names;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/zip_reader.h"
@@ -23,19 +24,38 @@ using NoticeFunction = std::function<void(const std::u16string&)>;
 // characters, and with one more "0" when it then ends in "a" or "b" and is shorter than 5.
 std::u16string NormalizeProclamationNumber(std::u16string_view text);
 
-// The proclamation archive, read without a password. Open and the extraction may throw as
-// documented; Close, the destructor and the moves never throw. Not copyable.
+// The proclamation archive, read without a password. Open, OpenLocated, Locate and the extraction
+// may throw as documented; Close, the destructor and the moves never throw. Not copyable.
+//
+// The start window does not open the archive while it starts: opening reads the whole central
+// directory, which is slow on a large archive. It checks cheaply that the archive can be opened
+// (Locate) and opens it at the first print (OpenLocated).
 class ProclamationArchive {
  public:
   ProclamationArchive() = default;
 
-  // Opens the archive at a native path, closing one opened before. Throws Error with the
-  // message "Cannot open archive FULLPATH: REASON" (UTF-8; the reason is the ZIP reader's, such
-  // as "No such file" or "Not a zip archive") when the file is missing, empty (0 bytes),
+  // Opens the archive at a native path, closing one opened or located before. Throws Error with
+  // the message "Cannot open archive FULLPATH: REASON" (UTF-8; the reason is the ZIP reader's,
+  // such as "No such file" or "Not a zip archive") when the file is missing, empty (0 bytes),
   // unreadable or not a ZIP archive.
   void Open(const std::filesystem::path& native_path);
+
+  // Takes the archive at a native path for OpenLocated, closing one opened or located before,
+  // after a check that reads only its end: it must be a regular file (links followed) whose last
+  // 65,557 bytes hold the end record of a ZIP archive. Throws Error "Cannot open archive
+  // FULLPATH: REASON" with the reason that Open would give for the same file ("No such file",
+  // "Not a zip archive", "Operation not supported" for a folder, "Can't open file: REASON"
+  // otherwise, "Invalid argument" for a pipe or a device); the archive is then not taken.
+  void Locate(const std::filesystem::path& native_path);
+
+  // Opens the archive that Locate took, on the first call after it; later calls do nothing.
+  // Throws Open's Error when that fails, once: the archive then stays closed.
+  void OpenLocated();
+
   void Close() noexcept;
   bool IsOpen() const noexcept { return reader_ != nullptr; }
+  // Taken by Locate and not yet opened.
+  bool IsLocated() const noexcept { return located_.has_value(); }
 
   // The entry names as stored (narrow, the code page of the disc), in archive order.
   std::vector<std::string> EntryNames() const;
@@ -46,6 +66,7 @@ class ProclamationArchive {
 
  private:
   std::unique_ptr<ZipReader> reader_;
+  std::optional<std::filesystem::path> located_;
 };
 
 // The native path of the start window's archive: the current directory joined with

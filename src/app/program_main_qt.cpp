@@ -24,17 +24,28 @@ int main(int argc, char** argv) {
     AttachDebugNoticesToEventLoop();
 
     // The windows in their order, each its behaviour and then its view: the start window (its
-    // creation opens the archive and starts the verification), the status window shown, the
-    // wrong-CD window hidden.
+    // creation checks the archive and starts the verification), the status window shown, the
+    // wrong-CD window hidden. The start window goes up first; the other two are made as the
+    // message loop starts, before anything else it delivers: the verification's reports and the
+    // timer reach them only through the loop.
+    std::unique_ptr<TfrmStatusDialog> status_dialog;
+    std::unique_ptr<StatusWindowQt> status_view;
+    std::unique_ptr<TfrmError> error_window;
+    std::unique_ptr<WrongCdWindowQt> error_view;
+    QMetaObject::invokeMethod(
+        &app,
+        [&] {
+          status_dialog = std::make_unique<TfrmStatusDialog>();
+          status_view = std::make_unique<StatusWindowQt>(*status_dialog);
+          frmStatusDialog = status_dialog.get();
+          frmStatusDialog->Show();
+          error_window = std::make_unique<TfrmError>();
+          error_view = std::make_unique<WrongCdWindowQt>(*error_window);
+          frmError = error_window.get();
+        },
+        Qt::QueuedConnection);
     auto frmMain = std::make_unique<TfrmMain>();
     auto main_view = std::make_unique<MainWindowQt>(*frmMain);
-    auto status_dialog = std::make_unique<TfrmStatusDialog>();
-    auto status_view = std::make_unique<StatusWindowQt>(*status_dialog);
-    frmStatusDialog = status_dialog.get();
-    frmStatusDialog->Show();
-    auto error_window = std::make_unique<TfrmError>();
-    auto error_view = std::make_unique<WrongCdWindowQt>(*error_window);
-    frmError = error_window.get();
     // Closing the start window ends the program, even while the status window is still shown.
     QObject::connect(main_view.get(), &MainWindowQt::Closed, &app, [] { QCoreApplication::exit(0); });
     main_view->show();

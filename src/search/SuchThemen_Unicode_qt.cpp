@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include "base/widget_text_qt.h"
@@ -130,9 +131,11 @@ void TopicWindowQt::ShowErrorBox(std::u16string_view caption, std::u16string_vie
 void TopicWindowQt::Close() { close(); }
 
 void ShowTopicWindow(QWidget* owner, TfrmSuchThemen& form) {
+  // Freed on every way out, an error that leaves the modal loop too. The pointer follows the
+  // window, which its owner may have destroyed meanwhile.
   QPointer<TopicWindowQt> window = new TopicWindowQt(owner, form);
+  const auto free_window = qScopeGuard([&window] { delete window; });
   window->exec();
-  delete window;
 }
 
 void SearchThemes(QWidget* owner, const std::u16string& field_text, const PrintProclamationFn& print,

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include "base/widget_text_qt.h"
@@ -94,9 +95,11 @@ void FulltextWindowQt::ShowErrorBox(std::u16string_view caption, std::u16string_
 void FulltextWindowQt::Close() { close(); }
 
 void ShowFulltextWindow(QWidget* owner, TfrmSuchVolltext& form) {
+  // Freed on every way out, an error that leaves the modal loop too. The pointer follows the
+  // window, which its owner may have destroyed meanwhile.
   QPointer<FulltextWindowQt> window = new FulltextWindowQt(owner, form);
+  const auto free_window = qScopeGuard([&window] { delete window; });
   window->exec();
-  delete window;
 }
 
 void SearchFulltext(QWidget* owner, const std::u16string& field_text, const PrintProclamationFn& print,

@@ -70,8 +70,9 @@ std::uint64_t SearchDataReadFailures();
 
 // Topic table: Key (narrow string) -> singleThema (object), built from "07_HTML\themen.tab". The
 // table is kept before the file is opened and stays as far as it was filled when reading fails.
-// Throws Error naming the file's full path and the system's reason when the file cannot be
-// opened or read.
+// Throws Error naming the file's full path and the reason when the file cannot be opened or read:
+// "Cannot open file PATH. REASON" (a pipe or a device is refused as "Invalid argument"), "Cannot
+// read file PATH. REASON", or "Cannot read file PATH. Line N is longer than 1048576 bytes".
 DMap* GetTopicTable();
 
 // Splits a trimmed query into search terms, in query order: words end at a code unit for which

@@ -53,7 +53,7 @@ int DecodeOne(std::string_view bytes, char16_t& unit) {
 
 }  // namespace
 
-void Utf8LineDecoder::Put(char16_t unit, std::deque<std::u16string>& lines) {
+void Utf8LineDecoder::Put(char16_t unit, std::size_t bytes, std::deque<std::u16string>& lines) {
   if (unit == u'\n' && after_cr_) {
     after_cr_ = false;
     return;
@@ -62,16 +62,26 @@ void Utf8LineDecoder::Put(char16_t unit, std::deque<std::u16string>& lines) {
   if (unit == u'\r' || unit == u'\n') {
     lines.push_back(std::move(line_));
     line_.clear();
+    line_bytes_ = 0;
+    ++lines_ended_;
     line_open_ = false;
     return;
   }
+  if (bytes > max_line_bytes_ - line_bytes_) {
+    overlong_line_ = lines_ended_ + 1;
+    line_.clear();
+    line_.shrink_to_fit();
+    line_open_ = false;
+    return;
+  }
+  line_bytes_ += bytes;
   line_ += unit;
   line_open_ = true;
 }
 
 void Utf8LineDecoder::Decode(bool at_end, std::deque<std::u16string>& lines) {
   std::string_view rest = pending_;
-  while (!rest.empty()) {
+  while (!rest.empty() && overlong_line_ == 0) {
     char16_t unit = 0;
     const int length = DecodeOne(rest, unit);
     if (length == kIncomplete) {
@@ -79,22 +89,25 @@ void Utf8LineDecoder::Decode(bool at_end, std::deque<std::u16string>& lines) {
       break;
     }
     if (length == kInvalid) {
-      Put(0xFFFD, lines);
+      Put(0xFFFD, 1, lines);
       rest.remove_prefix(1);
       continue;
     }
-    Put(unit, lines);
+    Put(unit, static_cast<std::size_t>(length), lines);
     rest.remove_prefix(static_cast<size_t>(length));
   }
+  if (overlong_line_ != 0) rest = {};
   pending_.erase(0, pending_.size() - rest.size());
 }
 
 void Utf8LineDecoder::Feed(std::string_view bytes, std::deque<std::u16string>& lines) {
+  if (overlong_line_ != 0) return;
   pending_.append(bytes);
   Decode(false, lines);
 }
 
 void Utf8LineDecoder::Finish(std::deque<std::u16string>& lines) {
+  if (overlong_line_ != 0) return;
   Decode(true, lines);
   if (line_open_) {
     lines.push_back(std::move(line_));
@@ -112,13 +125,13 @@ std::vector<std::u16string> DecodeUtf8Lines(std::string_view bytes) {
 }
 
 void Utf8LineReader::Open(const std::filesystem::path& native_path, std::error_code& error) {
-  file_ = NativeFile::Open(native_path, NativeFile::Mode::Read, error);
+  file_ = NativeFile::Open(native_path, NativeFile::Mode::ReadRegular, error);
   path_ = native_path;
 }
 
 bool Utf8LineReader::ReadLine(std::u16string& line) {
   std::uint8_t buffer[4096];
-  while (ready_.empty() && file_.IsOpen() && !finished_) {
+  while (ready_.empty() && file_.IsOpen() && !finished_ && decoder_.OverlongLine() == 0) {
     std::error_code error;
     const size_t n = file_.Read(buffer, error);
     if (error) throw Error("Cannot read file " + PathToUtf8(path_) + ". " + ReasonText(error));
@@ -128,6 +141,9 @@ bool Utf8LineReader::ReadLine(std::u16string& line) {
       finished_ = true;
     }
   }
+  if (ready_.empty() && decoder_.OverlongLine() != 0)
+    throw Error("Cannot read file " + PathToUtf8(path_) + ". Line " + std::to_string(decoder_.OverlongLine()) +
+                " is longer than " + std::to_string(kMaxLineBytes) + " bytes");
   if (ready_.empty()) return false;
   line = std::move(ready_.front());
   ready_.pop_front();

@@ -22,6 +22,11 @@ TfrmError::TfrmError() {
   MutableLook(C::btnClose) = {.name = "btnClose", .bounds = {608, 400, 153, 28}};
 }
 
+Rect TfrmError::PlaceOnDesktop(const Rect& screen) {
+  return {screen.left + (screen.width - kClientWidth) / 2, screen.top + (screen.height - kClientHeight) / 2,
+          kClientWidth, kClientHeight};
+}
+
 void TfrmError::FormCreate() {
   window_.colour = Rgb{250, 239, 216};
   using C = WrongCdControl;

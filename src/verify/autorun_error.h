@@ -37,6 +37,9 @@ class TfrmError {
   // A tool window (small title bar with a close box), centred on the desktop.
   static constexpr int kClientWidth = 775;
   static constexpr int kClientHeight = 446;
+  // The client area centred on the desktop: the whole screen, whatever a task bar covers of it
+  // (screen coordinates).
+  static Rect PlaceOnDesktop(const Rect& screen);
   // The controls in tab order.
   static constexpr std::array<WrongCdControl, 3> kTabOrder = {WrongCdControl::btnClose, WrongCdControl::btnPrint,
                                                               WrongCdControl::btnAcrobat};

@@ -67,8 +67,9 @@ WrongCdWindowQt::WrongCdWindowQt(TfrmError& form)
   connect(btnAcrobat, &QPushButton::clicked, this, [this] { form_.btnAcrobatClick(); });
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect desktop = screen->availableGeometry();
-    move(desktop.center() - rect().center());
+    const QRect desktop = screen->geometry();
+    const Rect place = TfrmError::PlaceOnDesktop({desktop.x(), desktop.y(), desktop.width(), desktop.height()});
+    move(place.left, place.top);
   }
   form_.SetView(this);
   form_.FormCreate();

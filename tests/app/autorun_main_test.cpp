@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,9 +14,11 @@
 
 #include "base/autorun_resource.h"
 #include "base/check_failed.h"
+#include "base/message_box.h"
 #include "base/native_file.h"
 #include "base/termination.h"
 #include "fixtures/disc_sandbox.h"
+#include "fixtures/failure.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
 #include "search/SuchThemen_Unicode.h"
@@ -140,7 +143,9 @@ TEST_F(StartWindowBehaviour, CreationSelectsTheNumberFieldAndStartsTheVerificati
   EXPECT_EQ(view_->selected, std::vector<MainControl>{C::SucheKundgabe});
   EXPECT_FALSE(form_.SearchFieldSelected);
   EXPECT_FALSE(form_.BookletMenuBuilt);
-  EXPECT_TRUE(form_.Unzip.IsOpen());
+  // The archive is checked, not opened: the first print opens it.
+  EXPECT_TRUE(form_.Unzip.IsLocated());
+  EXPECT_FALSE(form_.Unzip.IsOpen());
   EXPECT_EQ(starter.starts, std::vector<bool>{true});  // at lower priority
   EXPECT_TRUE(view_->looks_shown.empty());
   EXPECT_FALSE(TerminationRequested());
@@ -179,24 +184,79 @@ TEST_F(StartWindowBehaviour, InstallButtonsFollowTheirFiles) {
   }
 }
 
-TEST_F(StartWindowBehaviour, MissingArchiveThrowsAndSkipsTheRestOfCreation) {
-  fs::remove(disc() / "05_Vellaro/data.zip");
-  fs::remove(disc() / "setup.exe");
-  StarterRecorder starter;
-  view_ = std::make_unique<FakeMainView>(form_);
-  EXPECT_THROW(form_.FormCreate(), std::exception);
-  EXPECT_EQ(form_.Look(C::btnInstallAcrobat).bounds.top, 64);
-  EXPECT_TRUE(form_.Look(C::btnInstallSoftware).visible);
-  EXPECT_TRUE(view_->selected.empty());
-  EXPECT_TRUE(starter.starts.empty());
-  EXPECT_FALSE(form_.Unzip.IsOpen());
+TEST_F(StartWindowBehaviour, AnArchiveThatCannotBeOpenedThrowsOnceTheRestOfCreationHasRun) {
+  const fs::path archive = disc() / "05_Vellaro/data.zip";
+  const struct {
+    const char* what;
+    std::function<void()> damage;
+    std::string reason;
+  } cases[] = {
+      {"missing", [&] { fs::remove(archive); }, "No such file"},
+      {"empty", [&] { WriteFile(archive, ""); }, "Not a zip archive"},
+      {"no archive", [&] { WriteFile(archive, std::string(100, 'x')); }, "Not a zip archive"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(archive);
+    c.damage();
+    fs::remove(disc() / "setup.exe");
+    StarterRecorder starter;
+    TfrmMain form;
+    FakeMainView view(form);
+    EXPECT_EQ(test_fixtures::MessageOf([&] { form.FormCreate(); }),
+              "Cannot open archive " + archive.string() + ": " + c.reason);
+    // Every other step ran: the buttons follow their files, the number field is selected and the
+    // verification started.
+    EXPECT_EQ(form.Look(C::btnInstallAcrobat).bounds.top, 88);
+    EXPECT_FALSE(form.Look(C::btnInstallSoftware).visible);
+    EXPECT_EQ(view.selected, std::vector<MainControl>{C::SucheKundgabe});
+    EXPECT_EQ(starter.starts, std::vector<bool>{true});
+    EXPECT_FALSE(form.Unzip.IsLocated());
+    // Printing finds no proclamation; the archive is not tried again.
+    std::vector<std::u16string> notices;
+    SetNoticeHandler([&](std::u16string_view text, auto, auto) { notices.emplace_back(text); });
+    EXPECT_FALSE(form.PrintProclamation(u"0182"));
+    SetNoticeHandler(nullptr);
+    EXPECT_EQ(notices, std::vector<std::u16string>{FormatText(sProclamationMissing, u"0182")});
+    EXPECT_TRUE(Launches().empty());
+  }
+}
+
+TEST_F(StartWindowBehaviour, TheFirstPrintOpensTheArchiveAndReportsWhenItCannot) {
+  Create();
+  ASSERT_TRUE(form_.Unzip.IsLocated());
+  EXPECT_TRUE(form_.PrintProclamation(u"0182"));
+  EXPECT_TRUE(form_.Unzip.IsOpen());
+  EXPECT_TRUE(fs::exists(TempFolder() / "qz0182.pdf"));
+  ASSERT_EQ(Launches().size(), 1u);
+  EXPECT_EQ(Launches()[0].verb, "print");
+
+  // An archive whose end looks whole but whose directory is damaged passes the check at creation;
+  // its error comes with the first print, once, and then every number is missing.
+  const fs::path archive = disc() / "05_Vellaro/data.zip";
+  std::string bytes = ReadFile(archive);
+  const std::size_t directory = bytes.rfind(std::string("PK\1\2", 4));
+  ASSERT_NE(directory, std::string::npos);
+  bytes[directory + 2] = 'X';
+  WriteFile(archive, bytes);
+  TfrmMain form;
+  FakeMainView view(form);
+  form.FormCreate();
+  ASSERT_TRUE(form.Unzip.IsLocated());
+  EXPECT_EQ(test_fixtures::MessageOf([&] { form.PrintProclamation(u"0182"); }),
+            "Cannot open archive " + archive.string() + ": Not a zip archive");
+  std::vector<std::u16string> notices;
+  SetNoticeHandler([&](std::u16string_view text, auto, auto) { notices.emplace_back(text); });
+  EXPECT_FALSE(form.PrintProclamation(u"0182"));
+  SetNoticeHandler(nullptr);
+  EXPECT_EQ(notices, std::vector<std::u16string>{FormatText(sProclamationMissing, u"0182")});
 }
 
 TEST_F(StartWindowBehaviour, MissingRegistrySignatureRequestsTerminationAndCreationGoesOn) {
   fs::remove(disc() / "registry.sig");
   Create();
   EXPECT_TRUE(TerminationRequested());
-  EXPECT_TRUE(form_.Unzip.IsOpen());
+  EXPECT_TRUE(form_.Unzip.IsLocated());
   EXPECT_EQ(view_->selected, std::vector<MainControl>{C::SucheKundgabe});
 }
 
@@ -304,6 +364,13 @@ TEST_F(StartWindowBehaviour, BookletButtonOpensThePopupOverItsLowerLeftCorner) {
 
 TEST_F(StartWindowBehaviour, TimerShowsTheWrongCDWindowOnce) {
   Create();
+  // A failure seen before the wrong-CD window exists keeps the timer polling.
+  CheckFailed = true;
+  form_.Timer1Timer();
+  EXPECT_TRUE(form_.Timer1Enabled());
+  EXPECT_EQ(view_->timer_stops, 0);
+  CheckFailed = false;
+
   TfrmError error_window;
   frmError = &error_window;
   form_.Timer1Timer();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "app/proclamations.h"
 #include "base/autorun_resource.h"
@@ -96,22 +98,74 @@ class ArchiveOpenTest : public AppSandbox {};
 TEST_F(ArchiveOpenTest, NamesTheArchiveAndTheReason) {
   fs::create_directories(disc() / "05_Vellaro");
   const fs::path archive = disc() / "05_Vellaro" / "data.zip";
+  MakeZip(archive, {{"0182", std::string(4096, 'P')}, {"0183", "pdf"}});
+  const std::string whole = ReadFile(archive);
   const struct {
-    const char* content;  // nullptr: no file
+    const char* what;
+    std::optional<std::string> content;  // none: no file
     std::string reason;
   } cases[] = {
-      {nullptr, "No such file"},
-      {"", "Not a zip archive"},
-      {"this is no archive", "Not a zip archive"},
+      {"missing", std::nullopt, "No such file"},
+      {"empty", "", "Not a zip archive"},
+      {"no archive", "this is no archive", "Not a zip archive"},
+      {"end record cut", whole.substr(0, whole.size() - 1), "Not a zip archive"},
+      {"half", whole.substr(0, whole.size() / 2), "Not a zip archive"},
   };
+  // The cheap check at creation (Locate) refuses what opening refuses, with the same message.
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     fs::remove(archive);
-    if (c.content) WriteFile(archive, c.content);
+    if (c.content) WriteFile(archive, *c.content);
     ProclamationArchive reader;
     EXPECT_EQ(test_fixtures::MessageOf([&] { reader.Open(ProclamationArchivePath()); }),
               "Cannot open archive " + archive.string() + ": " + c.reason);
     EXPECT_FALSE(reader.IsOpen());
+    EXPECT_EQ(test_fixtures::MessageOf([&] { reader.Locate(ProclamationArchivePath()); }),
+              "Cannot open archive " + archive.string() + ": " + c.reason);
+    EXPECT_FALSE(reader.IsLocated());
+    reader.OpenLocated();
+    EXPECT_FALSE(reader.IsOpen());
   }
+  fs::remove(archive);
+  fs::create_directory(archive);
+  ProclamationArchive reader;
+  EXPECT_EQ(test_fixtures::MessageOf([&] { reader.Open(archive); }),
+            "Cannot open archive " + archive.string() + ": Operation not supported");
+  EXPECT_EQ(test_fixtures::MessageOf([&] { reader.Locate(archive); }),
+            "Cannot open archive " + archive.string() + ": Operation not supported");
+  fs::remove(archive);
+  fs::create_symlink("/dev/zero", archive);
+  EXPECT_EQ(test_fixtures::MessageOf([&] { reader.Locate(archive); }),
+            "Cannot open archive " + archive.string() + ": Can't open file: Invalid argument");
+}
+
+TEST_F(ArchiveOpenTest, LocateReadsOnlyTheEndAndTheFirstUseOpens) {
+  fs::create_directories(disc() / "05_Vellaro");
+  const fs::path archive = disc() / "05_Vellaro" / "data.zip";
+  MakeZip(archive, {{"0182", "pdf"}});
+  ProclamationArchive reader;
+  reader.Locate(ProclamationArchivePath());
+  EXPECT_TRUE(reader.IsLocated());
+  EXPECT_FALSE(reader.IsOpen());
+  EXPECT_TRUE(reader.EntryNames().empty());
+  reader.OpenLocated();
+  EXPECT_FALSE(reader.IsLocated());
+  EXPECT_EQ(reader.EntryNames(), std::vector<std::string>{"0182"});
+  reader.OpenLocated();  // once open, nothing more happens
+  EXPECT_TRUE(reader.IsOpen());
+  reader.Close();
+  EXPECT_FALSE(reader.IsOpen());
+  EXPECT_FALSE(reader.IsLocated());
+
+  // A comment after the end record passes the check as it passes the reader.
+  const std::string comment(300, 'c');
+  std::string bytes = ReadFile(archive);
+  bytes[bytes.size() - 2] = static_cast<char>(comment.size() & 0xFF);
+  bytes[bytes.size() - 1] = static_cast<char>(comment.size() >> 8);
+  WriteFile(archive, bytes + comment);
+  reader.Locate(archive);
+  reader.OpenLocated();
+  EXPECT_EQ(reader.EntryNames(), std::vector<std::string>{"0182"});
 }
 
 TEST_F(ArchiveOpenTest, FindsTheArchiveWhateverTheCaseOfItsFolder) {

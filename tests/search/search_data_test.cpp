@@ -222,4 +222,28 @@ TEST_F(SearchDataTest, TopicTableThatCannotBeOpenedNamesItsPathAndStaysEmpty) {
   EXPECT_FALSE(TerminationRequested());
 }
 
+#ifndef _WIN32
+TEST_F(SearchDataTest, TopicTableLinkedToADeviceEndsWithItsErrorBeforeAnythingIsRead) {
+  const std::string full = (disc() / "07_HTML" / "themen.tab").string();
+  std::filesystem::create_symlink("/dev/zero", "07_HTML/themen.tab");
+  EXPECT_EQ(test_fixtures::MessageOf([] { GetTopicTable(); }), "Cannot open file " + full + ". Invalid argument");
+  EXPECT_EQ(GetTopicTable()->Count(), 0u);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_FALSE(TerminationRequested());
+}
+#endif
+
+TEST_F(SearchDataTest, TopicTableWithALineOfMoreThanOneMebibyteEndsWithItsError) {
+  // The lines before it make their topics, then reading ends.
+  const std::string full = (disc() / "07_HTML" / "themen.tab").string();
+  WriteFile("07_HTML/themen.tab", "K1\tPrimo\n" + std::string((1u << 20) + 1, 'x') + "\nK3\tTerzo\n");
+  EXPECT_EQ(test_fixtures::MessageOf([] { GetTopicTable(); }),
+            "Cannot read file " + full + ". Line 2 is longer than 1048576 bytes");
+  const DMap* table = GetTopicTable();
+  EXPECT_EQ(Keys(*table), std::vector<std::string>{"K1"});
+  EXPECT_EQ(Topic(*table, "K1").Title, u"Primo");
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_FALSE(TerminationRequested());
+}
+
 }  // namespace

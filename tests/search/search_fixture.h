@@ -90,6 +90,7 @@ class SearchDisc : public ::testing::Test {
 
   const fs::path& disc() const { return disc_; }
   const std::vector<Box>& boxes() const { return boxes_; }
+  void clear_boxes() { boxes_.clear(); }
   // The launches recorded by the shell stand-in, "WORKDIR<TAB>VERB<TAB>FILE" lines.
   std::string ShellLog() const { return ReadFile(root_.path() / "shell.log"); }
 

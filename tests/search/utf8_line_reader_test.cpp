@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <unistd.h>
 
 #include <filesystem>
@@ -89,6 +92,35 @@ INSTANTIATE_TEST_SUITE_P(
                       LinesCase{"LineEndEndsASequence", "\xC3\nb", {u"\uFFFD", u"b"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Utf8LineDecoderBound, ALineOfMoreBytesThanTheBoundStopsTheDecoding) {
+  // Bytes of input count, not code units; the line end does not count.
+  const struct {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+    std::size_t overlong;
+  } cases[] = {
+      {"AtTheBound", "abcd\r\nabcd", {u"abcd", u"abcd"}, 0},
+      {"OneByteOver", "abcd\nabcde\nabc", {u"abcd"}, 2},
+      {"ThreeByteSequenceCountsThree", "ab\xE2\x80\x99\nx", {}, 1},
+      {"FourByteSequenceWithinTheBound", "\xF0\x9F\x98\x80", {u"\uFFFD"}, 0},
+      {"ReplacementsCountTheirBytes", "\x80\x80\x80\x80\x80", {}, 1},
+      {"EmptyLinesAreNumbered", "\n\n\nabcdef", {u"", u"", u""}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t piece : {std::size_t{1}, c.bytes.size()}) {
+      Utf8LineDecoder decoder(4);
+      std::deque<std::u16string> lines;
+      for (std::size_t at = 0; at < c.bytes.size(); at += piece)
+        decoder.Feed(std::string_view(c.bytes).substr(at, piece), lines);
+      decoder.Finish(lines);
+      EXPECT_EQ(Lines(lines.begin(), lines.end()), c.lines) << "pieces of " << piece;
+      EXPECT_EQ(decoder.OverlongLine(), c.overlong) << "pieces of " << piece;
+    }
+  }
+}
+
 class Utf8LineReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -127,6 +159,47 @@ TEST_F(Utf8LineReaderTest, OpenOfAMissingFileFails) {
   std::u16string line;
   EXPECT_FALSE(reader.ReadLine(line));
 }
+
+TEST_F(Utf8LineReaderTest, ALineLongerThanOneMebibyteIsAReadErrorAfterTheLinesBeforeIt) {
+  const std::size_t bound = Utf8LineReader::kMaxLineBytes;
+  ASSERT_EQ(bound, 1048576u);
+  const std::string path =
+      Write("K1\tprima\n" + std::string(bound, 'x') + "\r\n" + std::string(bound + 1, 'y') + "\nK3\n");
+  Utf8LineReader reader;
+  std::error_code error;
+  reader.Open(path, error);
+  ASSERT_FALSE(error);
+  std::u16string line;
+  ASSERT_TRUE(reader.ReadLine(line));
+  EXPECT_EQ(line, u"K1\tprima");
+  ASSERT_TRUE(reader.ReadLine(line));
+  EXPECT_EQ(line.size(), bound);  // a line of exactly the bound is read
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      reader.ReadLine(line);
+      ADD_FAILURE() << "the overlong line was read";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), ("Cannot read file " + path + ". Line 3 is longer than 1048576 bytes").c_str());
+    }
+  }
+}
+
+#ifndef _WIN32
+TEST_F(Utf8LineReaderTest, OnlyARegularFileIsOpened) {
+  // A device that never ends and a pipe that nobody writes: both refused at once, neither read.
+  const std::filesystem::path fifo = dir_ / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir_ / "zero");
+  for (const std::filesystem::path& path : {dir_ / "zero", fifo}) {
+    Utf8LineReader reader;
+    std::error_code error;
+    reader.Open(path, error);
+    EXPECT_EQ(error, std::errc::invalid_argument) << path;
+    std::u16string line;
+    EXPECT_FALSE(reader.ReadLine(line));
+  }
+}
+#endif
 
 TEST_F(Utf8LineReaderTest, ADirectoryIsRefusedAtOpen) {
   Utf8LineReader reader;

@@ -154,8 +154,13 @@ class AutorunOnDemoDisc : public ::testing::Test {
     ASSERT_FALSE(screen_->Display().empty()) << ReadFileBytes(folder_.path() / "xvfb.log");
     fs::create_directories(screenshots());
     fs::create_directories(folder_.path() / "tmp");
-    // Started as a desktop starts a disc: through the disc's autorun script, from another folder,
-    // with the program on the PATH.
+#endif
+  }
+
+  // Starts the program as a desktop starts a disc: through the disc's autorun script, from
+  // another folder, with the program on the PATH.
+  void StartProgram() {
+#ifdef VERBALUCE_AUTORUN
     const char* path = std::getenv("PATH");
     program_ = std::make_unique<Child>(
         std::vector<std::string>{(disc() / "autorun").string()}, folder_.path(),
@@ -264,6 +269,7 @@ class AutorunOnDemoDisc : public ::testing::Test {
 
 TEST_F(AutorunOnDemoDisc, EveryCommandReachesItsDocument) {
 #ifdef VERBALUCE_AUTORUN
+  StartProgram();
   const std::string start = WaitForVisibleWindow(kStartWindowTitle);
   ASSERT_FALSE(start.empty()) << "no start window\n" << Diagnostics();
 
@@ -325,6 +331,40 @@ TEST_F(AutorunOnDemoDisc, EveryCommandReachesItsDocument) {
 
   ClickAt(start, kStartCloseButton);
   EXPECT_TRUE(program_->WaitForExit(15s)) << "the program does not end";
+#endif
+}
+
+TEST_F(AutorunOnDemoDisc, WithoutTheArchiveAChangedDiscShowsTheWrongCDWindowAndOpensNothing) {
+#ifdef VERBALUCE_AUTORUN
+  // The archive removed and an important file changed.
+  fs::remove(disc() / "05_Vellaro" / "data.zip");
+  WriteFileBytes(disc() / "07_HTML" / "default.css", ReadFileBytes(disc() / "07_HTML" / "default.css") + "\n");
+  StartProgram();
+  const std::string start = WaitForVisibleWindow(kStartWindowTitle);
+  ASSERT_FALSE(start.empty()) << "no start window\n" << Diagnostics();
+
+  // The archive's error box, and the verification runs all the same: the wrong-CD window shows.
+  const std::string box = WaitForVisibleWindow("^Verbaluce Autorun Application$");
+  EXPECT_FALSE(box.empty()) << "no error box for the archive\n" << Diagnostics();
+  const std::string wrong_cd = WaitForVisibleWindow(kWrongCDWindowTitle);
+  ASSERT_FALSE(wrong_cd.empty()) << "no wrong-CD window\n" << Diagnostics();
+  Screenshot(wrong_cd, "missing-archive-wrong-cd-window.png");
+  if (!box.empty()) {
+    Xdo({"windowfocus", "--sync", box});
+    Xdo({"key", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return Windows("^Verbaluce Autorun Application$", true).empty(); }, 10s))
+        << "the error box stays";
+  }
+
+  // Opening a proclamation's page now ends the program and opens nothing. The wrong-CD window
+  // covers the start window, which is raised above it first.
+  const auto titles = ReadWideMapFile(disc() / "09_data" / "qzt.od");
+  ASSERT_FALSE(titles.empty());
+  Xdo({"windowraise", start});
+  EnterText(start, kNumberField, WideToUtf8(titles.begin()->first));
+  EXPECT_TRUE(program_->WaitForExit(15s)) << "the program does not end\n" << Diagnostics();
+  std::error_code ec;
+  EXPECT_TRUE(!fs::exists(launches(), ec) || ReadFileBytes(launches()).empty()) << ReadFileBytes(launches());
 #endif
 }
 

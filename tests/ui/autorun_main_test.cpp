@@ -558,13 +558,14 @@ TEST_F(StartWindowTest, ClosingDeletesPrintedCopiesOfThisAndEarlierRuns) {
 
 // ---- failures at creation -------------------------------------------------------------------
 
-TEST_F(StartWindowTest, UnreadableArchiveIsReportedAndTheRestOfCreationSkipped) {
+TEST_F(StartWindowTest, UnreadableArchiveIsReportedOnceTheLoopRunsAndTheRestOfCreationRuns) {
   struct Case {
     const char* what;
     std::function<void()> damage;
+    std::u16string reason;
   } cases[] = {
-      {"missing", [&] { disc.Remove("05_Vellaro\\data.zip"); }},
-      {"empty", [&] { disc.Write("05_Vellaro\\data.zip", ""); }},
+      {"missing", [&] { disc.Remove("05_Vellaro\\data.zip"); }, u"No such file"},
+      {"empty", [&] { disc.Write("05_Vellaro\\data.zip", ""); }, u"Not a zip archive"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -572,22 +573,24 @@ TEST_F(StartWindowTest, UnreadableArchiveIsReportedAndTheRestOfCreationSkipped) 
     disc.Remove("setup.exe");
     MessageBoxRecorder boxes;
     auto window = Create();
+    // The box waits for the message loop, when the other windows of the start exist.
+    EXPECT_TRUE(boxes.boxes.empty());
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !boxes.boxes.empty(); }));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].first, u"Verbaluce Autorun Application");
-    const std::string prefix = "Cannot open archive " + disc.Path("05_Vellaro\\data.zip").string() + ": ";
-    const QString text = QString::fromStdU16String(boxes.boxes[0].second);
-    EXPECT_TRUE(text.startsWith(QString::fromStdString(prefix))) << text.toStdString();
-    EXPECT_GT(text.size(), static_cast<qsizetype>(prefix.size()));
+    const std::string path = disc.Path("05_Vellaro\\data.zip").string();
+    EXPECT_EQ(boxes.boxes[0].second, u"Cannot open archive " + std::u16string(path.begin(), path.end()) + u": " + c.reason);
 
-    // Steps after the archive did not run: the install buttons keep their design places.
-    EXPECT_EQ(window->btnInstallAcrobat->y(), 64);
-    EXPECT_FALSE(window->btnInstallSoftware->isHidden());
+    // The steps after the archive ran: the install buttons follow their files.
+    EXPECT_EQ(window->btnInstallAcrobat->y(), 88);
+    EXPECT_TRUE(window->btnInstallSoftware->isHidden());
     EXPECT_FALSE(window->Form().Unzip.IsOpen());
 
     NoticeRecorder notices;
     window->cmdPrintRevelation->trigger();
     EXPECT_EQ(notices.texts.size(), 1u);
     EXPECT_TRUE(disc.Launches().empty());
+    EXPECT_EQ(boxes.boxes.size(), 1u);
   }
 }
 
@@ -596,7 +599,7 @@ TEST_F(StartWindowTest, MissingRegistrySignatureRequestsTerminationAndCreationGo
   disc.Remove("setup.exe");
   auto window = Create();
   EXPECT_TRUE(TerminationRequested());
-  EXPECT_TRUE(window->Form().Unzip.IsOpen());
+  EXPECT_TRUE(window->Form().Unzip.IsLocated());
   EXPECT_EQ(window->btnInstallAcrobat->y(), 88);
 }
 

@@ -12,6 +12,7 @@
 
 #include "base/artwork_qt.h"
 #include "base/autorun_resource.h"
+#include "base/errors.h"
 #include "base/widget_text_qt.h"
 #include "search/SuchVolltext_Unicode.h"
 #include "search/SuchVolltext_Unicode_qt.h"
@@ -122,6 +123,30 @@ TEST_F(FulltextWindowTest, MissingStopWordsShowTheReadErrorAndEndTheProgram) {
   EXPECT_EQ(boxes()[0].caption, sErrorCaption);
   EXPECT_EQ(boxes()[0].text, sReadError);
   EXPECT_TRUE(TerminationRequested());
+}
+
+TEST_F(FulltextWindowTest, ATitleThatIsNotAWideStringEndsTheCommandAndLeavesNoWindow) {
+  // Filling the list throws the typed read's error; no window is made or left behind (the leak
+  // check of the sanitizer build sees one that is not freed).
+  DMap titles;
+  titles.Put(Atom::WideString(u"0182"), Atom::String("titolo"));
+  WriteObjectFile("09_data/qzt.od", &titles);
+  bool window_shown = false;
+  QPointer<QTimer> watch = OnNextModal([&](QWidget* w) {
+    window_shown = true;
+    w->close();
+  });
+  try {
+    SearchFulltext(nullptr, u"amore", RecordPrint(), RecordNotice());
+    ADD_FAILURE() << "the search went on";
+  } catch (const AssertionError& e) {
+    EXPECT_STREQ(e.what(), "Assertion failure");
+  }
+  QCoreApplication::processEvents();
+  delete watch;
+  EXPECT_FALSE(window_shown);
+  EXPECT_EQ(LiveWindows<FulltextWindowQt>(), 0);
+  EXPECT_TRUE(notices_.empty());
 }
 
 TEST_F(FulltextWindowTest, MissingTitleIndexShowsTheReadErrorAndNoWindow) {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QSignalBlocker>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -95,21 +96,61 @@ TEST_F(TopicWindowTest, MissingTopicTableEndsTheCommandWithItsError) {
 }
 
 TEST_F(TopicWindowTest, MissingTopicTableReachesTheApplicationsErrorBox) {
-  std::filesystem::remove("07_HTML/themen.tab");
   QWidget start;
   QPushButton search(QStringLiteral("Ricerca"), &start);
   QObject::connect(&search, &QPushButton::clicked,
                    [] { SearchThemes(nullptr, u"amore", {}, [](const std::u16string&) {}); });
   ASSERT_TRUE(uitest::ShowAndActivate(&start));
-  {
-    ToolkitLeakExemption exemption;
-    uitest::Click(&search);
-  }
   const std::string path = (disc() / "07_HTML" / "themen.tab").string();
-  const std::u16string text = u"Cannot open file " + std::u16string(path.begin(), path.end()) +
-                              u". No such file or directory";
-  EXPECT_EQ(boxes(), (std::vector<search_fixture::Box>{{u"Verbaluce Autorun Application", text}}));
+  const std::u16string prefix = u"Cannot open file " + std::u16string(path.begin(), path.end()) + u". ";
+  // Missing, and linked to a device that never ends.
+  const struct {
+    bool link_to_device;
+    std::u16string reason;
+  } cases[] = {{false, u"No such file or directory"}, {true, u"Invalid argument"}};
+  for (const auto& c : cases) {
+    FreeSearchData();
+    std::filesystem::remove("07_HTML/themen.tab");
+    if (c.link_to_device) std::filesystem::create_symlink("/dev/zero", "07_HTML/themen.tab");
+    {
+      ToolkitLeakExemption exemption;
+      uitest::Click(&search);
+    }
+    EXPECT_EQ(boxes(), (std::vector<search_fixture::Box>{{u"Verbaluce Autorun Application", prefix + c.reason}}));
+    clear_boxes();
+  }
   EXPECT_FALSE(TerminationRequested());
+}
+
+TEST_F(TopicWindowTest, ATitleThatIsNotAWideStringEndsTheSelectionAndTheWindowIsFreed) {
+  // The first hit lists 0182, whose title is a narrow string: filling X throws the typed read's
+  // error while the window is shown modally. The selection's command is run directly: an error
+  // that unwinds through the toolkit's delivery leaves the toolkit's own guards behind, which
+  // the leak check would report instead of the window.
+  DMap titles;
+  titles.Put(Atom::WideString(u"0182"), Atom::String("titolo"));
+  WriteObjectFile("09_data/qzt.od", &titles);
+  std::string error;
+  QStringList after;
+  OnNextModal([&](QWidget* window) {
+    auto* w = qobject_cast<TopicWindowQt*>(window);
+    ASSERT_NE(w, nullptr);
+    {
+      const QSignalBlocker quiet(w->BegriffBox);
+      w->BegriffBox->setCurrentRow(0);
+    }
+    try {
+      w->Form().cmdSyncExecute();
+    } catch (const AssertionError& e) {
+      error = e.what();
+    }
+    after = Lines(w->X);
+    w->close();
+  });
+  SearchThemes(nullptr, u"amore", {}, [](const std::u16string&) {});
+  EXPECT_EQ(error, "Assertion failure");
+  EXPECT_EQ(after, QStringList());
+  EXPECT_EQ(LiveWindows<TopicWindowQt>(), 0);
 }
 
 TEST_F(TopicWindowTest, SelectingTheSecondHitShowsItsDescriptionAndProclamations) {

@@ -87,6 +87,25 @@ TEST(StatusWindow, MeterShowsValuesClampedToItsRange) {
   EXPECT_EQ(window.Hinweis->text(), QStringLiteral("Verifying Installation...."));
 }
 
+TEST(WrongCdWindow, IsCentredOnTheWholeScreen) {
+  // The whole screen, not the part a task bar leaves free.
+  const struct {
+    Rect screen;
+    Rect place;
+  } cases[] = {
+      {{0, 0, 1920, 1080}, {572, 317, 775, 446}},
+      {{0, 0, 1280, 1024}, {252, 289, 775, 446}},
+      {{1920, -200, 1024, 768}, {2044, -39, 775, 446}},
+      {{0, 0, 640, 480}, {-67, 17, 775, 446}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TfrmError::PlaceOnDesktop(c.screen), c.place) << c.screen.width;
+
+  TfrmError form;
+  WrongCdWindowQt window(form);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(window.pos(), QPoint(screen.x() + (screen.width() - 775) / 2, screen.y() + (screen.height() - 446) / 2));
+}
+
 TEST(WrongCdWindow, LayoutTextsAndPictures) {
   TfrmError form;
   WrongCdWindowQt window(form);
