@@ -1,7 +1,7 @@
 // Gives a test process a temporary folder of its own: ctest runs test processes in parallel, and
-// the program's fixed temporary names ("registry.zip", "registry.raw", "qz*.pdf") would collide
-// between them. TMPDIR points to a fresh folder for the life of the process (and of the tools it
-// starts); the folder is removed at the end.
+// the program's fixed temporary names ("qz*.pdf") would collide between them. TMPDIR points to a
+// fresh folder for the life of the process (and of the tools it starts); the folder is removed at
+// the end. XDG_RUNTIME_DIR is unset, so that the private folder is made below TMPDIR.
 #pragma once
 
 #include <stdlib.h>
@@ -19,6 +19,8 @@ class ProcessTempDir {
       path_ = pattern;
       setenv("TMPDIR", path_.c_str(), 1);
     }
+    // The user's runtime folder would hold the private folder instead, shared by every test process.
+    unsetenv("XDG_RUNTIME_DIR");
   }
   ~ProcessTempDir() {
     if (path_.empty()) return;

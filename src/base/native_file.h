@@ -32,6 +32,10 @@ class NativeFile {
     // For reading; a regular file only (links followed). Opening never blocks on a pipe or device,
     // which are refused (EINVAL), as is a directory (EISDIR).
     ReadRegular,
+    // For reading a file that the caller has just found to be a regular file (by its status, links
+    // followed): ReadRegular without the test by name before the open. The open never blocks, and
+    // anything but a regular file is refused on the open file (EISDIR, EINVAL).
+    ReadCheckedRegular,
     // For writing: created or truncated, never through a link, readable by the owner only.
     CreateOwnerOnly,
   };

@@ -87,6 +87,7 @@ NativeFile NativeFile::Open(const std::filesystem::path& path, Mode mode, std::e
                              nullptr);
       break;
     case Mode::ReadRegular:
+    case Mode::ReadCheckedRegular:
       handle = ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
       break;
@@ -101,7 +102,7 @@ NativeFile NativeFile::Open(const std::filesystem::path& path, Mode mode, std::e
   }
   NativeFile file(Value(handle));
   // A device or a pipe under a file's name is refused: it could block a reader or do harm.
-  if (mode == Mode::ReadRegular && ::GetFileType(handle) != FILE_TYPE_DISK) {
+  if ((mode == Mode::ReadRegular || mode == Mode::ReadCheckedRegular) && ::GetFileType(handle) != FILE_TYPE_DISK) {
     error = ErrorOf(EINVAL);
     return {};
   }
