@@ -96,7 +96,8 @@ void WriteSignature(const fs::path& root, const Registry& registry, const TestKe
   WriteSignatureOf(root, map, key);
 }
 
-void WriteSignatureOf(const fs::path& root, const TObject& registry, const TestKey& key) {
+void WriteSignatureOf(const fs::path& root, const TObject& registry, const TestKey& key,
+                      const Registry& more_entries) {
   const std::string raw = WriteObjectBytes(&registry);
 
   const fs::path zip_path = root / ".registry.zip";
@@ -104,11 +105,15 @@ void WriteSignatureOf(const fs::path& root, const TObject& registry, const TestK
   zip_t* zip = zip_open(zip_path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!zip) throw std::runtime_error("zip_open failed");
   zip_source_t* source = zip_source_buffer(zip, raw.data(), raw.size(), 0);
-  const zip_int64_t index = zip_file_add(zip, "registry.raw", source, 0);
   const std::string password(build_settings::RegistryPassword);
-  if (index < 0 || zip_file_set_encryption(zip, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, password.c_str()) != 0 ||
-      zip_close(zip) != 0)
-    throw std::runtime_error("cannot write the registry archive");
+  const auto add = [&](const std::string& name, zip_source_t* data) {
+    const zip_int64_t index = zip_file_add(zip, name.c_str(), data, 0);
+    if (index < 0 || zip_file_set_encryption(zip, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, password.c_str()) != 0)
+      throw std::runtime_error("cannot add " + name + " to the registry archive");
+  };
+  add("registry.raw", source);
+  for (const auto& [name, content] : more_entries) add(name, zip_source_buffer(zip, content.data(), content.size(), 0));
+  if (zip_close(zip) != 0) throw std::runtime_error("cannot write the registry archive");
   const std::string archive = ReadFile(zip_path);
   fs::remove(zip_path);
 
