@@ -92,13 +92,32 @@ std::optional<DiscEntry> DiscResolver::Resolve(std::string_view disc_relative) {
   if (!components) return std::nullopt;
 
   DiscEntry entry{root_, fs::file_type::directory};
-  for (const std::string& component : *components) {
+  std::size_t next = 0;
+  // The folder of the name, when it was found before: only the last component is looked up.
+  std::string folder_key;
+  for (std::size_t i = 0; i + 1 < components->size(); ++i) {
+    if (i > 0) folder_key += '/';
+    folder_key += (*components)[i];
+  }
+  if (!folder_key.empty()) {
+    if (const auto folder = folders_.find(folder_key); folder != folders_.end()) {
+      entry.path = folder->second;
+      next = components->size() - 1;
+    }
+  }
+
+  std::string reached;  // the components so far, as the folders are remembered
+  for (std::size_t i = 0; i < components->size(); ++i) {
+    const std::string& component = (*components)[i];
+    if (!reached.empty()) reached += '/';
+    reached += component;
+    if (i < next) continue;
     if (entry.type == fs::file_type::not_found) {
       entry.path /= PathFromUtf8(component);
       continue;
     }
     const fs::path parent = entry.path;
-    entry.path = parent / PathFromUtf8(component);
+    entry.path /= PathFromUtf8(component);
     std::error_code ec;
     fs::file_status status = fs::symlink_status(entry.path, ec);
     if (!fs::exists(status)) {
@@ -117,6 +136,7 @@ std::optional<DiscEntry> DiscResolver::Resolve(std::string_view disc_relative) {
       status = fs::status(entry.path, ec);
     }
     entry.type = fs::exists(status) ? status.type() : fs::file_type::not_found;
+    if (i + 1 < components->size() && entry.type == fs::file_type::directory) folders_.emplace(reached, entry.path);
   }
   return entry;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 // The current directory with a separator appended.
 std::filesystem::path GetStartDir();
@@ -35,7 +36,8 @@ struct DiscEntry {
 // regard to case. Refuses (nullopt) a path with a ".." component or an absolute or drive prefix,
 // and one that passes through a link whose target lies outside the root, so that names read
 // from the disc or typed by the user cannot reach outside it. Each component is looked up once;
-// the root's real path is found once per resolver, when a link first needs it. One resolver
+// the root's real path is found once per resolver, when a link first needs it, and each folder
+// on the way once (a run over many files of one folder looks the folder up once). One resolver
 // serves one thread.
 class DiscResolver {
  public:
@@ -50,6 +52,8 @@ class DiscResolver {
 
   std::filesystem::path root_;
   std::optional<std::filesystem::path> real_root_;
+  // Folders found so far, by the components (UTF-8, "/" between them) that reached them.
+  std::unordered_map<std::string, std::filesystem::path> folders_;
 };
 
 // The path of DiscResolver(native_root).Resolve(disc_relative): nullopt when refused.

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -147,6 +148,9 @@ class TCheckInstallation {
   std::optional<DiscResolver> disc_;
   FileDigester digester_;
   std::optional<std::vector<RegisteredFile>> registered_files_;
+  // The digest texts that CheckImportantFiles read, by path: the check of every file does not
+  // read those files again.
+  std::unordered_map<std::string, std::string> important_digests_;
   std::unique_ptr<DMap> registry_;
   std::u16string status_text_;
   std::int32_t progress_ = 0;

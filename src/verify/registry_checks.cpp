@@ -181,6 +181,7 @@ bool TCheckInstallation::CheckImportantFiles() {
       return false;
     }
     const std::string digest = digester_.DigestText(*entry);
+    important_digests_[PathToUtf8(entry->path)] = digest;
     if (registered.IsEnd() || registered.CurrentRef().AsString() != digest) {
       Fail(MismatchText(name));
       return false;
@@ -229,7 +230,10 @@ bool TCheckInstallation::CheckAllFiles() {
   for (std::size_t i = 0; i < files.size(); ++i) {
     ThrowIfStopRequested();
     const RegisteredFile& file = *files[i];
-    if (digester_.DigestText(file.entry) != file.digest) {
+    const auto important = important_digests_.find(PathToUtf8(file.entry.path));
+    const std::string digest =
+        important != important_digests_.end() ? important->second : digester_.DigestText(file.entry);
+    if (digest != file.digest) {
       Fail(MismatchText(file.name));
       passed = false;
     }
@@ -250,12 +254,12 @@ bool Skipped(const std::string& name) {
 }
 
 void ListFolder(const fs::path& folder, const std::string& prefix, std::vector<std::string>& out) {
-  std::vector<fs::directory_entry> entries;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) entries.push_back(entry);
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return PathToUtf8(a.path().filename()) < PathToUtf8(b.path().filename()); });
-  for (const fs::directory_entry& entry : entries) {
-    const std::string utf8 = PathToUtf8(entry.path().filename());
+  // By name (UTF-8), each name taken once.
+  std::vector<std::pair<std::string, fs::directory_entry>> entries;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    entries.emplace_back(PathToUtf8(entry.path().filename()), entry);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [utf8, entry] : entries) {
     if (Skipped(utf8)) continue;
     const std::string narrow = Utf8ToNarrow(utf8);
     if (NarrowToUtf8(narrow) != utf8)
