@@ -2,8 +2,8 @@
 //
 // Disc-relative paths are narrow strings (Windows-1252) with "\" as separator, as the disc's
 // files and program texts write them. The roots they are joined to are native paths
-// (std::filesystem::path). ResolveDiscPath is the one place where the two meet; no other code
-// builds native paths from disc-relative ones.
+// (std::filesystem::path). DiscResolver (and ResolveDiscPath on it) is the one place where the two
+// meet; no other code builds native paths from disc-relative ones.
 #pragma once
 
 #include <filesystem>

@@ -22,13 +22,6 @@ NativeFile OpenRegularFile(const std::filesystem::path& path) {
   return file;
 }
 
-NativeFile OpenCheckedRegularFile(const std::filesystem::path& path) {
-  std::error_code error;
-  NativeFile file = NativeFile::Open(path, NativeFile::Mode::ReadCheckedRegular, error);
-  if (error) Raise("Cannot open file", path, error);
-  return file;
-}
-
 std::uint64_t FileSize(NativeFile& file, const std::filesystem::path& path) {
   std::error_code error;
   const std::uint64_t size = file.Size(error);

@@ -16,10 +16,6 @@
 // "Cannot open file PATH: REASON".
 NativeFile OpenRegularFile(const std::filesystem::path& path);
 
-// The same for a file that the caller has just found to be a regular file: the type is tested on
-// the open file only (NativeFile::Mode::ReadCheckedRegular).
-NativeFile OpenCheckedRegularFile(const std::filesystem::path& path);
-
 // The file's size; raises Error "Cannot read file PATH: REASON".
 std::uint64_t FileSize(NativeFile& file, const std::filesystem::path& path);
 

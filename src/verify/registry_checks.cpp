@@ -148,14 +148,16 @@ bool TCheckInstallation::CheckUnlistedFiles() {
   bool passed = true;
   const auto check = [&](const std::string& name) {
     ThrowIfStopRequested();
-    std::optional<DiscEntry> entry;
+    // Resolved only when the name is not a key as it stands, and then once.
+    std::optional<std::optional<DiscEntry>> entry;
     const auto resolve = [&]() -> std::optional<DiscEntry> {
       if (!entry) entry = Disc().Resolve(name);
-      return entry;
+      return *entry;
     };
     if (IsRegistered(name, resolve)) return;
     // Not on the disc, or a link that leaves it (and so reaches nothing for the program).
-    if (!resolve() || entry->type == fs::file_type::not_found) return;
+    const std::optional<DiscEntry> found = resolve();
+    if (!found || found->type == fs::file_type::not_found) return;
     ReportUnlisted(name);
     passed = false;
   };

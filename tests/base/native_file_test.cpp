@@ -1,5 +1,7 @@
 // Files by native path: binary reads and writes, the refusals of the open modes, renames that
 // say whether they replace, unique names, and paths made from UTF-8.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,6 +55,7 @@ TEST_F(NativeFileTest, OpenModesRefuseWhatTheyMustNotRead) {
   fs::create_directory(Path("dir"));
   test_fixtures::WriteFileBytes(Path("file"), "x");
   fs::create_symlink(Path("file"), Path("link"));
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
   struct Case {
     const char* name;
     NativeFile::Mode mode;
@@ -61,6 +64,11 @@ TEST_F(NativeFileTest, OpenModesRefuseWhatTheyMustNotRead) {
       {"missing", NativeFile::Mode::Read, std::errc::no_such_file_or_directory},
       {"dir", NativeFile::Mode::Read, std::errc::is_a_directory},
       {"dir", NativeFile::Mode::ReadRegular, std::errc::is_a_directory},
+      {"pipe", NativeFile::Mode::ReadRegular, std::errc::invalid_argument},
+      // Without a test before the open: a pipe does not make it block, and is refused after it.
+      {"dir", NativeFile::Mode::ReadCheckedRegular, std::errc::is_a_directory},
+      {"pipe", NativeFile::Mode::ReadCheckedRegular, std::errc::invalid_argument},
+      {"missing", NativeFile::Mode::ReadCheckedRegular, std::errc::no_such_file_or_directory},
       {"link", NativeFile::Mode::CreateOwnerOnly, std::errc::too_many_symbolic_link_levels},
   };
   for (const Case& c : cases) {

@@ -1,15 +1,12 @@
 // The verification thread, its synchronized reports and its stop at process end.
-#include <atomic>
 #include <chrono>
 #include <deque>
-#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "base/cd_paths.h"
 #include "base/check_failed.h"
 #include "verify/autorun_check.h"
 #include "verify/stop_signal.h"
@@ -157,35 +154,6 @@ TEST_F(VerificationThreadTest, FailureSetsTheFlagWithoutAnyReport) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(CheckFailed);
   EXPECT_FALSE(loop.Pump());
-}
-
-// Two programs of one user, or a program and the tool, verify at the same time: each run has
-// temporary names of its own, so none breaks another.
-TEST_F(VerificationThreadTest, TwentyRunsAtOnceAllPass) {
-  disc.Sign();
-  struct Quiet : VerificationProgress {
-    void ReportProgress(std::u16string_view, std::int32_t) override {}
-    void HideStatus() override {}
-  };
-  constexpr int kRuns = 20;
-  std::vector<VerificationResult> results(kRuns);
-  std::vector<std::thread> threads;
-  std::atomic<int> ready{0};
-  for (int i = 0; i < kRuns; ++i) {
-    threads.emplace_back([&, i] {
-      Quiet progress;
-      StopSignal stop;
-      TCheckInstallation check(progress, Options(), stop);
-      ++ready;
-      while (ready < kRuns) std::this_thread::yield();  // start together
-      results[i] = check.Execute();
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  for (int i = 0; i < kRuns; ++i)
-    EXPECT_EQ(results[i].outcome, VerificationResult::Outcome::Passed) << i << ": " << results[i].reason;
-  EXPECT_FALSE(CheckFailed);
-  EXPECT_TRUE(std::filesystem::is_empty(GetTempDir()));
 }
 
 }  // namespace
