@@ -78,6 +78,7 @@ class SoakDisc {
     saved_cwd_ = fs::current_path();
     fs::current_path(root_ / "disc");
     setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");  // the private folder below TMPDIR, not in the user's runtime folder
     setenv("VERBALUCE_SHELL", "/bin/true", 1);
   }
   ~SoakDisc() {

@@ -1,7 +1,9 @@
 // Gives a test process a temporary folder of its own: ctest runs test processes in parallel, and
 // the program's fixed temporary names ("qz*.pdf") would collide between them. The temporary root
 // (TMPDIR, or TMP on Windows) points to a fresh folder for the life of the process (and of the
-// tools it starts); the folder is removed at the end.
+// tools it starts); the folder is removed at the end. XDG_RUNTIME_DIR is unset, so that the private
+// folder is made below the temporary root and not in the user's runtime folder, which every test
+// process would share.
 #pragma once
 
 #include <filesystem>
@@ -21,6 +23,7 @@ class ProcessTempDir {
         base && !base->empty() ? PathFromUtf8(*base) : std::filesystem::temp_directory_path();
     folder_ = std::make_unique<test_fixtures::TempFolder>(parent, "verbaluce-test");
     env_ = std::make_unique<test_fixtures::ScopedEnv>(test_fixtures::kTempRootVariable, PathToUtf8(folder_->path()));
+    runtime_env_ = std::make_unique<test_fixtures::ScopedEnv>("XDG_RUNTIME_DIR", std::nullopt);
   }
   ProcessTempDir(const ProcessTempDir&) = delete;
   ProcessTempDir& operator=(const ProcessTempDir&) = delete;
@@ -29,4 +32,5 @@ class ProcessTempDir {
   // The environment is given back before the folder goes.
   std::unique_ptr<test_fixtures::TempFolder> folder_;
   std::unique_ptr<test_fixtures::ScopedEnv> env_;
+  std::unique_ptr<test_fixtures::ScopedEnv> runtime_env_;
 };

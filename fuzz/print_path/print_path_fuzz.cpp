@@ -120,6 +120,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::WriteFile(s->tmpdir / "victim", "beside the temporary folder");
   fuzz::WriteFile(s->disc / "victim", "on the disc");
   setenv("TMPDIR", s->tmpdir.c_str(), 1);
+  unsetenv("XDG_RUNTIME_DIR");  // the private folder below TMPDIR, not in the user's runtime folder
   setenv("VERBALUCE_SHELL", "/bin/true", 1);  // never the desktop's printer
   fs::current_path(s->disc);
   s->baseline = Outside(*s);

@@ -1,8 +1,8 @@
 // Unpacking "registry.zip" from hostile bytes: entry names with "..", absolute paths and both
 // separators, link entries, wrong and huge declared sizes, a wrong password, damaged data. The
 // properties: no crash; a failure is the system's error; nothing is created, changed or removed
-// outside the temporary folder; only plain files in it, none left partly written when the
-// unpacking fails on that entry.
+// outside the temporary folder; in it only the registry's target file, a plain file, and none left
+// partly written when the unpacking fails.
 //
 // Input: the first byte chooses the form of the rest.
 //   even: the rest is the archive file itself;
@@ -101,14 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   try {
-    UnpackRegistry(s.archive, s.temp, build_settings::RegistryPassword);
+    UnpackRegistry(s.archive, s.temp / "run.raw", build_settings::RegistryPassword);
   } catch (const Error&) {
     // A damaged archive or a wrong password: the verification fails.
   }
 
+  // Only the registry's own file, whatever else the archive holds.
   for (const std::string& entry : fuzz::Snapshot(s.temp))
-    Require(entry.rfind("f ", 0) == 0 && entry.find('/') == std::string::npos,
-            "not a plain file in the temporary folder: " + entry);
+    Require(entry == "f run.raw",
+            "not the registry's file in the temporary folder: " + entry);
   std::vector<std::string> outside = Outside(s);
   std::erase(outside, "f archive/registry.zip");
   std::vector<std::string> expected = s.outside;

@@ -20,8 +20,8 @@ fs::path GetStartDir() {
 }
 
 fs::path GetTempDir() {
-  const fs::path dir = UserTempRoot() / ("verbaluce" + UserTag());
-  if (!MakePrivateFolder(dir)) return {};
+  const fs::path dir = PrivateTempFolder();
+  if (dir.empty()) return {};
   return dir / "";
 }
 
@@ -34,24 +34,9 @@ std::string WithSlash(std::string_view path) {
 
 namespace {
 
-// The entry of dir whose name equals name without regard to case, or name itself.
-fs::path MatchComponent(const fs::path& dir, const std::string& name_utf8) {
-  const fs::path name = PathFromUtf8(name_utf8);
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(dir / name, ec))) return name;
-  const std::u16string wanted = Utf8ToWide(name_utf8);
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    fs::path candidate = it->path().filename();
-    if (EqualIgnoringCase(Utf8ToWide(PathToUtf8(candidate)), wanted)) return candidate;
-  }
-  return name;
-}
-
-}  // namespace
-
-std::optional<fs::path> ResolveDiscPath(const fs::path& native_root, std::string_view disc_relative) {
-  if (!disc_relative.empty() &&
-      (disc_relative.front() == '\\' || disc_relative.front() == '/'))
+// The components of a disc-relative path in UTF-8; nullopt when the path is refused.
+std::optional<std::vector<std::string>> Components(std::string_view disc_relative) {
+  if (!disc_relative.empty() && (disc_relative.front() == '\\' || disc_relative.front() == '/'))
     return std::nullopt;
   if (disc_relative.size() >= 2 && disc_relative[1] == ':') return std::nullopt;
   // The file system would end the name at a NUL and so reach another file.
@@ -59,31 +44,111 @@ std::optional<fs::path> ResolveDiscPath(const fs::path& native_root, std::string
 
   std::vector<std::string> components;
   std::string current;
-  const std::string utf8 = NarrowToUtf8(disc_relative);
-  for (char c : utf8) {
+  for (char c : NarrowToUtf8(disc_relative)) {
     if (c == '\\' || c == '/') {
-      components.push_back(std::move(current));
+      if (!current.empty() && current != ".") components.push_back(std::move(current));
       current.clear();
     } else {
       current += c;
     }
   }
-  components.push_back(std::move(current));
+  if (!current.empty() && current != ".") components.push_back(std::move(current));
+  for (const std::string& component : components)
+    if (component == ".." || !IsPlainName(component)) return std::nullopt;
+  return components;
+}
 
-  fs::path result = native_root.empty() ? fs::path(".") : native_root;
-  bool exists_so_far = true;
-  for (const std::string& component : components) {
-    if (component == "..") return std::nullopt;
-    if (component.empty() || component == ".") continue;
-    if (exists_so_far) {
-      result /= MatchComponent(result, component);
-      std::error_code ec;
-      exists_so_far = fs::exists(fs::symlink_status(result, ec));
-    } else {
-      result /= PathFromUtf8(component);
+// The path without empty elements (a trailing separator).
+fs::path WithoutTrailingSeparator(const fs::path& path) {
+  fs::path result;
+  for (const fs::path& element : path)
+    if (!element.empty()) result /= element;
+  return result;
+}
+
+}  // namespace
+
+DiscResolver::DiscResolver(fs::path native_root)
+    : root_(native_root.empty() ? fs::path(".") : std::move(native_root)) {}
+
+bool DiscResolver::LinkStaysInside(const fs::path& path) {
+  std::error_code ec;
+  if (!real_root_) {
+    const fs::path real = fs::weakly_canonical(fs::absolute(root_, ec), ec);
+    if (ec) return false;
+    real_root_ = WithoutTrailingSeparator(real);
+  }
+  // Every link on the way is followed; what cannot be followed is kept as written.
+  const fs::path target = WithoutTrailingSeparator(fs::weakly_canonical(path, ec));
+  if (ec) return false;
+  auto root_it = real_root_->begin();
+  for (auto it = target.begin(); root_it != real_root_->end(); ++it, ++root_it)
+    if (it == target.end() || *it != *root_it) return false;
+  return true;
+}
+
+std::optional<DiscEntry> DiscResolver::Resolve(std::string_view disc_relative) {
+  const auto components = Components(disc_relative);
+  if (!components) return std::nullopt;
+
+  DiscEntry entry{root_, fs::file_type::directory};
+  std::size_t next = 0;
+  // The folder of the name, when it was found before: only the last component is looked up.
+  std::string folder_key;
+  for (std::size_t i = 0; i + 1 < components->size(); ++i) {
+    if (i > 0) folder_key += '/';
+    folder_key += (*components)[i];
+  }
+  if (!folder_key.empty()) {
+    if (const auto folder = folders_.find(folder_key); folder != folders_.end()) {
+      entry.path = folder->second;
+      next = components->size() - 1;
     }
   }
-  return result;
+
+  std::string reached;  // the components so far, as the folders are remembered
+  for (std::size_t i = 0; i < components->size(); ++i) {
+    const std::string& component = (*components)[i];
+    if (!reached.empty()) reached += '/';
+    reached += component;
+    if (i < next) continue;
+    if (entry.type == fs::file_type::not_found) {
+      entry.path /= PathFromUtf8(component);
+      continue;
+    }
+    const fs::path parent = entry.path;
+    entry.path /= PathFromUtf8(component);
+    std::error_code ec;
+    fs::file_status status = fs::symlink_status(entry.path, ec);
+    if (fs::exists(status)) {
+      // A file system that ignores case finds the name in any case: the name it stores is the one
+      // that tells two names of one file apart.
+      entry.path = parent / StoredName(entry.path);
+    } else {
+      // A disc made on Windows does not care about case: the entry that matches without it.
+      const std::u16string wanted = Utf8ToWide(component);
+      for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!EqualIgnoringCase(Utf8ToWide(PathToUtf8(it->path().filename())), wanted)) continue;
+        entry.path = it->path();
+        status = it->symlink_status(ec);
+        break;
+      }
+    }
+    if (fs::is_symlink(status)) {
+      // A link that leaves the disc is as good as no file: nothing outside the disc is read.
+      if (!LinkStaysInside(entry.path)) return std::nullopt;
+      status = fs::status(entry.path, ec);
+    }
+    entry.type = fs::exists(status) ? status.type() : fs::file_type::not_found;
+    if (i + 1 < components->size() && entry.type == fs::file_type::directory) folders_.emplace(reached, entry.path);
+  }
+  return entry;
+}
+
+std::optional<fs::path> ResolveDiscPath(const fs::path& native_root, std::string_view disc_relative) {
+  auto entry = DiscResolver(native_root).Resolve(disc_relative);
+  if (!entry) return std::nullopt;
+  return std::move(entry->path);
 }
 
 std::optional<fs::path> DiscPath(std::string_view disc_relative) {
@@ -91,15 +156,13 @@ std::optional<fs::path> DiscPath(std::string_view disc_relative) {
 }
 
 bool FileExists(std::string_view disc_relative) {
-  auto path = DiscPath(disc_relative);
-  std::error_code ec;
-  return path && fs::exists(*path, ec) && !fs::is_directory(*path, ec);
+  const auto entry = DiscResolver(GetStartDir()).Resolve(disc_relative);
+  return entry && entry->type != fs::file_type::not_found && entry->type != fs::file_type::directory;
 }
 
 bool DirectoryExists(std::string_view disc_relative) {
-  auto path = DiscPath(disc_relative);
-  std::error_code ec;
-  return path && fs::is_directory(*path, ec);
+  const auto entry = DiscResolver(GetStartDir()).Resolve(disc_relative);
+  return entry && entry->type == fs::file_type::directory;
 }
 
 std::string ProclamationPagePath(std::u16string_view number) {

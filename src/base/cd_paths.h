@@ -2,22 +2,21 @@
 //
 // Disc-relative paths are narrow strings (Windows-1252) with "\" as separator, as the disc's
 // files and program texts write them. The roots they are joined to are native paths
-// (std::filesystem::path). ResolveDiscPath is the one place where the two meet; no other code
-// builds native paths from disc-relative ones.
+// (std::filesystem::path). DiscResolver (and ResolveDiscPath on it) is the one place where the two
+// meet; no other code builds native paths from disc-relative ones.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 // The current directory with a separator appended.
 std::filesystem::path GetStartDir();
 
-// The private per-user temporary folder "verbaluce" + UserTag() under the user's temporary folder,
-// made for this user only, with a separator appended. Empty when the folder cannot be created,
-// is a link, is not a directory or belongs to another user: other users must not reach the files
-// written there.
+// The private per-user temporary folder (PrivateTempFolder: other users cannot reach the files
+// written there) with a separator appended. Empty when no such folder can be had.
 std::filesystem::path GetTempDir();
 
 // The path with exactly one trailing separator guaranteed; empty stays empty. A path that
@@ -25,10 +24,39 @@ std::filesystem::path GetTempDir();
 // form is appended ("/" for a path that holds "/", else "\").
 std::string WithSlash(std::string_view path);
 
-// Joins a native root and a disc-relative path: code page to UTF-8, "\" to "/", and, where a
-// component does not exist under its exact name, the entry that matches it without regard to
-// case. Refuses (nullopt) a path with a ".." component or an absolute or drive prefix, so that
-// names read from the disc or typed by the user cannot reach outside the root.
+// What a disc-relative name names, as the path boundary found it.
+struct DiscEntry {
+  std::filesystem::path path;
+  // The entry's kind, a link followed (it lies on the disc); not_found when nothing is there.
+  std::filesystem::file_type type = std::filesystem::file_type::not_found;
+};
+
+// The path boundary: joins a native root and disc-relative paths: code page to UTF-8, "\" to "/",
+// and, where a component does not exist under its exact name, the entry that matches it without
+// regard to case. Refuses (nullopt) a path with a ".." component or an absolute or drive prefix,
+// and one that passes through a link whose target lies outside the root, so that names read
+// from the disc or typed by the user cannot reach outside it. Each component is looked up once;
+// the root's real path is found once per resolver, when a link first needs it, and each folder
+// on the way once (a run over many files of one folder looks the folder up once). One resolver
+// serves one thread.
+class DiscResolver {
+ public:
+  explicit DiscResolver(std::filesystem::path native_root);
+
+  std::optional<DiscEntry> Resolve(std::string_view disc_relative);
+  const std::filesystem::path& Root() const { return root_; }
+
+ private:
+  // True when the link at path, followed to its end, stays below the root.
+  bool LinkStaysInside(const std::filesystem::path& path);
+
+  std::filesystem::path root_;
+  std::optional<std::filesystem::path> real_root_;
+  // Folders found so far, by the components (UTF-8, "/" between them) that reached them.
+  std::unordered_map<std::string, std::filesystem::path> folders_;
+};
+
+// The path of DiscResolver(native_root).Resolve(disc_relative): nullopt when refused.
 std::optional<std::filesystem::path> ResolveDiscPath(const std::filesystem::path& native_root,
                                                      std::string_view disc_relative);
 

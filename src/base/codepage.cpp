@@ -1,5 +1,7 @@
 #include "base/codepage.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -104,9 +106,24 @@ std::u16string Utf8ToWide(std::string_view utf8) {
   return out;
 }
 
-std::string NarrowToUtf8(std::string_view narrow) { return WideToUtf8(NarrowToWide(narrow)); }
+namespace {
 
-std::string Utf8ToNarrow(std::string_view utf8) { return WideToNarrow(Utf8ToWide(utf8)); }
+// Text of ASCII characters only reads the same in the code page and in UTF-8 (most disc paths).
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+std::string NarrowToUtf8(std::string_view narrow) {
+  if (IsAscii(narrow)) return std::string(narrow);
+  return WideToUtf8(NarrowToWide(narrow));
+}
+
+std::string Utf8ToNarrow(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
+  return WideToNarrow(Utf8ToWide(utf8));
+}
 
 std::u16string TrimWide(std::u16string_view text) {
   size_t b = 0, e = text.size();

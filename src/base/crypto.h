@@ -38,5 +38,21 @@ class Md5 {
 std::vector<std::uint8_t> ModExpLittleEndian(std::span<const std::uint8_t> base, std::span<const std::uint8_t> exponent,
                                              std::span<const std::uint8_t> modulus);
 
+// ModExpLittleEndian for many bases under one exponent and modulus: the numbers are read, and the
+// library's precomputation for the modulus is made, once. Results and errors as there.
+class ModularPower {
+ public:
+  ModularPower(std::span<const std::uint8_t> exponent, std::span<const std::uint8_t> modulus);
+  ~ModularPower();
+  ModularPower(const ModularPower&) = delete;
+  ModularPower& operator=(const ModularPower&) = delete;
+
+  std::vector<std::uint8_t> Of(std::span<const std::uint8_t> base) const;
+
+ private:
+  struct Numbers;
+  std::unique_ptr<Numbers> numbers_;
+};
+
 // Overwrites the bytes with zeros in a way the compiler does not remove.
 void SecureZero(std::span<std::uint8_t> bytes) noexcept;

@@ -84,6 +84,34 @@ std::vector<std::uint8_t> ModExpLittleEndian(std::span<const std::uint8_t> base,
   return bytes;
 }
 
+struct ModularPower::Numbers {
+  Mpi exponent, modulus;
+};
+
+ModularPower::ModularPower(std::span<const std::uint8_t> exponent, std::span<const std::uint8_t> modulus)
+    : numbers_(std::make_unique<Numbers>()) {
+  InitialiseLibrary();
+  numbers_->exponent = FromLittleEndian(exponent);
+  numbers_->modulus = FromLittleEndian(modulus);
+}
+
+ModularPower::~ModularPower() = default;
+
+std::vector<std::uint8_t> ModularPower::Of(std::span<const std::uint8_t> base) const {
+  if (gcry_mpi_cmp_ui(numbers_->modulus.get(), 0) == 0) throw Error("Invalid Asymmetric Key");
+  const Mpi b = FromLittleEndian(base);
+  const Mpi result(gcry_mpi_new(0));
+  gcry_mpi_powm(result.get(), b.get(), numbers_->exponent.get(), numbers_->modulus.get());
+  unsigned char* buffer = nullptr;
+  std::size_t size = 0;
+  if (gcry_mpi_aprint(GCRYMPI_FMT_USG, &buffer, &size, result.get()) != 0) throw Error("Out of memory");
+  std::vector<std::uint8_t> bytes(buffer, buffer + size);
+  gcry_free(buffer);
+  std::reverse(bytes.begin(), bytes.end());
+  while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();
+  return bytes;
+}
+
 void SecureZero(std::span<std::uint8_t> bytes) noexcept {
   volatile std::uint8_t* p = bytes.data();
   for (std::size_t i = 0; i < bytes.size(); ++i) p[i] = 0;

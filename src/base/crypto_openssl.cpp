@@ -6,6 +6,17 @@
 #include "base/crypto.h"
 #include "base/errors.h"
 
+namespace {
+
+// Fetched once: looking the algorithm up again for every digest costs more than digesting a small
+// file. Lives as long as the process.
+const EVP_MD* Md5Algorithm() {
+  static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  return fetched ? fetched : EVP_md5();
+}
+
+}  // namespace
+
 struct Md5::Context {
   EVP_MD_CTX* ctx = nullptr;
   bool finished = false;
@@ -13,7 +24,7 @@ struct Md5::Context {
 
 Md5::Md5() : context_(std::make_unique<Context>()) {
   context_->ctx = EVP_MD_CTX_new();
-  if (!context_->ctx || EVP_DigestInit_ex(context_->ctx, EVP_md5(), nullptr) != 1) {
+  if (!context_->ctx || EVP_DigestInit_ex(context_->ctx, Md5Algorithm(), nullptr) != 1) {
     EVP_MD_CTX_free(context_->ctx);
     throw Error("MD5 is not available");
   }
@@ -68,6 +79,50 @@ std::vector<std::uint8_t> ModExpLittleEndian(std::span<const std::uint8_t> base,
   Bn result(BN_new());
   if (!ctx || !result || BN_is_zero(m.get()) || BN_mod_exp(result.get(), b.get(), e.get(), m.get(), ctx.get()) != 1)
     throw Error("Invalid Asymmetric Key");
+  std::vector<std::uint8_t> bytes(std::size_t(BN_num_bytes(result.get())));
+  BN_bn2lebinpad(result.get(), bytes.data(), int(bytes.size()));
+  return bytes;
+}
+
+namespace {
+
+struct MontFree {
+  void operator()(BN_MONT_CTX* p) const { BN_MONT_CTX_free(p); }
+};
+
+}  // namespace
+
+struct ModularPower::Numbers {
+  Bn exponent, modulus;
+  // The Montgomery form of an odd modulus (every RSA modulus), made once; null otherwise.
+  std::unique_ptr<BN_MONT_CTX, MontFree> mont;
+  BnCtx ctx;
+};
+
+ModularPower::ModularPower(std::span<const std::uint8_t> exponent, std::span<const std::uint8_t> modulus)
+    : numbers_(std::make_unique<Numbers>()) {
+  numbers_->exponent = FromLittleEndian(exponent);
+  numbers_->modulus = FromLittleEndian(modulus);
+  numbers_->ctx.reset(BN_CTX_new());
+  if (!numbers_->ctx) throw Error("Out of memory");
+  if (BN_is_odd(numbers_->modulus.get())) {
+    numbers_->mont.reset(BN_MONT_CTX_new());
+    if (!numbers_->mont || BN_MONT_CTX_set(numbers_->mont.get(), numbers_->modulus.get(), numbers_->ctx.get()) != 1)
+      throw Error("Out of memory");
+  }
+}
+
+ModularPower::~ModularPower() = default;
+
+std::vector<std::uint8_t> ModularPower::Of(std::span<const std::uint8_t> base) const {
+  const Bn b = FromLittleEndian(base);
+  Bn result(BN_new());
+  const Numbers& n = *numbers_;
+  if (!result || BN_is_zero(n.modulus.get())) throw Error("Invalid Asymmetric Key");
+  const int done = n.mont ? BN_mod_exp_mont(result.get(), b.get(), n.exponent.get(), n.modulus.get(), n.ctx.get(),
+                                            n.mont.get())
+                          : BN_mod_exp(result.get(), b.get(), n.exponent.get(), n.modulus.get(), n.ctx.get());
+  if (done != 1) throw Error("Invalid Asymmetric Key");
   std::vector<std::uint8_t> bytes(std::size_t(BN_num_bytes(result.get())));
   BN_bn2lebinpad(result.get(), bytes.data(), int(bytes.size()));
   return bytes;

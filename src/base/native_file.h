@@ -32,6 +32,10 @@ class NativeFile {
     // For reading; a regular file only (links followed). Opening never blocks on a pipe or device,
     // which are refused (EINVAL), as is a directory (EISDIR).
     ReadRegular,
+    // For reading a file that the caller has just found to be a regular file (by its status, links
+    // followed): ReadRegular without the test by name before the open. The open never blocks, and
+    // anything but a regular file is refused on the open file (EISDIR, EINVAL).
+    ReadCheckedRegular,
     // For writing: created or truncated, never through a link, readable by the owner only.
     CreateOwnerOnly,
   };
@@ -82,6 +86,16 @@ NativeFile CreateUniqueFile(const std::filesystem::path& folder, std::string_vie
 // when the target exists, and nothing is changed.
 void RenameFile(const std::filesystem::path& from, const std::filesystem::path& to, bool replace,
                 std::error_code& error);
+
+// The name of the existing entry at path as the file system stores it: on a file system that
+// ignores case the stored spelling may differ from the one asked for. The name as given when the
+// system cannot tell.
+std::filesystem::path StoredName(const std::filesystem::path& path);
+
+// False for a component of a relative path that the system would not take for the plain name it
+// looks like: on Windows a name with ":" (a stream of another file), one that ends in "." or " "
+// (the system drops them and reaches another file) or a device name (CON, NUL, COM1, ...).
+bool IsPlainName(std::string_view utf8_component);
 
 // Removes a file; true when it is gone (or was never there).
 bool RemoveFile(const std::filesystem::path& path) noexcept;

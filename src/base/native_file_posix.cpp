@@ -36,12 +36,14 @@ NativeFile NativeFile::Open(const std::filesystem::path& path, Mode mode, std::e
         error = ErrorOf(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         return {};
       }
-      // Non-blocking, so that a name swapped for a pipe after the test above cannot hang the
-      // open; the type is checked again on the open file. Reads of a regular file are not affected.
+      [[fallthrough]];
+    }
+    case Mode::ReadCheckedRegular:
+      // Non-blocking, so that a name swapped for a pipe after the test cannot hang the open; the
+      // type is checked again on the open file. Reads of a regular file are not affected.
       do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       while (fd < 0 && errno == EINTR);
       break;
-    }
     case Mode::CreateOwnerOnly:
       do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
       while (fd < 0 && errno == EINTR);
@@ -61,7 +63,7 @@ NativeFile NativeFile::Open(const std::filesystem::path& path, Mode mode, std::e
     error = ErrorOf(EISDIR);
     return {};
   }
-  if (mode == Mode::ReadRegular && !S_ISREG(st.st_mode)) {
+  if ((mode == Mode::ReadRegular || mode == Mode::ReadCheckedRegular) && !S_ISREG(st.st_mode)) {
     error = ErrorOf(EINVAL);
     return {};
   }
@@ -192,6 +194,10 @@ void NativeFile::AdviseSequential() noexcept {
   ::posix_fadvise(Fd(handle_), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
 }
+
+std::filesystem::path StoredName(const std::filesystem::path& path) { return path.filename(); }
+
+bool IsPlainName(std::string_view) { return true; }
 
 bool RemoveFile(const std::filesystem::path& path) noexcept {
   if (::unlink(path.c_str()) == 0) return true;

@@ -87,6 +87,7 @@ NativeFile NativeFile::Open(const std::filesystem::path& path, Mode mode, std::e
                              nullptr);
       break;
     case Mode::ReadRegular:
+    case Mode::ReadCheckedRegular:
       handle = ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
       break;
@@ -101,7 +102,7 @@ NativeFile NativeFile::Open(const std::filesystem::path& path, Mode mode, std::e
   }
   NativeFile file(Value(handle));
   // A device or a pipe under a file's name is refused: it could block a reader or do harm.
-  if (mode == Mode::ReadRegular && ::GetFileType(handle) != FILE_TYPE_DISK) {
+  if ((mode == Mode::ReadRegular || mode == Mode::ReadCheckedRegular) && ::GetFileType(handle) != FILE_TYPE_DISK) {
     error = ErrorOf(EINVAL);
     return {};
   }
@@ -221,6 +222,29 @@ void RenameFile(const std::filesystem::path& from, const std::filesystem::path& 
                 std::error_code& error) {
   error.clear();
   if (!::MoveFileExW(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) error = LastError();
+}
+
+std::filesystem::path StoredName(const std::filesystem::path& path) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return path.filename();
+  ::FindClose(search);
+  return std::filesystem::path(found.cFileName);
+}
+
+bool IsPlainName(std::string_view name) {
+  if (name.empty() || name.find(':') != std::string_view::npos) return false;
+  if (name.back() == '.' || name.back() == ' ') return false;
+  // A device name, with or without an extension, names the device in every folder.
+  std::string stem(name.substr(0, name.find('.')));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (std::string_view device : kDevices)
+    if (stem == device) return false;
+  if (stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '0' && stem[3] <= '9')
+    return false;
+  return true;
 }
 
 bool RemoveFile(const std::filesystem::path& path) noexcept {

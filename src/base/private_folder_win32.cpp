@@ -53,3 +53,11 @@ bool MakePrivateFolder(const std::filesystem::path& folder) {
     return false;
   return OwnedByCurrentUser(folder);
 }
+
+std::filesystem::path PrivateTempFolder() {
+  const std::filesystem::path root = UserTempRoot();
+  if (root.empty()) return {};
+  const std::filesystem::path folder = root / "verbaluce";
+  if (!MakePrivateFolder(folder)) return {};
+  return folder;
+}

@@ -1,5 +1,7 @@
 #include "search/autorun_data.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -30,11 +32,21 @@ std::unique_ptr<DMap> topic_table;
 std::string last_load_error;
 std::uint64_t read_failures = 0;
 
-std::filesystem::path NativePath(std::string_view disc_relative) {
-  auto path = DiscPath(disc_relative);
-  if (!path) throw Error("Cannot open file " + NarrowToUtf8(disc_relative) + ". Invalid path");
-  return *path;
+// The native path of a data file. A name that the path boundary refuses (a link that leads out of
+// the disc) names no file of the disc: the path is then the plain join under the current
+// directory, and found is false, so that the caller reports the file as missing.
+std::filesystem::path NativePath(std::string_view disc_relative, bool& found) {
+  if (auto path = DiscPath(disc_relative)) {
+    found = true;
+    return *path;
+  }
+  found = false;
+  std::string relative = NarrowToUtf8(disc_relative);
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  return GetStartDir() / PathFromUtf8(relative);
 }
+
+const std::string kMissingReason = ReasonText(std::make_error_code(std::errc::no_such_file_or_directory));
 
 void ReportReadError(std::string_view disc_relative, const char* reason) {
   last_load_error = NarrowToUtf8(disc_relative) + ": " + reason;
@@ -48,7 +60,10 @@ void ReportReadError(std::string_view disc_relative, const char* reason) {
 template <class T>
 bool LoadDataSet(std::string_view disc_relative, std::unique_ptr<T>& slot) {
   try {
-    std::unique_ptr<TObject> object = ReadObjectFile(NativePath(disc_relative));
+    bool found = false;
+    const std::filesystem::path path = NativePath(disc_relative, found);
+    if (!found) throw Error("Cannot open file \"" + PathToUtf8(path) + "\": " + kMissingReason + ".");
+    std::unique_ptr<TObject> object = ReadObjectFile(path);
     if (!object) return true;
     slot = TakeObjectAs<T>(object);
     if (!slot)
@@ -115,7 +130,9 @@ DMap* GetTopicTable() {
   if (topic_table) return topic_table.get();
   topic_table = std::make_unique<DMap>();
 
-  const std::filesystem::path path = NativePath(kTopicTableFile);
+  bool found = false;
+  const std::filesystem::path path = NativePath(kTopicTableFile, found);
+  if (!found) throw Error("Cannot open file " + PathToUtf8(path) + ". " + kMissingReason);
   Utf8LineReader reader;
   std::error_code error;
   reader.Open(path, error);

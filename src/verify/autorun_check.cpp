@@ -1,6 +1,8 @@
 #include "verify/autorun_check.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -41,6 +43,44 @@ bool Delete(const fs::path& path) {
   return !ec && !EntryExists(path);
 }
 
+// "registry-PID-N" for the N-th check of this process.
+std::string RunStem() {
+  static std::atomic<unsigned> runs{0};
+  return "registry-" + std::to_string(ProcessId()) + "-" + std::to_string(runs++);
+}
+
+// A run's files live for the seconds between decrypting and reading the registry; one that is
+// older than this was left by a run that crashed.
+constexpr auto kStaleAfter = std::chrono::hours(1);
+
+// True for "registry-DIGITS-DIGITS.zip" and ".raw", the names RunStem makes.
+bool IsRunFileName(const std::string& name) {
+  if (!name.starts_with("registry-") || !(name.ends_with(".zip") || name.ends_with(".raw"))) return false;
+  const std::string_view middle = std::string_view(name).substr(9, name.size() - 13);
+  const std::size_t dash = middle.find('-');
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return dash != std::string_view::npos && digits(middle.substr(0, dash)) && digits(middle.substr(dash + 1));
+}
+
+// Removes the files that crashed runs left in the private folder; what cannot be removed stays.
+void RemoveStaleRunFiles(const fs::path& dir) {
+  std::error_code ec;
+  const auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code entry_ec;
+    if (!IsRunFileName(PathToUtf8(it->path().filename())) || !it->is_regular_file(entry_ec) || it->is_symlink(entry_ec))
+      continue;
+    const auto written = it->last_write_time(entry_ec);
+    if (!entry_ec && now - written > kStaleAfter) fs::remove(it->path(), entry_ec);
+  }
+}
+
+bool IsFile(const std::optional<DiscEntry>& entry) {
+  return entry && entry->type != fs::file_type::not_found && entry->type != fs::file_type::directory;
+}
+
 }  // namespace
 
 SynchronizedProgress::SynchronizedProgress(PostToMainThread post, std::shared_ptr<VerificationProgress> main_thread,
@@ -58,9 +98,21 @@ void SynchronizedProgress::HideStatus() {
 }
 
 TCheckInstallation::TCheckInstallation(VerificationProgress& progress, VerificationOptions options, StopSignal& stop)
-    : progress_sink_(progress), options_(std::move(options)), stop_(stop) {}
+    : progress_sink_(progress),
+      options_(std::move(options)),
+      stop_(stop),
+      zip_name_(RunStem() + ".zip"),
+      raw_name_(zip_name_.substr(0, zip_name_.size() - 4) + ".raw") {}
 
-void TCheckInstallation::SetRegistry(std::unique_ptr<DMap> registry) { registry_ = std::move(registry); }
+void TCheckInstallation::SetRegistry(std::unique_ptr<DMap> registry) {
+  registry_ = std::move(registry);
+  registered_files_.reset();
+}
+
+DiscResolver& TCheckInstallation::Disc() {
+  if (!disc_) disc_.emplace(GetStartDir());
+  return *disc_;
+}
 
 void TCheckInstallation::ThrowIfStopRequested() const {
   if (stop_.Requested()) throw StopRequested{};
@@ -124,11 +176,14 @@ VerificationResult TCheckInstallation::Execute() {
 }
 
 void TCheckInstallation::Run() {
-  if (!FileExists("registry.sig")) {
+  disc_.emplace(GetStartDir());
+  const std::optional<DiscEntry> signature = Disc().Resolve("registry.sig");
+  const std::optional<DiscEntry> key_file = Disc().Resolve("keyspace.pub");
+  if (!IsFile(signature)) {
     Fail("Critical Error! registry.sig not found!");
     return;
   }
-  if (!FileExists("keyspace.pub")) {
+  if (!IsFile(key_file)) {
     Fail("Critical Error! keyspace.pub not found!");
     return;
   }
@@ -143,8 +198,10 @@ void TCheckInstallation::Run() {
     Fail("Critical Error! Temporary directory not usable!");
     return;
   }
-  const fs::path temp_zip = temp_dir / "registry.zip";
-  const fs::path temp_raw = temp_dir / "registry.raw";
+  RemoveStaleRunFiles(temp_dir);
+  const fs::path temp_zip = temp_dir / PathFromUtf8(zip_name_);
+  const fs::path temp_raw = temp_dir / PathFromUtf8(raw_name_);
+  // This run's names can only be taken by a crashed earlier process of the same number.
   for (const fs::path& leftover : {temp_zip, temp_raw}) {
     if (EntryExists(leftover) && !Delete(leftover)) {
       Fail("Critical Error! Unerasable file exists in temp directory!", LogName(leftover));
@@ -164,9 +221,7 @@ void TCheckInstallation::Run() {
   } remove_temporary_files{temp_zip, temp_raw};
 
   try {
-    const auto signature = DiscPath("registry.sig");
-    const auto key_file = DiscPath("keyspace.pub");
-    DecryptRegistry(*signature, temp_zip, *key_file, options_.trusted_key);
+    DecryptRegistry(signature->path, temp_zip, key_file->path, options_.trusted_key);
   } catch (const std::exception& e) {
     Fail("Error while decrypting", e.what());
     // Whatever was written before the failure is no archive: the unpacking below fails on it.
@@ -175,7 +230,7 @@ void TCheckInstallation::Run() {
 
   ProgressStep(sStatusUnpacking, 35);
   ThrowIfStopRequested();
-  UnpackRegistry(temp_zip, temp_dir, build_settings::RegistryPassword);
+  UnpackRegistry(temp_zip, temp_raw, build_settings::RegistryPassword);
   if (!Delete(temp_zip)) Log("Warning! Cannot delete " + LogName(temp_zip) + "!");
 
   ProgressStep(sStatusReadingInfo, 50);
@@ -186,7 +241,7 @@ void TCheckInstallation::Run() {
   if (!Delete(temp_raw)) Log("Warning! Cannot delete " + LogName(temp_raw) + "!");
 
   ProgressStep(sStatusVerifyingInstallation, 55);
-  const bool passed = CheckCompleteFiles() && CheckImportantFiles() &&
+  const bool passed = CheckCompleteFiles() && CheckUnlistedFiles() && CheckImportantFiles() &&
                       (options_.check_all_files ? CheckAllFiles() : CheckRandomFiles(options_.sample_count));
   if (!passed) CheckFailed = true;
   ThrowIfStopRequested();

@@ -10,13 +10,18 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "base/cd_paths.h"
 #include "objstream/containers.h"
+#include "verify/file_digest.h"
 #include "verify/signing_key.h"
 #include "verify/stop_signal.h"
 
@@ -25,12 +30,15 @@
 class VerificationProgress {
  public:
   virtual ~VerificationProgress() = default;
-  // The status text and the percentage (0 to 105; above 100 shows as full).
+  // The status text and the percentage (0 to 105; above 100 shows as full; the check of every
+  // file ends at 100).
   virtual void ReportProgress(std::u16string_view text, std::int32_t progress) = 0;
   // The run is complete: the status is no longer needed.
   virtual void HideStatus() = 0;
   // Every message the verification logs (text and data), besides the debug log.
   virtual void Logged(std::string_view /*text*/, std::string_view /*data*/) {}
+  // A file on the disc that the registry does not list (disc-relative, narrow), besides its log.
+  virtual void Unlisted(std::string_view /*disc_relative*/) {}
 };
 
 // Runs the reports of a main-thread progress through post and waits for each (the synchronize
@@ -49,7 +57,9 @@ class SynchronizedProgress : public VerificationProgress {
 
 struct VerificationOptions {
   RsaPublicKey trusted_key = TrustedSigningKey();  // the key that the disc's key must equal
-  bool check_all_files = false;  // check every registered file's digest instead of a sample
+  // Check every registered file's digest instead of a sample, and list every file of the disc
+  // that the registry does not list.
+  bool check_all_files = false;
   bool lower_priority = false;   // run the thread one step below normal priority
   std::int32_t sample_count = 50;
 };
@@ -74,13 +84,24 @@ class TCheckInstallation {
   // failure sets CheckFailed and is described by the result.
   VerificationResult Execute();
 
-  // The checks against the registry. Each logs its reason, sets CheckFailed and returns false on
-  // a failure; a file that cannot be read raises Error.
+  // The checks against the registry, in the order of the run. Each logs its reason, sets
+  // CheckFailed and returns false on a failure; a file that cannot be read raises Error.
+  // Every registered file is there; a key that names a directory is registered as one ("0").
   bool CheckCompleteFiles();
+  // No file that the start window opens or runs (StartWindowFiles) is on the disc without being
+  // registered; with check_all_files no file of the disc at all (ListCDFiles). Reports every
+  // such file.
+  bool CheckUnlistedFiles();
   bool CheckImportantFiles();
   bool CheckRandomFiles(std::int32_t count);
   // Every registered file's digest, listing each mismatch.
   bool CheckAllFiles();
+
+  // The names of this run's temporary files in the private folder, fixed when the check is made:
+  // "registry-PID-N.zip" and "registry-PID-N.raw", N counting the checks of this process, so that
+  // runs at the same time (two programs, two tools) never share a file.
+  const std::string& ZipName() const { return zip_name_; }
+  const std::string& RawName() const { return raw_name_; }
 
   // The registry map (string keys and values), owned by the check.
   void SetRegistry(std::unique_ptr<DMap> registry);
@@ -102,12 +123,34 @@ class TCheckInstallation {
   void Fail(std::string_view text, std::string_view data);
   // Records a failure without logging it (an error that ends the run) and sets CheckFailed.
   void RecordFailure(std::string_view text, std::string_view data = {});
-  // The registered files that the digest checks may read: no ">" key, no directory.
-  RegistryEntries DigestableEntries() const;
+  // A registered file (no ">" key) and what the path boundary found under its name.
+  struct RegisteredFile {
+    std::string name;
+    std::string digest;
+    DiscEntry entry;
+  };
+  // The disc's root, the current directory taken when the run (or the first check) starts.
+  DiscResolver& Disc();
+  // Every registered file, each name resolved once per run (by CheckCompleteFiles, or on first use).
+  const std::vector<RegisteredFile>& RegisteredFiles();
+  // The registered files that the digest checks may read: no directory.
+  std::vector<const RegisteredFile*> DigestableFiles();
+  // True when a registry key is name, or names the entry that the path boundary finds for name
+  // (entry, asked only when the key is not there as written).
+  bool IsRegistered(std::string_view name, const std::function<std::optional<DiscEntry>()>& entry);
+  // Fails the run for a file on the disc that the registry does not list.
+  void ReportUnlisted(std::string_view name);
 
   VerificationProgress& progress_sink_;
   VerificationOptions options_;
   StopSignal& stop_;
+  const std::string zip_name_, raw_name_;
+  std::optional<DiscResolver> disc_;
+  FileDigester digester_;
+  std::optional<std::vector<RegisteredFile>> registered_files_;
+  // The digest texts that CheckImportantFiles read, by path: the check of every file does not
+  // read those files again.
+  std::unordered_map<std::string, std::string> important_digests_;
   std::unique_ptr<DMap> registry_;
   std::u16string status_text_;
   std::int32_t progress_ = 0;
@@ -120,6 +163,10 @@ RegistryEntries RegistryPairs(const DMap& registry);
 
 // The important files, in the order in which they are checked.
 const std::vector<std::string>& ImportantFiles();
+
+// The files that the start window's commands open or run, by the paths the program texts give:
+// the installers, the fixed documents and the search explanation.
+const std::vector<std::string>& StartWindowFiles();
 
 // Lists the disc below root: each file by its relative path ("\" separators, narrow) and each
 // directory as ">" + path before its content; names beginning with "." or with "keyspace", and

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <system_error>
 
-#include "base/cd_paths.h"
 #include "base/codepage.h"
 #include "base/errors.h"
 #include "base/file_io.h"
 #include "base/native_file.h"
 #include "build_settings.h"
+
+namespace fs = std::filesystem;
 
 std::string DigestText(const Md5Digest& digest, std::uint8_t mask) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -31,28 +33,60 @@ namespace {
 constexpr std::size_t kReadBlock = 256 * 1024;
 constexpr std::size_t kDigestPiece = 1024;
 
-}  // namespace
-
-std::string FileDigestTextAt(const std::filesystem::path& path) {
-  return FileDigestTextAt(path, build_settings::DigestMask);
+[[noreturn]] void RaiseOpen(const fs::path& path, int reason) {
+  throw Error("Cannot open file " + PathToUtf8(path) + ": " +
+              ReasonText(std::error_code(reason, std::generic_category())));
 }
 
-std::string FileDigestTextAt(const std::filesystem::path& path, std::uint8_t mask) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return "0";
-  NativeFile file = OpenRegularFile(path);
-  file.AdviseSequential();
-  BufferedReader reader(file, path, kReadBlock);
-  Md5 md5;
-  for (auto bytes = reader.Next(); !bytes.empty(); bytes = reader.Next()) {
-    for (std::size_t offset = 0; offset < bytes.size(); offset += kDigestPiece)
-      md5.Update(bytes.data() + offset, std::min(kDigestPiece, bytes.size() - offset));
+}  // namespace
+
+FileDigester::FileDigester() : FileDigester(build_settings::DigestMask) {}
+
+FileDigester::FileDigester(std::uint8_t mask) : mask_(mask) {}
+
+std::string FileDigester::DigestText(const DiscEntry& entry) {
+  switch (entry.type) {
+    case fs::file_type::directory:
+      return "0";
+    case fs::file_type::regular:
+      break;
+    case fs::file_type::not_found:
+      RaiseOpen(entry.path, ENOENT);
+    default:
+      RaiseOpen(entry.path, EINVAL);
   }
-  return DigestText(md5.Final(), mask);
+  std::error_code error;
+  NativeFile file = NativeFile::Open(entry.path, NativeFile::Mode::ReadCheckedRegular, error);
+  if (error == std::errc::is_a_directory) return "0";
+  if (error) RaiseOpen(entry.path, error.value());
+  file.AdviseSequential();
+  // Uninitialised: only the bytes read are touched.
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
+  Md5 md5;
+  for (;;) {
+    const std::size_t got = file.Read(std::span(buffer_.get(), kReadBlock), error);
+    if (error) throw Error("Cannot read file " + PathToUtf8(entry.path) + ": " + ReasonText(error));
+    for (std::size_t offset = 0; offset < got; offset += kDigestPiece)
+      md5.Update(buffer_.get() + offset, std::min(kDigestPiece, got - offset));
+    // A read that does not fill the buffer has met the end of the file.
+    if (got < kReadBlock) break;
+  }
+  return ::DigestText(md5.Final(), mask_);
+}
+
+std::string FileDigestTextAt(const fs::path& path) { return FileDigestTextAt(path, build_settings::DigestMask); }
+
+std::string FileDigestTextAt(const fs::path& path, std::uint8_t mask) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  // A reason other than absence is told as the open would tell it.
+  if (ec && ec != std::errc::no_such_file_or_directory) OpenRegularFile(path);
+  DiscEntry entry{path, fs::exists(status) ? status.type() : fs::file_type::not_found};
+  return FileDigester(mask).DigestText(entry);
 }
 
 std::string FileDigestText(std::string_view name) {
-  const auto path = DiscPath(name);
-  if (!path) throw Error("Cannot open file " + NarrowToUtf8(name) + ": " + std::strerror(ENOENT));
-  return FileDigestTextAt(*path);
+  const auto entry = DiscResolver(GetStartDir()).Resolve(name);
+  if (!entry) throw Error("Cannot open file " + NarrowToUtf8(name) + ": " + std::strerror(ENOENT));
+  return FileDigester().DigestText(*entry);
 }

@@ -13,15 +13,19 @@ namespace {
   throw Error("Cannot unpack archive " + PathToUtf8(archive) + ": " + reason);
 }
 
-// The part of an entry name after its last separator ("/" or "\").
-std::string BaseName(std::string_view name) {
-  const std::size_t slash = name.find_last_of("/\\");
-  return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
+// True for the registry's entry: "registry.raw" at the root, in any case.
+bool IsRegistryEntry(std::string_view name) {
+  if (name.size() != kRegistryEntryName.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] - 'A' + 'a') : name[i];
+    if (c != kRegistryEntryName[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-void UnpackRegistry(const std::filesystem::path& archive, const std::filesystem::path& directory,
+void UnpackRegistry(const std::filesystem::path& archive, const std::filesystem::path& target,
                     std::string_view password) {
   // The archive is opened by name only after it was found to be a regular, non-empty file.
   {
@@ -40,28 +44,30 @@ void UnpackRegistry(const std::filesystem::path& archive, const std::filesystem:
 
   const std::size_t entries = zip->Count();
   if (entries == 0) RaiseArchive(archive, "the archive holds no entry");
-  for (std::size_t i = 0; i < entries; ++i) {
-    std::string raw_name;
+  // Only the registry is taken: another entry written beside it could stand in for a file that
+  // the program later takes from the temporary folder.
+  std::size_t found = entries;
+  std::string raw_name;
+  for (std::size_t i = 0; i < entries && found == entries; ++i) {
     try {
       raw_name = zip->RawName(i);
     } catch (const ZipError& error) {
       RaiseArchive(archive, error.what());
     }
-    const std::string name = BaseName(raw_name);
-    if (name.empty() || name == "." || name == "..") continue;  // a folder entry
+    if (IsRegistryEntry(raw_name)) found = i;
+  }
+  if (found == entries) RaiseArchive(archive, "the archive holds no " + std::string(kRegistryEntryName));
 
-    const std::filesystem::path target = directory / PathFromUtf8(name);
-    bool complete = false;
-    try {
-      NativeFile out = CreateOutputFile(target);
-      zip->Extract(i, password, [&](std::span<const std::uint8_t> bytes) { WriteAll(out, target, bytes); });
-      complete = true;
-    } catch (const ZipError& error) {
-      RemoveFile(target);
-      RaiseArchive(archive, raw_name + ": " + error.what());
-    } catch (...) {
-      if (!complete) RemoveFile(target);
-      throw;
-    }
+  bool complete = false;
+  try {
+    NativeFile out = CreateOutputFile(target);
+    zip->Extract(found, password, [&](std::span<const std::uint8_t> bytes) { WriteAll(out, target, bytes); });
+    complete = true;
+  } catch (const ZipError& error) {
+    RemoveFile(target);
+    RaiseArchive(archive, raw_name + ": " + error.what());
+  } catch (...) {
+    if (!complete) RemoveFile(target);
+    throw;
   }
 }

@@ -5,8 +5,12 @@
 #include <filesystem>
 #include <string_view>
 
-// Writes every entry of the archive into directory under the entry's base name (never a path of
-// the archive's choosing); folder entries are skipped. Raises Error when the archive is missing,
-// empty or damaged, or the password is wrong; a partly written entry is removed.
-void UnpackRegistry(const std::filesystem::path& archive, const std::filesystem::path& directory,
+// The name of the registry's entry at the archive's root.
+inline constexpr std::string_view kRegistryEntryName = "registry.raw";
+
+// Writes the archive's entry "registry.raw" (at its root; the case of the name does not matter)
+// into the file target; every other entry is ignored and never written anywhere. Raises Error
+// when the archive is missing, empty or damaged, holds no such entry, or the password is wrong; a
+// partly written target is removed.
+void UnpackRegistry(const std::filesystem::path& archive, const std::filesystem::path& target,
                     std::string_view password);

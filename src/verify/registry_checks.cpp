@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "base/autorun_resource.h"
@@ -69,23 +70,71 @@ RegistryEntries RegistryPairs(const DMap& registry) {
   return pairs;
 }
 
-RegistryEntries TCheckInstallation::DigestableEntries() const {
-  RegistryEntries entries;
-  for (auto& entry : RegistryPairs(*registry_)) {
-    if (IsDirectoryKey(entry.first) || DirectoryExists(entry.first)) continue;
-    entries.push_back(std::move(entry));
+const std::vector<std::string>& StartWindowFiles() {
+  static const std::vector<std::string> files = {
+      "setup.exe",
+      std::string(sAcrobatInstaller),
+      std::string(sContentPdf),
+      std::string(sIntroductionPdf),
+      std::string(sOrderFormPdf),
+      WithSlash(sCollectionFolder) + std::string(sAllProclamationsPdf),
+      std::string(sThemesOverviewHtml),
+      "09_data\\index.html",
+  };
+  return files;
+}
+
+const std::vector<TCheckInstallation::RegisteredFile>& TCheckInstallation::RegisteredFiles() {
+  if (!registry_) throw AssertionError();
+  if (!registered_files_) {
+    std::vector<RegisteredFile> files;
+    for (auto& [key, value] : RegistryPairs(*registry_)) {
+      if (IsDirectoryKey(key)) continue;
+      std::optional<DiscEntry> entry = Disc().Resolve(key);
+      if (!entry) entry = DiscEntry{};  // outside the disc: as good as missing
+      files.push_back({std::move(key), std::move(value), std::move(*entry)});
+    }
+    registered_files_ = std::move(files);
   }
-  return entries;
+  return *registered_files_;
+}
+
+std::vector<const TCheckInstallation::RegisteredFile*> TCheckInstallation::DigestableFiles() {
+  std::vector<const RegisteredFile*> files;
+  for (const RegisteredFile& file : RegisteredFiles())
+    if (file.entry.type != fs::file_type::directory) files.push_back(&file);
+  return files;
+}
+
+bool TCheckInstallation::IsRegistered(std::string_view name, const std::function<std::optional<DiscEntry>()>& entry) {
+  if (!registry_->Find(Atom::String(std::string(name))).IsEnd()) return true;
+  if (!registry_->Find(Atom::String(">" + std::string(name))).IsEnd()) return true;
+  // A key written with other case names the same file: the path boundary ignores case.
+  const std::optional<DiscEntry> found = entry();
+  if (!found) return false;
+  for (const RegisteredFile& file : RegisteredFiles())
+    if (file.entry.path == found->path) return true;
+  return false;
+}
+
+void TCheckInstallation::ReportUnlisted(std::string_view name) {
+  Fail("Unlisted File", name);
+  progress_sink_.Unlisted(name);
 }
 
 bool TCheckInstallation::CheckCompleteFiles() {
   Enter("CheckCompleteFiles");
   if (!registry_) throw AssertionError();
-  for (const auto& [key, value] : RegistryPairs(*registry_)) {
+  registered_files_.reset();
+  for (const RegisteredFile& file : RegisteredFiles()) {
     ThrowIfStopRequested();
-    if (IsDirectoryKey(key)) continue;
-    if (!FileExists(key) && !DirectoryExists(key)) {
-      Fail("Missing File", key);
+    if (file.entry.type == fs::file_type::not_found) {
+      Fail("Missing File", file.name);
+      return false;
+    }
+    // Directories are registered with the digest text "0"; a folder in a file's place is a change.
+    if (file.entry.type == fs::file_type::directory && file.digest != "0") {
+      Fail(MismatchText(file.name));
       return false;
     }
   }
@@ -93,18 +142,49 @@ bool TCheckInstallation::CheckCompleteFiles() {
   return true;
 }
 
+bool TCheckInstallation::CheckUnlistedFiles() {
+  Enter("CheckUnlistedFiles");
+  if (!registry_) throw AssertionError();
+  bool passed = true;
+  const auto check = [&](const std::string& name) {
+    ThrowIfStopRequested();
+    // Resolved only when the name is not a key as it stands, and then once.
+    std::optional<std::optional<DiscEntry>> entry;
+    const auto resolve = [&]() -> std::optional<DiscEntry> {
+      if (!entry) entry = Disc().Resolve(name);
+      return *entry;
+    };
+    if (IsRegistered(name, resolve)) return;
+    // Not on the disc, or a link that leaves it (and so reaches nothing for the program).
+    const std::optional<DiscEntry> found = resolve();
+    if (!found || found->type == fs::file_type::not_found) return;
+    ReportUnlisted(name);
+    passed = false;
+  };
+  if (options_.check_all_files) {
+    for (const std::string& name : ListCDFiles(Disc().Root()))
+      if (!IsDirectoryKey(name)) check(name);
+  } else {
+    for (const std::string& name : StartWindowFiles()) check(name);
+  }
+  if (passed) Leave("CheckUnlistedFiles");
+  return passed;
+}
+
 bool TCheckInstallation::CheckImportantFiles() {
   Enter("CheckImportantFiles");
   if (!registry_) throw AssertionError();
   for (const std::string& name : ImportantFiles()) {
     ThrowIfStopRequested();
-    const DIterator entry = registry_->Find(Atom::String(name));
-    if (!FileExists(name)) {
+    const DIterator registered = registry_->Find(Atom::String(name));
+    const std::optional<DiscEntry> entry = Disc().Resolve(name);
+    if (!entry || entry->type == fs::file_type::not_found || entry->type == fs::file_type::directory) {
       Fail(DeletedText(name));
       return false;
     }
-    const std::string digest = FileDigestText(name);
-    if (entry.IsEnd() || entry.CurrentRef().AsString() != digest) {
+    const std::string digest = digester_.DigestText(*entry);
+    important_digests_[PathToUtf8(entry->path)] = digest;
+    if (registered.IsEnd() || registered.CurrentRef().AsString() != digest) {
       Fail(MismatchText(name));
       return false;
     }
@@ -118,7 +198,7 @@ bool TCheckInstallation::CheckRandomFiles(std::int32_t count) {
   if (!registry_) throw AssertionError();
   // Drawing among the files that may be drawn gives each of them the probability that drawing
   // over all keys and drawing again on a directory gives, and cannot loop when there is none.
-  const RegistryEntries candidates = count > 0 ? DigestableEntries() : RegistryEntries{};
+  const std::vector<const RegisteredFile*> candidates = count > 0 ? DigestableFiles() : std::vector<const RegisteredFile*>{};
   if (!candidates.empty()) {
     std::random_device device;
     std::seed_seq seed{device(), device(),
@@ -127,9 +207,9 @@ bool TCheckInstallation::CheckRandomFiles(std::int32_t count) {
     std::uniform_int_distribution<std::size_t> draw(0, candidates.size() - 1);
     for (std::int32_t i = 0; i < count; ++i) {
       ThrowIfStopRequested();
-      const auto& [key, value] = candidates[draw(generator)];
-      if (FileDigestText(key) != value) {
-        Fail(MismatchText(key));
+      const RegisteredFile& file = *candidates[draw(generator)];
+      if (digester_.DigestText(file.entry) != file.digest) {
+        Fail(MismatchText(file.name));
         Leave("CheckRandomFiles");
         return false;
       }
@@ -144,17 +224,22 @@ bool TCheckInstallation::CheckRandomFiles(std::int32_t count) {
 bool TCheckInstallation::CheckAllFiles() {
   Enter("CheckAllFiles");
   if (!registry_) throw AssertionError();
-  const RegistryEntries files = DigestableEntries();
+  const std::vector<const RegisteredFile*> files = DigestableFiles();
+  // From the start to 100: the meter is full when the last file is read.
   const std::int32_t start = progress_;
+  const std::int32_t span = std::max<std::int32_t>(0, 100 - start);
   bool passed = true;
   for (std::size_t i = 0; i < files.size(); ++i) {
     ThrowIfStopRequested();
-    const auto& [key, value] = files[i];
-    if (FileDigestText(key) != value) {
-      Fail(MismatchText(key));
+    const RegisteredFile& file = *files[i];
+    const auto important = important_digests_.find(PathToUtf8(file.entry.path));
+    const std::string digest =
+        important != important_digests_.end() ? important->second : digester_.DigestText(file.entry);
+    if (digest != file.digest) {
+      Fail(MismatchText(file.name));
       passed = false;
     }
-    const auto reached = static_cast<std::int32_t>(start + 50 * (i + 1) / files.size());
+    const auto reached = static_cast<std::int32_t>(start + span * (i + 1) / files.size());
     if (reached != progress_) {
       progress_ = reached;
       ReportProgress();
@@ -171,12 +256,12 @@ bool Skipped(const std::string& name) {
 }
 
 void ListFolder(const fs::path& folder, const std::string& prefix, std::vector<std::string>& out) {
-  std::vector<fs::directory_entry> entries;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) entries.push_back(entry);
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return PathToUtf8(a.path().filename()) < PathToUtf8(b.path().filename()); });
-  for (const fs::directory_entry& entry : entries) {
-    const std::string utf8 = PathToUtf8(entry.path().filename());
+  // By name (UTF-8), each name taken once.
+  std::vector<std::pair<std::string, fs::directory_entry>> entries;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    entries.emplace_back(PathToUtf8(entry.path().filename()), entry);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [utf8, entry] : entries) {
     if (Skipped(utf8)) continue;
     const std::string narrow = Utf8ToNarrow(utf8);
     if (NarrowToUtf8(narrow) != utf8)

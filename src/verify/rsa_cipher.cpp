@@ -6,22 +6,20 @@
 #include "build_settings.h"
 
 struct TRSACipher::Numbers {
-  std::vector<std::uint8_t> modulus, exponent;
+  explicit Numbers(const TRSAKey& key) : power(key.exponent, key.modulus) {}
+  ModularPower power;  // the key's public operation, prepared once for every block
 };
 
 TRSACipher::TRSACipher(int key_size) : key_size_(key_size) {}
 TRSACipher::~TRSACipher() = default;
 
 void TRSACipher::SetKey(const TRSAKey& key) {
-  auto numbers = std::make_unique<Numbers>();
-  numbers->modulus = key.modulus;
-  numbers->exponent = key.exponent;
-  numbers_ = std::move(numbers);
+  numbers_ = std::make_unique<Numbers>(key);
 }
 
 std::vector<std::uint8_t> TRSACipher::DecryptBlock(std::span<const std::uint8_t> block) const {
   if (!numbers_) throw Error("Invalid Asymmetric Key");
-  const std::vector<std::uint8_t> m = ModExpLittleEndian(block, numbers_->exponent, numbers_->modulus);
+  const std::vector<std::uint8_t> m = numbers_->power.Of(block);
   const std::size_t s = m.size();
   if (s <= 10) throw Error("RSA decoding error: Block too small");
   if (s > 128) throw Error("RSA decoding error: Block too large");
@@ -49,13 +47,23 @@ void DecryptRegistry(const std::filesystem::path& input, const std::filesystem::
   NativeFile out = CreateOutputFile(output);
   BufferedReader reader(in, input);
   std::vector<std::uint8_t> block(cipher.BlockSize());
+  // The data of many blocks are written at once.
+  constexpr std::size_t kWriteBatch = 64 * 1024;
+  std::vector<std::uint8_t> pending;
+  pending.reserve(kWriteBatch);
   // An empty file is one empty block, which decodes as too small.
   bool first = true;
   for (;;) {
     const std::size_t got = reader.Read(block.data(), block.size());
     if (got == 0 && !first) break;
     first = false;
-    WriteAll(out, output, cipher.DecryptBlock(std::span<const std::uint8_t>(block.data(), got)));
+    const std::vector<std::uint8_t> data = cipher.DecryptBlock(std::span<const std::uint8_t>(block.data(), got));
+    pending.insert(pending.end(), data.begin(), data.end());
+    if (pending.size() >= kWriteBatch) {
+      WriteAll(out, output, pending);
+      pending.clear();
+    }
     if (got < block.size()) break;
   }
+  WriteAll(out, output, pending);
 }

@@ -185,7 +185,7 @@ TEST_F(StartWindowBehaviour, InstallButtonsFollowTheirFiles) {
 }
 
 TEST_F(StartWindowBehaviour, AnArchiveThatCannotBeOpenedThrowsOnceTheRestOfCreationHasRun) {
-  const fs::path archive = disc() / "05_Vellaro/data.zip";
+  const fs::path archive = disc() / "05_Vellaro" / "data.zip";
   const struct {
     const char* what;
     std::function<void()> damage;
@@ -233,7 +233,7 @@ TEST_F(StartWindowBehaviour, TheFirstPrintOpensTheArchiveAndReportsWhenItCannot)
 
   // An archive whose end looks whole but whose directory is damaged passes the check at creation;
   // its error comes with the first print, once, and then every number is missing.
-  const fs::path archive = disc() / "05_Vellaro/data.zip";
+  const fs::path archive = disc() / "05_Vellaro" / "data.zip";
   std::string bytes = ReadFile(archive);
   const std::size_t directory = bytes.rfind(std::string("PK\1\2", 4));
   ASSERT_NE(directory, std::string::npos);

@@ -12,6 +12,7 @@
 
 #include "app/proclamations.h"
 #include "base/autorun_resource.h"
+#include "base/cd_paths.h"
 #include "fixtures/byte_damage.h"
 #include "fixtures/disc_sandbox.h"
 #include "fixtures/failure.h"
@@ -126,7 +127,8 @@ TEST_F(FaultPrintTest, AnEntryWithAnUnknownEncryptionLeavesNoCopy) {
   EXPECT_TRUE(Tree(TempFolder()).empty());
 }
 
-// The temporary folder is refused, so nothing is extracted, printed or deleted through it.
+// The shared temporary folder is refused, so nothing is extracted, printed or deleted through it:
+// a fresh folder of the process serves instead.
 TEST_F(FaultPrintTest, ARefusedTemporaryFolderIsNeitherWrittenNorCleaned) {
   MakeArchive({{"0182", kPdf}});
   archive_.Open(ArchiveFile());
@@ -153,15 +155,23 @@ TEST_F(FaultPrintTest, ARefusedTemporaryFolderIsNeitherWrittenNorCleaned) {
     WriteFile(elsewhere / "qz0001.pdf", "someone else's file");
     c.make(TempFolder(), elsewhere);
     if (HasFatalFailure() || IsSkipped()) return;
-    const std::vector<std::string> before = Tree(root());
+    const std::vector<std::string> before = Tree(elsewhere);
+    const fs::path fresh = GetTempDir();
+    ASSERT_FALSE(fresh.empty()) << c.what;
+    ASSERT_NE(fs::path(fresh).parent_path(), TempFolder()) << c.what;
 
-    EXPECT_FALSE(Print(u"0182")) << c.what;
+    EXPECT_TRUE(Print(u"0182")) << c.what;
+    const fs::path copy = fresh / "qz0182.pdf";
+    EXPECT_EQ(Launches(), (std::vector<Launch>{{fresh.parent_path().string(), "print", copy.string()}})) << c.what;
+    EXPECT_EQ(ReadFile(copy), kPdf) << c.what;
     DeletePrintedCopies();
 
     EXPECT_TRUE(notices_.empty()) << c.what;
-    EXPECT_TRUE(Launches().empty()) << c.what;
-    EXPECT_EQ(Tree(root()), before) << c.what;
+    EXPECT_TRUE(Tree(fresh).empty()) << c.what;
+    EXPECT_EQ(Tree(elsewhere), before) << c.what;
     EXPECT_EQ(ReadFile(elsewhere / "qz0001.pdf"), "someone else's file") << c.what;
+    std::error_code ec;
+    fs::remove(root() / "shell.log", ec);
   }
 }
 

@@ -303,7 +303,8 @@ TEST_F(PrintProclamationTest, ADamagedEntryLeavesNoPartialFile) {
 
 TEST_F(PrintProclamationTest, AnUnusableTemporaryFolderPrintsNothing) {
   OpenArchive({{"0182", "%PDF 0182"}});
-  WriteFile(TempFolder(), "a file where the folder belongs");
+  // No private folder can be made where the temporary folder does not exist.
+  const test_fixtures::ScopedEnv nowhere("TMPDIR", (root() / "no such folder").string());
   const std::vector<std::string> before = Tree(root());
   EXPECT_FALSE(Print(u"0182"));
   EXPECT_TRUE(notices_.empty());

@@ -1,5 +1,9 @@
 // Files by native path: binary reads and writes, the refusals of the open modes, renames that
 // say whether they replace, unique names, and paths made from UTF-8.
+#ifndef _WIN32
+#include <sys/stat.h>  // mkfifo
+#endif
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,8 +56,9 @@ TEST_F(NativeFileTest, WritesAndReadsEveryByteUnchanged) {
 TEST_F(NativeFileTest, OpenModesRefuseWhatTheyMustNotRead) {
   fs::create_directory(Path("dir"));
   test_fixtures::WriteFileBytes(Path("file"), "x");
-#ifndef _WIN32  // links need rights on Windows that a test does not have
+#ifndef _WIN32  // links need rights on Windows that a test does not have, and pipes are POSIX's
   fs::create_symlink(Path("file"), Path("link"));
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
 #endif
   struct Case {
     const char* name;
@@ -63,7 +68,12 @@ TEST_F(NativeFileTest, OpenModesRefuseWhatTheyMustNotRead) {
       {"missing", NativeFile::Mode::Read, std::errc::no_such_file_or_directory},
       {"dir", NativeFile::Mode::Read, std::errc::is_a_directory},
       {"dir", NativeFile::Mode::ReadRegular, std::errc::is_a_directory},
+      {"dir", NativeFile::Mode::ReadCheckedRegular, std::errc::is_a_directory},
+      {"missing", NativeFile::Mode::ReadCheckedRegular, std::errc::no_such_file_or_directory},
 #ifndef _WIN32
+      {"pipe", NativeFile::Mode::ReadRegular, std::errc::invalid_argument},
+      // Without a test before the open: a pipe does not make it block, and is refused after it.
+      {"pipe", NativeFile::Mode::ReadCheckedRegular, std::errc::invalid_argument},
       {"link", NativeFile::Mode::CreateOwnerOnly, std::errc::too_many_symbolic_link_levels},
 #endif
   };
@@ -120,6 +130,25 @@ TEST(StartProgram, TellsWhetherTheProgramCouldBeStarted) {
   EXPECT_FALSE(StartProgram({PathToUtf8(fs::temp_directory_path() / "nonexistent" / "program")}, {}, false));
   EXPECT_FALSE(StartProgram(self, fs::temp_directory_path() / "nonexistent" / "folder", true));
   EXPECT_FALSE(StartProgram({}, {}, true));
+}
+
+}  // namespace
+
+namespace {
+
+// Names that Windows would not take for the plain names they look like: a stream of another file,
+// a name it shortens, a device. The path boundary refuses them there as it refuses "..".
+TEST(IsPlainName, RefusesWhatWindowsWouldReadOtherwise) {
+  for (const char* name : {"default.css", "Theme Booklets", "0182.html", "CONSOLE.txt", "COM10", "qz0182.pdf"})
+    EXPECT_TRUE(IsPlainName(name)) << name;
+  for (const char* name : {"data.zip:stream", "setup.exe.", "setup.exe ", "CON", "con.html", "NUL.txt", "COM1.html",
+                           "lpt9", "AUX .txt"}) {
+#ifdef _WIN32
+    EXPECT_FALSE(IsPlainName(name)) << name;
+#else
+    EXPECT_TRUE(IsPlainName(name)) << name;
+#endif
+  }
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
 // Loading the search data sets, splitting queries and building the topic table.
+#ifndef _WIN32
+#include <sys/stat.h>  // mkfifo
+#endif
+
 #include <gtest/gtest.h>
 
 #include "base/autorun_resource.h"
@@ -225,8 +229,15 @@ TEST_F(SearchDataTest, TopicTableThatCannotBeOpenedNamesItsPathAndStaysEmpty) {
 #ifndef _WIN32
 TEST_F(SearchDataTest, TopicTableLinkedToADeviceEndsWithItsErrorBeforeAnythingIsRead) {
   const std::string full = (disc() / "07_HTML" / "themen.tab").string();
-  std::filesystem::create_symlink("/dev/zero", "07_HTML/themen.tab");
+  // A device under the table's name is refused by the reader; one reached by a link, by the disc's
+  // boundary, as a file that is not there.
+  ASSERT_EQ(::mkfifo("07_HTML/themen.tab", 0600), 0);
   EXPECT_EQ(test_fixtures::MessageOf([] { GetTopicTable(); }), "Cannot open file " + full + ". Invalid argument");
+  std::filesystem::remove("07_HTML/themen.tab");
+  FreeSearchData();  // the table that stayed after the failure would be used as it is
+  std::filesystem::create_symlink("/dev/zero", "07_HTML/themen.tab");
+  EXPECT_EQ(test_fixtures::MessageOf([] { GetTopicTable(); }),
+            "Cannot open file " + full + ". No such file or directory");
   EXPECT_EQ(GetTopicTable()->Count(), 0u);
   EXPECT_TRUE(boxes().empty());
   EXPECT_FALSE(TerminationRequested());

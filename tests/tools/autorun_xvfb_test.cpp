@@ -157,12 +157,15 @@ class AutorunOnDemoDisc : public ::testing::Test {
 #endif
   }
 
-  // Starts the program as a desktop starts a disc: through the disc's autorun script, from
-  // another folder, with the program on the PATH.
-  void StartProgram() {
 #ifdef VERBALUCE_AUTORUN
+  // Starts the program of the test (program_).
+  void StartProgram() { program_ = StartProgram("autorun.log"); }
+
+  // Started as a desktop starts a disc: through the disc's autorun script, from another folder,
+  // with the program on the PATH. Every program of a test has the same temporary folder.
+  std::unique_ptr<Child> StartProgram(const std::string& log) {
     const char* path = std::getenv("PATH");
-    program_ = std::make_unique<Child>(
+    return std::make_unique<Child>(
         std::vector<std::string>{(disc() / "autorun").string()}, folder_.path(),
         std::vector<std::pair<std::string, std::string>>{
             {"PATH", fs::path(VERBALUCE_AUTORUN).parent_path().string() + ":" + (path ? path : "/usr/bin:/bin")},
@@ -172,9 +175,9 @@ class AutorunOnDemoDisc : public ::testing::Test {
             {"VERBALUCE_SHELL_LOG", launches().string()},
             {"TMPDIR", (folder_.path() / "tmp").string()},
             {"ASAN_OPTIONS", "detect_leaks=0"}},
-        folder_.path() / "autorun.log");
-#endif
+        folder_.path() / log);
   }
+#endif
 
   fs::path disc() const { return folder_.path() / "disc"; }
   fs::path launches() const { return folder_.path() / "launches.log"; }
@@ -365,6 +368,25 @@ TEST_F(AutorunOnDemoDisc, WithoutTheArchiveAChangedDiscShowsTheWrongCDWindowAndO
   EXPECT_TRUE(program_->WaitForExit(15s)) << "the program does not end\n" << Diagnostics();
   std::error_code ec;
   EXPECT_TRUE(!fs::exists(launches(), ec) || ReadFileBytes(launches()).empty()) << ReadFileBytes(launches());
+#endif
+}
+
+// A user who starts the program a second time while the first still verifies: both runs pass,
+// each with temporary names of its own in the one private folder, which both leave empty.
+TEST_F(AutorunOnDemoDisc, TwoProgramsOnOneDiscBothPassTheVerification) {
+#ifdef VERBALUCE_AUTORUN
+  StartProgram();
+  const std::unique_ptr<Child> second = StartProgram("autorun-2.log");
+  EXPECT_TRUE(WaitUntil([&] { return Windows(kStartWindowTitle, true).size() == 2; }, 20s))
+      << "not two start windows\n" << Diagnostics();
+  EXPECT_TRUE(WaitUntil([&] { return Windows(kStatusWindowTitle, false).size() == 2; }, 20s)) << "not two status windows";
+  EXPECT_TRUE(WaitUntil([&] { return Windows(kStatusWindowTitle, true).empty(); }, 60s)) << "a status window stays";
+  std::this_thread::sleep_for(300ms);  // a failure would show the wrong-CD window within the timer's 50 ms
+  EXPECT_TRUE(Windows(kWrongCDWindowTitle, true).empty()) << "a run failed the good disc";
+  EXPECT_TRUE(fs::is_empty(folder_.path() / "tmp" / ("verbaluce-" + std::to_string(getuid()))));
+  for (const std::string& window : Windows(kStartWindowTitle, true)) ClickAt(window, kStartCloseButton);
+  EXPECT_TRUE(program_->WaitForExit(15s)) << "the first program does not end";
+  EXPECT_TRUE(second->WaitForExit(15s)) << "the second program does not end";
 #endif
 }
 

@@ -103,11 +103,12 @@ TEST_F(TopicWindowTest, MissingTopicTableReachesTheApplicationsErrorBox) {
   ASSERT_TRUE(uitest::ShowAndActivate(&start));
   const std::string path = (disc() / "07_HTML" / "themen.tab").string();
   const std::u16string prefix = u"Cannot open file " + std::u16string(path.begin(), path.end()) + u". ";
-  // Missing, and linked to a device that never ends.
+  // Missing, and linked to a device that never ends: the link leads out of the disc, so the table
+  // is not there.
   const struct {
     bool link_to_device;
     std::u16string reason;
-  } cases[] = {{false, u"No such file or directory"}, {true, u"Invalid argument"}};
+  } cases[] = {{false, u"No such file or directory"}, {true, u"No such file or directory"}};
   for (const auto& c : cases) {
     FreeSearchData();
     std::filesystem::remove("07_HTML/themen.tab");

@@ -1,8 +1,10 @@
 // verbaluce-cd keygen, sign and verify, run as a publisher runs them.
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 namespace fs = std::filesystem;
 using namespace verify_test;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -155,7 +158,63 @@ TEST_F(DemoKeyToolTest, FullVerifyListsEveryChangedFile) {
   EXPECT_EQ(full.status, 1);
   EXPECT_THAT(full.output, HasSubstr("log Datei 07_HTML\\0\\0182.html: Überprüfung fehlgeschlagen!\n"));
   EXPECT_THAT(full.output, HasSubstr("log Datei 07_HTML\\0\\0183.html: Überprüfung fehlgeschlagen!\n"));
-  EXPECT_THAT(full.output, HasSubstr("progress 105 Verifying Installation....\n"));
+  EXPECT_THAT(full.output, HasSubstr("progress 100 Verifying Installation....\n"));
+  EXPECT_THAT(full.output, Not(HasSubstr("progress 101 ")));
+  EXPECT_TRUE(fs::is_empty(tmp / ("verbaluce-" + std::to_string(::geteuid()))));
+}
+
+TEST_F(DemoKeyToolTest, FullVerifyListsEveryUnlistedFile) {
+  WriteFile(disc / "07_HTML/0/0999.html", "added");
+  WriteFile(disc / "setup.exe", "added");
+  const ToolRun full = Run("verify --full " + Quote(disc.string()));
+  EXPECT_EQ(full.status, 1);
+  EXPECT_THAT(full.output, HasSubstr("log Unlisted File | 07_HTML\\0\\0999.html\n"
+                                     "unlisted 07_HTML\\0\\0999.html\n"
+                                     "log Unlisted File | setup.exe\n"
+                                     "unlisted setup.exe\n"));
+  EXPECT_THAT(full.output, ::testing::EndsWith("verification failed: Unlisted File | 07_HTML\\0\\0999.html\n"));
+
+  // The start window offers setup.exe: the normal run fails on it too, the added page it leaves.
+  const ToolRun normal = Run("verify " + Quote(disc.string()));
+  EXPECT_EQ(normal.status, 1);
+  EXPECT_THAT(normal.output, ::testing::EndsWith("log Unlisted File | setup.exe\nunlisted setup.exe\n"
+                                                 "verification failed: Unlisted File | setup.exe\n"));
+  fs::remove(disc / "setup.exe");
+  EXPECT_EQ(Run("verify " + Quote(disc.string())).status, 0);
+}
+
+// Runs of one user at the same time: each has temporary names of its own.
+TEST_F(DemoKeyToolTest, TwentyVerificationsAtOnceAllPass) {
+  constexpr int kRuns = 20;
+  std::vector<FILE*> pipes;
+  const std::string command = "TMPDIR=" + Quote(tmp.string()) + " " + Quote(VERBALUCE_CD_TOOL) + " verify " +
+                              Quote(disc.string()) + " >/dev/null 2>&1; echo $?";
+  for (int i = 0; i < kRuns; ++i) pipes.push_back(::popen(command.c_str(), "r"));
+  int passed = 0;
+  for (FILE* pipe : pipes) {
+    ASSERT_NE(pipe, nullptr);
+    char status[16] = {};
+    if (std::fgets(status, sizeof status, pipe) && std::string(status) == "0\n") ++passed;
+    ::pclose(pipe);
+  }
+  EXPECT_EQ(passed, kRuns);
+  EXPECT_TRUE(fs::is_empty(tmp / ("verbaluce-" + std::to_string(::geteuid()))));
+}
+
+// Someone else made the shared folder first: the run takes a folder of its own, passes, and
+// removes that folder when it ends.
+TEST_F(DemoKeyToolTest, AForeignSharedFolderLeavesAGoodDiscPassing) {
+  const fs::path shared = tmp / ("verbaluce-" + std::to_string(::geteuid()));
+  fs::create_directories(shared);
+  if (::chown(shared.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "needs root to give a folder away";
+  ::chmod(shared.c_str(), 0777);
+  const ToolRun run = Run("verify " + Quote(disc.string()));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_THAT(run.output, ::testing::EndsWith("verification passed\n"));
+  EXPECT_TRUE(fs::is_empty(shared));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(tmp)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{shared.filename().string()});
 }
 
 TEST_F(ToolTest, BadUsageAndUnreadableInputExitWithStatus2) {

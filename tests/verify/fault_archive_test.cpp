@@ -39,7 +39,7 @@ TEST(FaultRegistryArchive, AnEntryWithAnUnknownEncryptionFailsAndKeepsNothing) {
   const fs::path out = folder.path() / "out";
   fs::create_directories(out);
   WriteStronglyEncryptedArchive(archive, "registry.raw");
-  EXPECT_EQ(test_fixtures::MessageOf([&] { UnpackRegistry(archive, out, "verbaluce-cd"); }),
+  EXPECT_EQ(test_fixtures::MessageOf([&] { UnpackRegistry(archive, out / "run.raw", "verbaluce-cd"); }),
             "Cannot unpack archive " + archive.string() + ": registry.raw: Encryption method not supported");
   EXPECT_TRUE(fs::is_empty(out));
 }

@@ -3,6 +3,7 @@
 // thread digests the same file. Neither thread may make the other fail, crash or hang.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -137,19 +138,18 @@ TEST_F(FaultVerificationMtTest, ClosingTheWindowWhileTheThreadReadsTheDiscStopsI
   EXPECT_FALSE(CheckFailed);  // a stopped run has no verdict
   loop.Pump();                // reports posted before the stop may still arrive; they are harmless
   EXPECT_FALSE(status->hidden);
-  EXPECT_FALSE(fs::exists(PrivateFolder() / "qz0182.pdf"));
-  EXPECT_FALSE(fs::exists(PrivateFolder() / "registry.zip"));
-  EXPECT_FALSE(fs::exists(PrivateFolder() / "registry.raw"));
+  EXPECT_TRUE(fs::is_empty(PrivateFolder()));  // no printed copy, no file of the verification
 }
 
 TEST_F(FaultVerificationMtTest, ASearchLoadsTheIndexWhileTheVerificationDigestsIt) {
   const int words = 20000;
   WriteFulltextIndex("09_data/qz.od", words);
-  // Only the important files are registered, so that the sample draws the index often.
+  // Only the important files (and the start window's, which must be registered) are, so that the
+  // sample draws the index often.
   disc.registry.clear();
   for (const auto& entry : DiscRegistry(disc.root()))
-    for (const std::string& name : ImportantFiles())
-      if (entry.first == name) disc.registry.push_back(entry);
+    for (const auto* names : {&ImportantFiles(), &StartWindowFiles()})
+      if (std::find(names->begin(), names->end(), entry.first) != names->end()) disc.registry.push_back(entry);
   disc.Sign();
 
   VerificationOptions options = Options();

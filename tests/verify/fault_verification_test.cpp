@@ -2,17 +2,20 @@
 // folders while the run reads the disc, a truncated signature, a temporary folder that is full,
 // refused or holds leftovers that cannot be deleted. Each run ends with a verdict, without a
 // crash, and leaves nothing outside the private temporary folder (nor in it).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "base/cd_paths.h"
 #include "base/check_failed.h"
+#include "base/native_file.h"
 #include "fixtures/byte_damage.h"
 #include "fixtures/file_size_limit.h"
 #include "verify/autorun_check.h"
@@ -60,11 +63,14 @@ class FaultVerificationTest : public ::testing::Test {
   void SetUp() override { CheckFailed = false; }
   void TearDown() override { CheckFailed = false; }
 
-  VerificationResult Run() {
+  // before sees the check before it runs (its temporary names are fixed by then).
+  VerificationResult Run(const std::function<void(const TCheckInstallation&)>& before = {}) {
     VerificationOptions options;
     options.trusted_key = SigningKey().key.public_key;
     StopSignal stop;
     TCheckInstallation check(progress, options, stop);
+    zip_name = check.ZipName();
+    if (before) before(check);
     return check.Execute();
   }
 
@@ -88,6 +94,7 @@ class FaultVerificationTest : public ::testing::Test {
   ScopedTestDisc disc;
   HookedProgress progress;
   std::vector<std::string> signed_disc;
+  std::string zip_name;  // the last run's
 };
 
 // --- the disc changes while the run reads it ----------------------------------------------------
@@ -104,30 +111,29 @@ TEST_F(FaultVerificationTest, AFileDeletedBeforeTheChecksIsMissing) {
   EXPECT_TRUE(progress.hidden);
 }
 
-TEST_F(FaultVerificationTest, AFileThatBecameAFolderCountsAsPresentAndIsNotRead) {
-  SignAndRemember();
-  progress.hook_at = 55;
-  progress.hook = [] {
-    fs::remove("07_HTML/0/0183.html");
-    fs::create_directory("07_HTML/0/0183.html");
-  };
-  const VerificationResult result = Run();
-  EXPECT_EQ(result.outcome, VerificationResult::Outcome::Passed) << result.reason;
-  EXPECT_FALSE(CheckFailed);
-  EXPECT_TRUE(progress.hidden);
-}
-
-TEST_F(FaultVerificationTest, AnImportantFileThatBecameAFolderIsDeleted) {
-  SignAndRemember();
-  progress.hook_at = 55;
-  progress.hook = [] {
-    fs::remove("07_HTML/default.css");
-    fs::create_directory("07_HTML/default.css");
-  };
-  const VerificationResult result = Run();
-  EXPECT_EQ(result.outcome, VerificationResult::Outcome::Failed);
-  EXPECT_EQ(result.reason, "Datei 07_HTML\\default.css: Wurde gel\xF6scht!");
-  EXPECT_TRUE(CheckFailed);
+// A registered file is no directory: a folder in its place is a changed file.
+TEST_F(FaultVerificationTest, AFileThatBecameAFolderFailsAsAChangedFile) {
+  for (const char* name : {"07_HTML/0/0183.html", "07_HTML/default.css"}) {
+    SCOPED_TRACE(name);
+    CheckFailed = false;
+    progress = HookedProgress{};
+    SignAndRemember();
+    const std::string content = ReadFile(name);
+    progress.hook_at = 55;
+    progress.hook = [&] {
+      fs::remove(name);
+      fs::create_directory(name);
+    };
+    const VerificationResult result = Run();
+    std::string key = name;
+    std::replace(key.begin(), key.end(), '/', '\\');
+    EXPECT_EQ(result.outcome, VerificationResult::Outcome::Failed);
+    EXPECT_EQ(result.reason, "Datei " + key + ": \xDC" "berpr\xFC" "fung fehlgeschlagen!");
+    EXPECT_TRUE(CheckFailed);
+    EXPECT_TRUE(progress.hidden);
+    fs::remove(name);
+    WriteFile(name, content);
+  }
 }
 
 // After the first sampled file every file of the disc goes away (or becomes a folder), so the
@@ -197,8 +203,7 @@ TEST_F(FaultVerificationTest, ATruncatedSignatureFailsWhereverItIsCut) {
       {whole.size() - 10, "Error while decrypting | ", false},
       {1, "Error while decrypting | ", false},
       // Whole blocks only: the decryption succeeds, the archive lacks its end.
-      {whole.size() - 64,
-       "Cannot unpack archive " + (PrivateFolder() / "registry.zip").string() + ": Not a zip archive", true},
+      {whole.size() - 64, "Cannot unpack archive " + PrivateFolder().string() + "/{zip}: Not a zip archive", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keep);
@@ -209,7 +214,7 @@ TEST_F(FaultVerificationTest, ATruncatedSignatureFailsWhereverItIsCut) {
     EXPECT_EQ(result.outcome, VerificationResult::Outcome::Failed);
     EXPECT_TRUE(CheckFailed);
     if (c.exact)
-      EXPECT_EQ(result.reason, c.reason_prefix);
+      EXPECT_EQ(result.reason, std::regex_replace(c.reason_prefix, std::regex("\\{zip\\}"), zip_name));
     else
       EXPECT_TRUE(result.reason.starts_with(c.reason_prefix)) << result.reason;
     EXPECT_EQ(progress.last.second, 35);  // the status shows the unpacking and stays
@@ -230,7 +235,7 @@ TEST_F(FaultVerificationTest, AFullTemporaryFolderFailsTheRunAndLeavesNoFile) {
   }
   EXPECT_EQ(result.outcome, VerificationResult::Outcome::Failed);
   EXPECT_TRUE(CheckFailed);
-  EXPECT_EQ(result.reason, "Error while decrypting | Cannot write file " + (PrivateFolder() / "registry.zip").string() +
+  EXPECT_EQ(result.reason, "Error while decrypting | Cannot write file " + (PrivateFolder() / zip_name).string() +
                                ": File too large");
   ExpectNothingLeft(signed_disc);
 
@@ -239,7 +244,9 @@ TEST_F(FaultVerificationTest, AFullTemporaryFolderFailsTheRunAndLeavesNoFile) {
   EXPECT_EQ(Run().outcome, VerificationResult::Outcome::Passed);
 }
 
-TEST_F(FaultVerificationTest, ARefusedTemporaryFolderFailsWithoutWritingAnywhere) {
+// A folder in the private folder's place (someone else's, or a link or a file) is never written
+// nor read: the run takes a fresh folder of its own and the good disc passes.
+TEST_F(FaultVerificationTest, ARefusedTemporaryFolderGivesWayToAFreshOne) {
   SignAndRemember();
   const fs::path elsewhere = TmpDir() / "elsewhere";
   const struct {
@@ -254,7 +261,6 @@ TEST_F(FaultVerificationTest, ARefusedTemporaryFolderFailsWithoutWritingAnywhere
          if (chown(folder.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "needs root to give a folder away";
        }},
   };
-  const std::string refused = "Critical Error! Temporary directory not usable!";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     CheckFailed = false;
@@ -264,36 +270,49 @@ TEST_F(FaultVerificationTest, ARefusedTemporaryFolderFailsWithoutWritingAnywhere
     fs::create_directories(elsewhere);
     c.make(PrivateFolder());
     if (IsSkipped()) return;
-    const std::vector<std::string> tmp_before = Tree(TmpDir());
+    const std::vector<std::string> refused_before = Tree(elsewhere);
 
+    fs::path used;
+    progress.hook_at = 50;  // the registry is unpacked
+    progress.hook = [&] { used = GetTempDir(); };
     const VerificationResult result = Run();
-    EXPECT_EQ(result.outcome, VerificationResult::Outcome::Failed);
-    EXPECT_TRUE(CheckFailed);
-    EXPECT_EQ(result.reason, refused);
-    EXPECT_EQ(progress.logged, std::vector<std::string>{refused});
-    EXPECT_EQ(progress.last, std::make_pair(std::u16string(u"Decrypting Setup...."), 5));
-    EXPECT_EQ(Tree(TmpDir()), tmp_before);
+    EXPECT_EQ(result.outcome, VerificationResult::Outcome::Passed) << result.reason;
+    EXPECT_FALSE(CheckFailed);
+    EXPECT_TRUE(progress.logged.empty());
+    EXPECT_EQ(used.parent_path().parent_path(), TmpDir());
+    EXPECT_TRUE(PathToUtf8(used.parent_path().filename()).starts_with("verbaluce-" + std::to_string(geteuid()) + "-"))
+        << used;
+    struct stat st {};
+    ASSERT_EQ(lstat(used.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(Tree(used).empty());
+    EXPECT_EQ(Tree(elsewhere), refused_before);
     EXPECT_EQ(Tree(disc.root()), signed_disc);
+    std::error_code ec;
+    EXPECT_FALSE(fs::is_directory(fs::symlink_status(PrivateFolder(), ec)) && !fs::is_empty(PrivateFolder(), ec));
   }
 }
 
 TEST_F(FaultVerificationTest, ALeftoverThatCannotBeDeletedStopsTheRun) {
   SignAndRemember();
-  for (const char* name : {"registry.zip", "registry.raw"}) {
-    SCOPED_TRACE(name);
+  for (const bool raw : {false, true}) {
+    SCOPED_TRACE(raw ? "raw" : "zip");
     CheckFailed = false;
     progress = HookedProgress{};
     fs::remove_all(PrivateFolder());
-    // A folder that is not empty cannot be deleted, whoever runs the program.
-    WriteFile(PrivateFolder() / name / "inside", "keeps the folder");
-    const VerificationResult result = Run();
-    const std::string unerasable = "Critical Error! Unerasable file exists in temp directory! | " +
-                                   (PrivateFolder() / name).string();
+    fs::path leftover;
+    const VerificationResult result = Run([&](const TCheckInstallation& check) {
+      leftover = PrivateFolder() / (raw ? check.RawName() : check.ZipName());
+      // A folder that is not empty cannot be deleted, whoever runs the program.
+      WriteFile(leftover / "inside", "keeps the folder");
+    });
+    const std::string unerasable = "Critical Error! Unerasable file exists in temp directory! | " + leftover.string();
     EXPECT_EQ(result.outcome, VerificationResult::Outcome::Failed);
     EXPECT_TRUE(CheckFailed);
     EXPECT_EQ(result.reason, unerasable);
     EXPECT_EQ(progress.logged, std::vector<std::string>{unerasable});
-    EXPECT_EQ(ReadFile(PrivateFolder() / name / "inside"), "keeps the folder");
+    EXPECT_EQ(ReadFile(leftover / "inside"), "keeps the folder");
     EXPECT_EQ(Tree(disc.root()), signed_disc);
   }
 }

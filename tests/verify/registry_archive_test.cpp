@@ -1,6 +1,8 @@
 #include "verify/registry_archive.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -29,12 +31,13 @@ class RegistryArchiveTest : public ::testing::Test {
   }
 
   std::string UnpackError() {
-    return test_fixtures::MessageOf([&] { UnpackRegistry(archive, out, kPass); });
+    return test_fixtures::MessageOf([&] { UnpackRegistry(archive, target, kPass); });
   }
 
   TempFolder folder;
   fs::path archive = folder.path() / "registry.zip";
   fs::path out = folder.path() / "out";
+  fs::path target = out / "run.raw";
 
   void SetUp() override { fs::create_directories(out); }
 };
@@ -44,14 +47,14 @@ TEST_F(RegistryArchiveTest, PackedRegistryUnpacksWithThePassword) {
   const std::string raw(5000, 'r');
   WriteFile(folder.path() / "input.raw", raw);
   PackRegistry(folder.path() / "input.raw", "registry.raw", archive, kPass);
-  UnpackRegistry(archive, out, kPass);
-  EXPECT_EQ(ReadFile(out / "registry.raw"), raw);
+  UnpackRegistry(archive, target, kPass);
+  EXPECT_EQ(ReadFile(target), raw);
   EXPECT_EQ(UnpackError(), "(no error)");  // replaces the earlier file
 
   // A wrong password fails and leaves no half-written file.
-  fs::remove(out / "registry.raw");
-  EXPECT_THROW(UnpackRegistry(archive, out, "other-passwd"), Error);
-  EXPECT_FALSE(fs::exists(out / "registry.raw"));
+  fs::remove(target);
+  EXPECT_THROW(UnpackRegistry(archive, target, "other-passwd"), Error);
+  EXPECT_TRUE(fs::is_empty(out));
 }
 
 TEST_F(RegistryArchiveTest, PackedArchiveIsReadByTheStandardUnzipTool) {
@@ -65,16 +68,29 @@ TEST_F(RegistryArchiveTest, PackedArchiveIsReadByTheStandardUnzipTool) {
 }
 #endif
 
-TEST_F(RegistryArchiveTest, WritesEveryEntryByItsBaseNameIntoTheFolder) {
-  MakeArchive({{"registry.raw", "one"}, {"../../escape.txt", "two"}, {"sub/dir/inner.txt", "three"}, {"folder/", ""}},
+// Another entry written beside the registry could stand in for a file that the program takes
+// from the temporary folder later (a printed copy, "qz0104.pdf"): only the registry is written.
+TEST_F(RegistryArchiveTest, WritesTheRegistryEntryOnlyAndNothingElse) {
+  MakeArchive({{"qz0104.pdf", "planted"},
+               {"sub/registry.raw", "not at the root"},
+               {"../../escape.txt", "two"},
+               {"REGISTRY.RAW", "the registry"},
+               {"registry.raw.bak", "three"},
+               {"folder/", ""}},
               kPass);
-  UnpackRegistry(archive, out, kPass);
-  EXPECT_EQ(ReadFile(out / "registry.raw"), "one");
-  EXPECT_EQ(ReadFile(out / "escape.txt"), "two");
-  EXPECT_EQ(ReadFile(out / "inner.txt"), "three");
-  EXPECT_FALSE(fs::exists(folder.path() / "escape.txt"));
-  EXPECT_FALSE(fs::exists(out / "sub"));
-  EXPECT_FALSE(fs::exists(out / "folder"));
+  UnpackRegistry(archive, target, kPass);
+  EXPECT_EQ(ReadFile(target), "the registry");
+  std::vector<std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
+    written.push_back(fs::relative(entry.path(), folder.path()).generic_string());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"out", "out/run.raw", "registry.zip"}));
+}
+
+TEST_F(RegistryArchiveTest, AnArchiveWithoutTheRegistryFails) {
+  MakeArchive({{"qz0104.pdf", "planted"}, {"sub/registry.raw", "not at the root"}}, kPass);
+  EXPECT_EQ(UnpackError(), "Cannot unpack archive " + archive.string() + ": the archive holds no registry.raw");
+  EXPECT_TRUE(fs::is_empty(out));
 }
 
 TEST_F(RegistryArchiveTest, MissingEmptyAndDamagedArchivesFail) {

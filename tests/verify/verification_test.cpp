@@ -3,12 +3,16 @@
 #include <sys/stat.h>  // mkfifo
 #endif
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "base/cd_paths.h"
 #include "base/check_failed.h"
+#include "base/process.h"
 #include "objstream/ObjStream.h"
 #include "support/log_capture.h"
 #include "verify/autorun_check.h"
@@ -27,16 +31,30 @@ class RecordingProgress : public VerificationProgress {
  public:
   void ReportProgress(std::u16string_view text, std::int32_t progress) override {
     reports.emplace_back(std::u16string(text), progress);
+    if (on_report) on_report(progress);
   }
   void HideStatus() override { hidden = true; }
   void Logged(std::string_view text, std::string_view data) override {
     logged.push_back(std::string(text) + (data.empty() ? "" : " | " + std::string(data)));
   }
+  void Unlisted(std::string_view disc_relative) override { unlisted.emplace_back(disc_relative); }
 
   std::vector<std::pair<std::u16string, std::int32_t>> reports;
   std::vector<std::string> logged;
+  std::vector<std::string> unlisted;
   bool hidden = false;
+  std::function<void(std::int32_t)> on_report;
 };
+
+// Every path below dir, relative to it, sorted.
+std::vector<std::string> Tree(const fs::path& dir) {
+  std::vector<std::string> entries;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    entries.push_back(fs::relative(it->path(), dir).generic_string());
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
 
 class VerificationTest : public ::testing::Test {
  public:
@@ -44,18 +62,32 @@ class VerificationTest : public ::testing::Test {
   void TearDown() override { CheckFailed = false; }
 
   void Sign(const TestKey& key = SigningKey()) { disc.Sign(key); }
-  fs::path TempFile(const char* name) const { return fs::path(GetTempDir()) / name; }
+  fs::path TempFile(const std::string& name) const { return fs::path(GetTempDir()) / name; }
+
+  // The check of the next run (made with the options when there is none yet), so that a test
+  // knows the run's temporary names beforehand.
+  TCheckInstallation& NextCheck(VerificationOptions options = {}) {
+    if (!check_) {
+      options.trusted_key = SigningKey().key.public_key;
+      check_ = std::make_unique<TCheckInstallation>(progress, options, stop_);
+    }
+    return *check_;
+  }
 
   VerificationResult Run(VerificationOptions options = {}) {
-    options.trusted_key = SigningKey().key.public_key;
-    StopSignal stop;
-    TCheckInstallation check(progress, options, stop);
-    return check.Execute();
+    const VerificationResult result = NextCheck(options).Execute();
+    last_check_ = std::move(check_);
+    return result;
   }
 
   ScopedTestDisc disc;
   Registry& registry = disc.registry;
   RecordingProgress progress;
+  TempFolder outside;  // beside the disc
+
+ private:
+  StopSignal stop_;
+  std::unique_ptr<TCheckInstallation> check_, last_check_;
 };
 
 TEST_F(VerificationTest, IntactDiscPassesThroughEveryStepAndHidesTheStatus) {
@@ -77,16 +109,16 @@ TEST_F(VerificationTest, IntactDiscPassesThroughEveryStepAndHidesTheStatus) {
   std::vector<std::pair<std::uint32_t, std::string>> methods;
   for (const LoggedMessage& m : log.Messages()) methods.emplace_back(m.kind, m.text);
   EXPECT_THAT(methods, ElementsAre(Pair(6u, "CheckCompleteFiles"), Pair(7u, "CheckCompleteFiles"),
+                                   Pair(6u, "CheckUnlistedFiles"), Pair(7u, "CheckUnlistedFiles"),
                                    Pair(6u, "CheckImportantFiles"), Pair(7u, "CheckImportantFiles"),
                                    Pair(6u, "CheckRandomFiles"), Pair(7u, "CheckRandomFiles")));
-  EXPECT_FALSE(fs::exists(TempFile("registry.zip")));
-  EXPECT_FALSE(fs::exists(TempFile("registry.raw")));
+  EXPECT_TRUE(Tree(GetTempDir()).empty());
 }
 
 TEST_F(VerificationTest, DirectoryKeysAreNeitherRequiredNorSampled) {
-  // Values that no digest gives: drawing any of these keys would fail the run.
+  // ">" keys carry values that no digest gives: drawing any of them would fail the run.
   registry.emplace_back(">no such folder", "never read");
-  registry.emplace_back("07_HTML\\0", "not a digest");
+  registry.emplace_back("07_HTML\\0", "0");  // a directory registered without ">"
   for (int i = 0; i < 200; ++i) registry.emplace_back(">07_HTML\\x" + std::to_string(i), "x");
   Sign();
   const VerificationResult result = Run();
@@ -94,11 +126,87 @@ TEST_F(VerificationTest, DirectoryKeysAreNeitherRequiredNorSampled) {
   EXPECT_FALSE(CheckFailed);
 }
 
-TEST_F(VerificationTest, LeftoverTemporaryFilesAreDeletedFirst) {
+TEST_F(VerificationTest, AFolderInPlaceOfARegisteredFileFailsAsAChangedFile) {
+  for (const char* name : {"07_HTML\\0\\0183.html", "05_Vellaro\\data.zip", "07_HTML\\0"}) {
+    for (const bool full : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (full ? " --full" : ""));
+      CheckFailed = false;
+      progress = RecordingProgress{};
+      Registry changed = registry;
+      for (auto& [key, digest] : changed)
+        if (key == name) digest = "0123456789ABCDEF";
+      if (std::string_view(name) == "07_HTML\\0") changed.emplace_back(name, "0123456789ABCDEF");
+      WriteSignature(disc.root(), changed, SigningKey());
+      const fs::path file = test_fixtures::DiscFilePath(disc.root(), name);
+      const std::string content = fs::is_regular_file(file) ? ReadFile(file) : "";
+      if (!content.empty()) {
+        fs::remove(file);
+        fs::create_directory(file);
+      }
+      VerificationOptions options;
+      options.check_all_files = full;
+      const VerificationResult result = Run(options);
+      EXPECT_EQ(result.reason, "Datei " + std::string(name) + kMismatch);
+      EXPECT_EQ(progress.logged, std::vector<std::string>{result.reason});
+      EXPECT_TRUE(CheckFailed);
+      EXPECT_TRUE(progress.hidden);
+      if (!content.empty()) {
+        fs::remove(file);
+        WriteFile(file, content);
+      }
+    }
+  }
+}
+
+TEST_F(VerificationTest, FilesOfCrashedRunsGoAndThisRunsNamesAreFreedFirst) {
   Sign();
-  WriteFile(TempFile("registry.zip"), "from an earlier run");
-  fs::create_directories(TempFile("registry.raw"));  // an empty folder can go as well
+  TCheckInstallation& check = NextCheck();
+  // This run's names, taken by an earlier process of the same number that crashed.
+  WriteFile(TempFile(check.ZipName()), "from an earlier run");
+  fs::create_directories(TempFile(check.RawName()));  // an empty folder can go as well
+  // Left by crashed runs an hour and more ago; and one of a run that is still at work.
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  for (const char* name : {"registry-1-0.zip", "registry-1-0.raw", "registry-77-3.raw"}) {
+    WriteFile(TempFile(name), "left");
+    fs::last_write_time(TempFile(name), old);
+  }
+  WriteFile(TempFile("registry-2-0.zip"), "another run's, now");
+  // Not of a run, however old.
+  for (const char* name : {"registry.zip", "registry-1.raw", "registry-x-0.zip", "qz0182.pdf"}) {
+    WriteFile(TempFile(name), "kept");
+    fs::last_write_time(TempFile(name), old);
+  }
   EXPECT_EQ(Run().outcome, VerificationResult::Outcome::Passed);
+  EXPECT_EQ(Tree(GetTempDir()), (std::vector<std::string>{"qz0182.pdf", "registry-1.raw", "registry-2-0.zip",
+                                                          "registry-x-0.zip", "registry.zip"}));
+}
+
+TEST_F(VerificationTest, RunsHaveNamesOfTheirOwn) {
+  StopSignal stop;
+  TCheckInstallation first(progress, {}, stop), second(progress, {}, stop);
+  const std::string stem = "registry-" + std::to_string(ProcessId()) + "-";
+  EXPECT_TRUE(first.ZipName().starts_with(stem)) << first.ZipName();
+  EXPECT_TRUE(first.ZipName().ends_with(".zip"));
+  EXPECT_EQ(first.RawName(), first.ZipName().substr(0, first.ZipName().size() - 4) + ".raw");
+  EXPECT_NE(first.ZipName(), second.ZipName());
+}
+
+TEST_F(VerificationTest, OnlyTheRegistryEntryOfTheArchiveIsWritten) {
+  DMap map;
+  for (const auto& [name, digest] : registry) map.Put(Atom::String(name), Atom::String(digest));
+  WriteSignatureOf(disc.root(), map, SigningKey(),
+                   {{"qz0104.pdf", "%PDF planted"}, {"registry.zip", "x"}, {"sub/registry.raw", "y"},
+                    {"../escape.txt", "z"}});
+  TCheckInstallation& check = NextCheck();
+  std::vector<std::string> unpacked;
+  progress.on_report = [&](std::int32_t at) {
+    if (at == 50) unpacked = Tree(GetTempDir());  // unpacked, not yet read
+  };
+  const VerificationResult result = Run();
+  EXPECT_EQ(result.outcome, VerificationResult::Outcome::Passed) << result.reason;
+  EXPECT_EQ(unpacked, std::vector<std::string>{check.RawName()});
+  EXPECT_TRUE(Tree(GetTempDir()).empty());
+  EXPECT_FALSE(fs::exists(disc.root().parent_path() / "escape.txt"));
 }
 
 // In the texts, {tmp} stands for the private temporary folder and {disc} for the disc's root.
@@ -109,14 +217,19 @@ struct FailureCase {
   std::string reason;
   std::pair<std::u16string, std::int32_t> last_report;  // {u"", -1}: none at all
   bool hidden;
+  std::vector<std::string> left = {};  // what stays in the private folder
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class VerificationFailureTest : public VerificationTest, public ::testing::WithParamInterface<FailureCase> {};
 
-std::string Expand(std::string text) {
-  const std::pair<std::string, std::string> places[] = {{"{tmp}", GetTempDir().string()}, {"{disc}", GetStartDir().string()}};
+// {zip} and {raw} stand for the run's temporary names.
+std::string Expand(std::string text, const TCheckInstallation& check) {
+  const std::pair<std::string, std::string> places[] = {{"{tmp}", GetTempDir().string()},
+                                                        {"{disc}", GetStartDir().string()},
+                                                        {"{zip}", check.ZipName()},
+                                                        {"{raw}", check.RawName()}};
   for (const auto& [key, value] : places)
     for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
   return text;
@@ -124,14 +237,15 @@ std::string Expand(std::string text) {
 
 TEST_P(VerificationFailureTest, FailsAsTheFailureTableSays) {
   const FailureCase& c = GetParam();
+  const TCheckInstallation& check = NextCheck();
   c.arrange(*this);
   const VerificationResult result = Run();
 
   EXPECT_EQ(result.outcome, VerificationResult::Outcome::Failed);
   EXPECT_TRUE(CheckFailed);
-  EXPECT_EQ(result.reason, Expand(c.reason));
+  EXPECT_EQ(result.reason, Expand(c.reason, check));
   std::vector<std::string> logged;
-  for (const std::string& text : c.logged) logged.push_back(Expand(text));
+  for (const std::string& text : c.logged) logged.push_back(Expand(text, check));
   EXPECT_EQ(progress.logged, logged);
   if (c.last_report.second < 0) {
     EXPECT_TRUE(progress.reports.empty());
@@ -141,13 +255,14 @@ TEST_P(VerificationFailureTest, FailsAsTheFailureTableSays) {
     EXPECT_EQ(progress.reports.back().second, c.last_report.second);
   }
   EXPECT_EQ(progress.hidden, c.hidden);
-  std::error_code ec;
-  EXPECT_FALSE(fs::is_regular_file(TempFile("registry.zip"), ec));
-  EXPECT_FALSE(fs::is_regular_file(TempFile("registry.raw"), ec));
+  // The private folder holds nothing of the run, only what the case left there.
+  std::vector<std::string> left;
+  for (const std::string& name : c.left) left.push_back(Expand(name, check));
+  EXPECT_EQ(Tree(GetTempDir()), left);
 }
 
-const std::string kUnerasableZip = "Critical Error! Unerasable file exists in temp directory! | {tmp}registry.zip";
-const std::string kUnerasableRaw = "Critical Error! Unerasable file exists in temp directory! | {tmp}registry.raw";
+const std::string kUnerasableZip = "Critical Error! Unerasable file exists in temp directory! | {tmp}{zip}";
+const std::string kUnerasableRaw = "Critical Error! Unerasable file exists in temp directory! | {tmp}{raw}";
 
 const FailureCase kFailures[] = {
     {"NoSignature", [](VerificationTest&) {}, {"Critical Error! registry.sig not found!"},
@@ -161,16 +276,17 @@ const FailureCase kFailures[] = {
     {"UnerasableLeftover",
      [](VerificationTest& t) {
        t.Sign();
-       WriteFile(t.TempFile("registry.zip") / "inside", "keeps the folder");
+       WriteFile(t.TempFile(t.NextCheck().ZipName()) / "inside", "keeps the folder");
      },
-     {kUnerasableZip}, kUnerasableZip, {u"Decrypting Setup....", 5}, false},
+     {kUnerasableZip}, kUnerasableZip, {u"Decrypting Setup....", 5}, false, {"{zip}", "{zip}/inside"}},
     {"UnerasableLeftoverRegistry",
      [](VerificationTest& t) {
        t.Sign();
-       WriteFile(t.TempFile("registry.zip"), "from an earlier run");
-       WriteFile(t.TempFile("registry.raw") / "inside", "keeps the folder");
+       const TCheckInstallation& check = t.NextCheck();
+       WriteFile(t.TempFile(check.ZipName()), "from an earlier run");
+       WriteFile(t.TempFile(check.RawName()) / "inside", "keeps the folder");
      },
-     {kUnerasableRaw}, kUnerasableRaw, {u"Decrypting Setup....", 5}, false},
+     {kUnerasableRaw}, kUnerasableRaw, {u"Decrypting Setup....", 5}, false, {"{raw}", "{raw}/inside"}},
     {"UntrustedKey", [](VerificationTest& t) { t.Sign(OtherKey()); },
      {"Error while decrypting | Untrusted signing key"}, "Error while decrypting | Untrusted signing key",
      {u"Unpacking File Information....", 35}, false},
@@ -277,8 +393,127 @@ TEST_F(VerificationTest, FullCheckListsEveryMismatch) {
   EXPECT_EQ(progress.logged,
             (std::vector<std::string>{"Datei 07_HTML\\0\\0182.html" + kMismatch, "Datei 07_HTML\\0\\0183.html" + kMismatch}));
   EXPECT_EQ(result.reason, progress.logged.front());
-  EXPECT_EQ(progress.reports.back().second, 105);
+  EXPECT_EQ(progress.reports.back().second, 100);  // the full check ends with the meter full
 }
+
+TEST_F(VerificationTest, FullCheckReportsProgressUpToAHundred) {
+  for (int i = 0; i < 300; ++i) WriteFile(disc.root() / "07_HTML/2" / (std::to_string(2000 + i) + ".html"), "page");
+  registry = DiscRegistry(disc.root());
+  Sign();
+  VerificationOptions options;
+  options.check_all_files = true;
+  EXPECT_EQ(Run(options).outcome, VerificationResult::Outcome::Passed);
+  ASSERT_EQ(progress.reports.size(), 5u + 45u);
+  for (int i = 0; i < 45; ++i) EXPECT_EQ(progress.reports[5 + i].second, 56 + i);
+  EXPECT_TRUE(progress.hidden);
+}
+
+TEST_F(VerificationTest, AStartWindowFileOnTheDiscMustBeRegistered) {
+  const Registry signed_registry = registry;
+  for (const std::string& name : StartWindowFiles()) {
+    SCOPED_TRACE(name);
+    CheckFailed = false;
+    progress = RecordingProgress{};
+    registry = signed_registry;
+    std::erase_if(registry, [&](const auto& e) { return e.first == name; });
+    Sign();
+    const fs::path file = test_fixtures::DiscFilePath(disc.root(), name);
+    const bool planted = !fs::exists(file);
+    if (planted) WriteFile(file, "planted");
+    const VerificationResult result = Run();
+    EXPECT_EQ(result.reason, "Unlisted File | " + name);
+    EXPECT_EQ(progress.logged, std::vector<std::string>{result.reason});
+    EXPECT_EQ(progress.unlisted, std::vector<std::string>{name});
+    EXPECT_TRUE(progress.hidden);
+    EXPECT_TRUE(Tree(GetTempDir()).empty());
+    if (planted) fs::remove(file);
+  }
+}
+
+TEST_F(VerificationTest, StartWindowFilesRegisteredInAnotherCasePass) {
+  WriteFile(disc.root() / "Setup.EXE", "installer");
+  WriteFile(disc.root() / "05_Vellaro/all proclamations.PDF", "all of them");
+  registry = DiscRegistry(disc.root());
+  Sign();
+  const VerificationResult result = Run();
+  EXPECT_EQ(result.outcome, VerificationResult::Outcome::Passed) << result.reason;
+  EXPECT_TRUE(progress.unlisted.empty());
+}
+
+TEST_F(VerificationTest, FullCheckListsEveryUnlistedFile) {
+  Sign();
+  WriteFile("07_HTML/0/0999.html", "added");
+  WriteFile("setup.exe", "added");
+  WriteFile(".hidden", "not part of the disc's content");
+  fs::create_directories("empty folder");
+  VerificationOptions options;
+  options.check_all_files = true;
+  const VerificationResult result = Run(options);
+  EXPECT_EQ(result.reason, "Unlisted File | 07_HTML\\0\\0999.html");
+  EXPECT_EQ(progress.unlisted, (std::vector<std::string>{"07_HTML\\0\\0999.html", "setup.exe"}));
+  EXPECT_EQ(progress.logged,
+            (std::vector<std::string>{"Unlisted File | 07_HTML\\0\\0999.html", "Unlisted File | setup.exe"}));
+  EXPECT_EQ(progress.reports.back().second, 55);
+  EXPECT_TRUE(progress.hidden);
+
+  // Without the full check only the files that the start window offers are looked for.
+  CheckFailed = false;
+  progress = RecordingProgress{};
+  fs::remove("setup.exe");
+  EXPECT_EQ(Run().outcome, VerificationResult::Outcome::Passed);
+}
+
+#ifndef _WIN32  // links need rights on Windows that a test does not have
+TEST_F(VerificationTest, ALinkThatLeavesTheDiscIsAMissingFile) {
+  Sign();
+  const struct {
+    const char* name;
+    const char* file;
+    std::string target;  // empty: an identical copy outside the disc
+  } cases[] = {
+      {"07_HTML\\0\\0183.html", "07_HTML/0/0183.html", ""},
+      {"07_HTML\\0\\0183.html", "07_HTML/0/0183.html", "/etc/passwd"},
+      {"07_HTML\\default.css", "07_HTML/default.css", ""},
+      {"05_Vellaro\\data.zip", "05_Vellaro/data.zip", ""},
+  };
+  for (const auto& c : cases) {
+    for (const bool full : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + " -> " + (c.target.empty() ? "copy" : c.target) + (full ? " --full" : ""));
+      CheckFailed = false;
+      progress = RecordingProgress{};
+      const std::string content = ReadFile(c.file);
+      fs::path target = c.target;
+      if (target.empty()) {
+        target = outside.path() / "copy";
+        WriteFile(target, content);
+      }
+      fs::remove(c.file);
+      fs::create_symlink(target, c.file);
+      VerificationOptions options;
+      options.check_all_files = full;
+      const VerificationResult result = Run(options);
+      EXPECT_EQ(result.reason, "Missing File | " + std::string(c.name));
+      EXPECT_EQ(progress.logged, std::vector<std::string>{result.reason});
+      fs::remove(c.file);
+      WriteFile(c.file, content);
+    }
+  }
+}
+
+TEST_F(VerificationTest, ALinkWithinTheDiscIsFollowed) {
+  WriteFile("07_HTML/copies/0183.html", ReadFile("07_HTML/0/0183.html"));
+  registry = DiscRegistry(disc.root());
+  Sign();
+  fs::remove("07_HTML/0/0183.html");
+  fs::create_symlink("../copies/0183.html", "07_HTML/0/0183.html");
+  for (const bool full : {false, true}) {
+    VerificationOptions options;
+    options.check_all_files = full;
+    const VerificationResult result = Run(options);
+    EXPECT_EQ(result.outcome, VerificationResult::Outcome::Passed) << result.reason;
+  }
+}
+#endif
 
 TEST_F(VerificationTest, DamagedRegistriesFailWithoutAMessageAndLeaveTheStatus) {
   DSet set;

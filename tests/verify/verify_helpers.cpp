@@ -93,11 +93,14 @@ void WriteSignature(const fs::path& root, const Registry& registry, const TestKe
   WriteSignatureOf(root, map, key);
 }
 
-void WriteSignatureOf(const fs::path& root, const TObject& registry, const TestKey& key) {
+void WriteSignatureOf(const fs::path& root, const TObject& registry, const TestKey& key,
+                      const Registry& more_entries) {
   const std::string raw = WriteObjectBytes(&registry);
 
-  const std::string archive =
-      test_fixtures::ZipBytes({{"registry.raw", raw, true, std::string(build_settings::RegistryPassword)}});
+  const std::string password(build_settings::RegistryPassword);
+  std::vector<test_fixtures::ZipEntrySpec> entries{{"registry.raw", raw, true, password}};
+  for (const auto& [name, content] : more_entries) entries.push_back({name, content, true, password});
+  const std::string archive = test_fixtures::ZipBytes(entries);
 
   std::string signature;
   for (std::size_t offset = 0; offset < archive.size(); offset += 53) {

@@ -59,8 +59,10 @@ Registry DiscRegistry(const std::filesystem::path& root);
 // Writes "registry.sig" and "keyspace.pub" into root for the registry, built step by step in the
 // test: the object stream writer, an archive encrypted with the registry password, RSA blocks.
 void WriteSignature(const std::filesystem::path& root, const Registry& registry, const TestKey& key);
-// The same for any object in place of the registry map.
-void WriteSignatureOf(const std::filesystem::path& root, const TObject& registry, const TestKey& key);
+// The same for any object in place of the registry map, and with more entries (name, content) in
+// the archive after "registry.raw".
+void WriteSignatureOf(const std::filesystem::path& root, const TObject& registry, const TestKey& key,
+                      const Registry& more_entries = {});
 
 // Sets the temporary root for its lifetime (the private temporary folder is made below it).
 class ScopedTmpDir {

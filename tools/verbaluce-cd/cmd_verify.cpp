@@ -11,7 +11,8 @@
 
 namespace {
 
-// Prints each report as a line: "progress PCT TEXT" and "log TEXT[ | DATA]", in UTF-8.
+// Prints each report as a line: "progress PCT TEXT", "log TEXT[ | DATA]" and "unlisted PATH", in
+// UTF-8.
 class PrintedProgress : public VerificationProgress {
  public:
   void ReportProgress(std::u16string_view text, std::int32_t progress) override {
@@ -23,6 +24,10 @@ class PrintedProgress : public VerificationProgress {
     std::string line = "log " + NarrowToUtf8(text);
     if (!data.empty()) line += " | " + NarrowToUtf8(data);
     std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+  void Unlisted(std::string_view disc_relative) override {
+    std::printf("unlisted %s\n", NarrowToUtf8(disc_relative).c_str());
     std::fflush(stdout);
   }
 };
