@@ -102,9 +102,10 @@ void MainWindowQt::CreateControls() {
   QWidget* p = Panel1;
 
   const auto label = [&](C id) {
-    auto* widget = new QLabel(ToQString(form_.Look(id).text), p);
+    auto* widget = new QLabel(p);
     widget->setTextFormat(Qt::PlainText);
     PlaceControl(widget, form_.Look(id));
+    ShowFittedText(widget, ToQString(form_.Look(id).text));
     controls_[static_cast<std::size_t>(id)] = widget;
     return widget;
   };
@@ -163,8 +164,8 @@ void MainWindowQt::CreateControls() {
   connect(btnClose, &QAbstractButton::clicked, this, [this] { form_.cmdCloseExecute(); });
 
   OvcURL1 = new TUrlLabel(p);
-  OvcURL1->setText(ToQString(form_.Look(C::OvcURL1).text));
   PlaceControl(OvcURL1, form_.Look(C::OvcURL1));
+  ShowFittedText(OvcURL1, ToQString(form_.Look(C::OvcURL1).text));
   controls_[static_cast<std::size_t>(C::OvcURL1)] = OvcURL1;
   connect(OvcURL1, &TUrlLabel::Clicked, this, [this] { form_.OvcURL1Click(); });
 

@@ -7,8 +7,8 @@
 #include "search/topic_search.h"
 
 TfrmSuchThemen::TfrmSuchThemen(PrintProclamationFn print) : print_(std::move(print)) {
-  window_.width = kWidth;
-  window_.height = kHeight;
+  window_.width = kClientWidth;
+  window_.height = kClientHeight;
   window_.font = PixelFont("Arial", 11);
   using C = TopicControl;
   MutableLook(C::txtTitle) = {.name = "txtTitle", .bounds = {16, 4, 0, 0}, .font = PixelFont("Arial", 21)};

@@ -111,10 +111,12 @@ TEST(WrongCdWindow, LayoutTextsAndPictures) {
   for (const auto& item : layout) EXPECT_EQ(item.widget->geometry(), item.geometry) << item.widget->objectName().toStdString();
 
   EXPECT_EQ(window.TntLabel1->text(), QString::fromUtf8("Questo CD è stato o modificato da  un terzo oppure danneggiato"));
-  EXPECT_EQ(window.TntLabel1->font().pixelSize(), 32);
+  // The texts keep the designed face and take the largest size up to the designed one at which
+  // the whole text fits (the stand-in faces are wider than the design's).
+  ExpectLargestFittingSize(window.TntLabel1, 32);
   EXPECT_TRUE(window.TntLabel1->alignment().testFlag(Qt::AlignHCenter));
   EXPECT_EQ(window.Information->text(), Q(sWrongCDInformation));
-  EXPECT_EQ(window.Information->font().pixelSize(), 16);
+  ExpectLargestFittingSize(window.Information, 16);
   EXPECT_TRUE(window.Information->font().bold());
   EXPECT_TRUE(window.Information->wordWrap());
   EXPECT_EQ(window.txtProblems->text(), Q(sOrderFormHint));
