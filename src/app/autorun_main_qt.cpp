@@ -185,11 +185,15 @@ void MainWindowQt::CreateControls() {
 void MainWindowQt::CreateMenu() {
   ThemeBookletPopup = new QMenu(this);
   ThemeBookletPopup->setObjectName(QStringLiteral("ThemeBookletPopup"));
+  // Screen readers name a menu by its window title, which popups do not have: the popup by the
+  // command that opens it, each submenu by its caption.
+  ThemeBookletPopup->setAccessibleName(ToQString(form_.Action(MainAction::cmdThemeBookletsMenu).caption));
   QMenu** const named[BookletSubmenuCount] = {&mnuBoekjes1, &mnuBoekjes2, &mnuBoekjes3,
                                               &mnuBoekjes4, &mnuBoekjes5, &mnuBoekjes6};
   for (int i = 0; i < BookletSubmenuCount; ++i) {
     QMenu* submenu = ThemeBookletPopup->addMenu(LiteralMenuCaption(ToQString(BookletSubmenuCaptions[i])));
     submenu->setObjectName(QStringLiteral("mnuBoekjes%1").arg(i + 1));
+    submenu->setAccessibleName(ToQString(BookletSubmenuCaptions[i]));
     connect(submenu, &QMenu::triggered, this, [this](QAction* entry) { form_.BookletMenuItemClick(entry->data().toInt()); });
     *named[i] = submenu;
     submenus_[static_cast<std::size_t>(i)] = submenu;

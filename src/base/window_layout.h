@@ -85,4 +85,7 @@ struct ControlLook {
   std::vector<std::u16string> lines{};  // the lines of a list box, in order
   int line_height = 0;                // a list box's fixed line height; 0: as its face makes it
   int position = 0;                   // a progress meter's position, 0 to 100
+  // What a screen reader calls the control where its text does not say it: an edit field is
+  // named by its label, a picture, list or memo by what it shows. Empty: the control's text.
+  std::u16string accessible_name{};
 };

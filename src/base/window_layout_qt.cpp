@@ -13,6 +13,8 @@
 
 #include <climits>
 
+#include "base/widget_text_qt.h"
+
 QFont ToQFont(const FontSpec& font) {
   const QString family = QString::fromLatin1(font.family.data(), static_cast<qsizetype>(font.family.size()));
   QFont face(family);
@@ -52,6 +54,7 @@ void Place(QWidget* widget, const Rect& bounds) {
 
 void PlaceControl(QWidget* widget, const ControlLook& look) {
   widget->setObjectName(ControlName(look.name));
+  if (!look.accessible_name.empty()) widget->setAccessibleName(ToQString(look.accessible_name));
   Place(widget, look.bounds);
   if (!look.font.family.empty()) widget->setFont(ToQFont(look.font));
   if (!look.enabled) widget->setEnabled(false);

@@ -18,6 +18,7 @@
 #include "base/autorun_resource.h"
 #include "base/check_failed.h"
 #include "base/termination.h"
+#include "ui/text_fit_helpers.h"
 #include "ui/verify_windows_helpers.h"
 #include "verify/autorun_check.h"
 #include "verify/autorun_error.h"
@@ -28,6 +29,7 @@
 
 namespace fs = std::filesystem;
 using namespace verify_ui_test;
+using uitest::ExpectLargestFittingSize;
 
 namespace {
 
