@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,9 +86,17 @@ std::string Listed(const std::vector<std::string>& items) {
 
 TEST_F(EveryWindow, ShowsEveryTextWholeInTheFacesItWasLaidOutFor) {
   if (!uitest::DesignFacesInstalled()) GTEST_SKIP() << "the design faces (fonts-wine) are not installed";
-  ForEachWindow([](const std::string& window, QWidget& view) {
+  // Pictures of the windows, to look at, in the build folder's screenshots/.
+  const QString folder = QStringLiteral(VERBALUCE_TEST_BINARY_DIR "/screenshots");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  int shown = 0;
+  ForEachWindow([&](const std::string& window, QWidget& view) {
     const std::vector<std::string> cut = uitest::CutTexts(view);
     EXPECT_TRUE(cut.empty()) << window << " cuts" << Listed(cut);
+    view.show();
+    QString name = QString::fromStdString(window).section(QLatin1Char(':'), 0, 0).replace(QLatin1Char(' '), QLatin1Char('-'));
+    if (name == QLatin1String("message-dialog")) name += QString::number(++shown);
+    EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/texts-") + name + QStringLiteral(".png")));
   });
 }
 

@@ -149,8 +149,8 @@ struct Vocabulary {
 };
 
 // Where the real words go: the first after this many content words, then one every few ranks,
-// which gives the first of them to about a third of the pages of a corpus and the last to a few.
-constexpr std::size_t kLexiconFirstRank = 80;
+// which gives the first of them to about a quarter of the pages of a corpus and the last to a few.
+constexpr std::size_t kLexiconFirstRank = 220;
 constexpr std::size_t kLexiconStep = 5;
 
 // `size` distinct lower-case words by rank: short words first, longer ones further down; with
