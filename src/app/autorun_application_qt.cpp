@@ -17,11 +17,12 @@ TAutorunApplication::TAutorunApplication(int& argc, char** argv) : QApplication(
   setApplicationName(ToQString(kApplicationTitle));
   // The windows name the faces they were designed with: faces made to their metrics where they
   // are installed; where those are missing, faces of about the same metrics stand in before the
-  // general fallback.
+  // general fallback (for "MS Sans Serif" first the scalable "Tahoma", which a scaled screen
+  // gets in place of the bitmap face).
   LoadDesignFaces();
   QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                             {QStringLiteral("Tahoma"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
-                              QStringLiteral("Liberation Sans")});
+                             {QStringLiteral("Tahoma"), QStringLiteral("Microsoft Sans Serif"),
+                              QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
   QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                              {QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"),
                               QStringLiteral("Liberation Sans")});

@@ -61,7 +61,9 @@ struct Rgb {
 inline constexpr int kFrameBorder = 4;
 inline constexpr int kTitleBarHeight = 19;
 inline constexpr int ClientWidthOfOuter(int outer_width) { return outer_width - 2 * kFrameBorder; }
-inline constexpr int ClientHeightOfOuter(int outer_height) { return outer_height - 2 * kFrameBorder - kTitleBarHeight; }
+inline constexpr int ClientHeightOfOuter(int outer_height) {
+  return outer_height - 2 * kFrameBorder - kTitleBarHeight;
+}
 
 // What a window shows as a whole.
 struct WindowLook {

@@ -24,8 +24,9 @@ QString ControlName(std::string_view name);
 // The window's background: the colour, or the palette's button colour for none.
 void SetWindowColour(QWidget* window, const std::optional<Rgb>& colour);
 
-// A new control: named after its look (and for screen readers by its accessible name), placed (a size of 0 x 0 places only its top-left corner),
-// given the look's face when the look names one, and hidden or disabled when the look says so.
+// A new control: named after its look (and for screen readers by its accessible name), placed
+// (a size of 0 x 0 places only its top-left corner), given the look's face when the look names
+// one, and hidden or disabled when the look says so.
 void PlaceControl(QWidget* widget, const ControlLook& look);
 
 // The look of a placed control has changed: its place, visibility and enabled state again.
