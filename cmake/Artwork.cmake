@@ -6,12 +6,12 @@ set_target_properties(verbaluce-make-artwork PROPERTIES AUTOMOC OFF AUTORCC OFF)
 target_link_libraries(verbaluce-make-artwork PRIVATE Qt6::Gui)
 
 set(VERBALUCE_ARTWORK_DIR "${CMAKE_BINARY_DIR}/artwork")
-set(_artwork_files "${VERBALUCE_ARTWORK_DIR}/cover.jpg")
+set(_artwork_files "${VERBALUCE_ARTWORK_DIR}/cover.jpg" "${VERBALUCE_ARTWORK_DIR}/cover@2x.jpg")
 foreach(size 16 32 48 64)
   list(APPEND _artwork_files "${VERBALUCE_ARTWORK_DIR}/icon-${size}.png")
 endforeach()
 foreach(i 00 01 02 03 04 05 06 07 08 09 10 11)
-  list(APPEND _artwork_files "${VERBALUCE_ARTWORK_DIR}/glyph-${i}.png")
+  list(APPEND _artwork_files "${VERBALUCE_ARTWORK_DIR}/glyph-${i}.png" "${VERBALUCE_ARTWORK_DIR}/glyph-${i}@2x.png")
 endforeach()
 
 # Painting needs a GUI application object; the offscreen platform needs no display. Leak reports

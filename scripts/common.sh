@@ -8,7 +8,7 @@ VERBALUCE_PACKAGES=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev libzip-dev zlib1g-dev libssl-dev openssl libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
-  xdg-utils cups-client fonts-liberation2 zip unzip
+  xdg-utils cups-client fonts-liberation2 fonts-wine zip unzip
   xvfb xdotool clang libclang-rt-14-dev xorriso
 )
 
@@ -35,11 +35,23 @@ ensure_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# configure_and_build DIR [cmake options...]
-configure_and_build() {
+# configure DIR [cmake options...]
+configure() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
-  cmake --build "$dir" -j "$VERBALUCE_JOBS"
+}
+
+# configure_and_build DIR [cmake options...]: everything, the tests and benchmarks included.
+configure_and_build() {
+  configure "$@"
+  cmake --build "$1" -j "$VERBALUCE_JOBS"
+}
+
+# configure_and_build_targets DIR TARGET...: only the targets and what they are made from.
+configure_and_build_targets() {
+  local dir=$1; shift
+  configure "$dir"
+  cmake --build "$dir" -j "$VERBALUCE_JOBS" --target "$@"
 }
 
 # run_tsan_suite DIR JOBS: builds the threaded tests with ThreadSanitizer (clang, no Qt) and runs

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 #include "base/artwork_qt.h"
+#include "base/design_faces_qt.h"
 #include "base/message_box.h"
 #include "base/termination.h"
 #include "base/widget_text_qt.h"
@@ -15,11 +16,14 @@
 
 TAutorunApplication::TAutorunApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(ToQString(kApplicationTitle));
-  // The windows name the faces they were designed with; where those are missing, faces of
-  // about the same metrics stand in before the general fallback.
+  // The windows name the faces they were designed with: faces made to their metrics where they
+  // are installed; where those are missing, faces of about the same metrics stand in before the
+  // general fallback (for "MS Sans Serif" first the scalable "Tahoma", which a scaled screen
+  // gets in place of the bitmap face).
+  LoadDesignFaces();
   QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                             {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
-                              QStringLiteral("Liberation Sans")});
+                             {QStringLiteral("Tahoma"), QStringLiteral("Microsoft Sans Serif"),
+                              QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
   QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                              {QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"),
                               QStringLiteral("Liberation Sans")});

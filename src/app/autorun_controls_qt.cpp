@@ -1,10 +1,15 @@
 #include "app/autorun_controls_qt.h"
 
 #include <QAction>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+
+#include <algorithm>
+
+#include "base/window_layout_qt.h"
 
 TGlyphButton::TGlyphButton(QWidget* parent) : QPushButton(parent) {
   setIconSize(QSize(kGlyphSize, kGlyphSize));
@@ -28,6 +33,34 @@ void TGlyphButton::SyncFromAction() {
   setEnabled(action_->isEnabled());
 }
 
+QRect TGlyphButton::CaptionRect() const {
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  const QRect content = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+  const bool has_glyph = !icon().isNull();
+  const int glyph_part = has_glyph ? kGlyphSize + (text().isEmpty() ? 0 : kSpacing) : 0;
+  int left = 0;
+  if (glyph_margin_ >= 0) {
+    left = glyph_margin_ + glyph_part;
+  } else {
+    const int text_width = text().isEmpty() ? 0 : QFontMetrics(CaptionFont()).horizontalAdvance(text());
+    left = (width() - glyph_part - text_width) / 2 + glyph_part;
+  }
+  return QRect(left, content.top(), std::max(0, content.left() + content.width() - left), content.height());
+}
+
+QFont TGlyphButton::CaptionFont() const {
+  if (text().isEmpty()) return font();
+  // The room beside the glyph at its margin; a centred caption has the whole contents less the glyph.
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  const QRect content = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+  const int glyph_part = icon().isNull() ? 0 : kGlyphSize + kSpacing;
+  const int room = glyph_margin_ >= 0 ? content.left() + content.width() - glyph_margin_ - glyph_part
+                                      : content.width() - glyph_part;
+  return FittedFont(font(), text(), QSize(room, content.height()), false);
+}
+
 void TGlyphButton::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);
   QStyleOptionButton option;
@@ -38,37 +71,43 @@ void TGlyphButton::paintEvent(QPaintEvent*) {
   option.icon = QIcon();
   painter.drawControl(QStyle::CE_PushButton, option);
 
-  const QRect content = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-  const bool has_glyph = !glyph.isNull();
-  const int text_width = caption.isEmpty() ? 0 : option.fontMetrics.horizontalAdvance(caption);
-  const int glyph_part = has_glyph ? kGlyphSize + (caption.isEmpty() ? 0 : kSpacing) : 0;
-  int x = glyph_margin_ >= 0 ? glyph_margin_ : (width() - glyph_part - text_width) / 2;
-  int shift = 0;
-  if (isDown()) shift = style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this);
-
-  if (has_glyph) {
+  const QRect caption_rect = CaptionRect();
+  const int shift = isDown() ? style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this) : 0;
+  if (!glyph.isNull()) {
+    const int x = caption_rect.left() - kGlyphSize - (caption.isEmpty() ? 0 : kSpacing);
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
     const QPixmap pixmap = glyph.pixmap(QSize(kGlyphSize, kGlyphSize), devicePixelRatio(), mode);
     painter.drawPixmap(x + shift, (height() - kGlyphSize) / 2 + shift, kGlyphSize, kGlyphSize, pixmap);
-    x += glyph_part;
   }
   if (!caption.isEmpty()) {
-    const QRect text_rect(x + shift, content.top() + shift, width() - x, content.height());
-    painter.drawItemText(text_rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+    painter.setFont(CaptionFont());
+    painter.drawItemText(caption_rect.translated(shift, shift), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
                          palette(), isEnabled(), caption, QPalette::ButtonText);
   }
 }
 
 TUnicodeEdit::TUnicodeEdit(QWidget* parent) : QLineEdit(parent) {}
 
+namespace {
+
+// The focus moving into or out of the field itself, as the window's handlers mean it. The window
+// being deactivated and activated again (another window, a result window closing) and a popup
+// (the field's own context menu) take the keyboard focus away and give it back without the user
+// leaving the field: its text and caret stay as they were.
+bool FieldEnteredOrLeft(const QFocusEvent* event) {
+  return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+}
+
+}  // namespace
+
 void TUnicodeEdit::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
-  emit Entered(this);
+  if (FieldEnteredOrLeft(event)) emit Entered(this);
 }
 
 void TUnicodeEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
-  emit Exited(this);
+  if (FieldEnteredOrLeft(event)) emit Exited(this);
 }
 
 void TUnicodeEdit::mouseReleaseEvent(QMouseEvent* event) {

@@ -13,7 +13,9 @@ class QAction;
 // A push button with a glyph. With a glyph margin of -1 glyph and caption are centred together;
 // otherwise the glyph sits that many pixels from the left edge and the caption follows it.
 // Bound to an action, the button takes the action's caption, glyph and enabled state, and a
-// click triggers the action (which runs only while the action is enabled).
+// click triggers the action (which runs only while the action is enabled). A caption wider than
+// the room beside the glyph is drawn in a smaller size of the button's face (FittedFont), the
+// geometry staying as designed.
 class TGlyphButton : public QPushButton {
   Q_OBJECT
  public:
@@ -28,6 +30,12 @@ class TGlyphButton : public QPushButton {
   static constexpr int kGlyphSize = 16;
   static constexpr int kSpacing = 4;  // between glyph and caption
 
+  // Where the caption is drawn (the button not pressed): from its left edge to the right edge of
+  // the button's contents.
+  QRect CaptionRect() const;
+  // The face the caption is drawn in.
+  QFont CaptionFont() const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
@@ -39,7 +47,8 @@ class TGlyphButton : public QPushButton {
 };
 
 // A single-line edit field of Unicode text that reports focus, clicks and typed characters to
-// the window's handlers.
+// the window's handlers. Entered and Exited are the focus moving into and out of the field; the
+// window's own deactivation and activation and a popup's opening and closing are not.
 class TUnicodeEdit : public QLineEdit {
   Q_OBJECT
  public:

@@ -32,10 +32,11 @@ class TfrmErrorDialogUnicode {
   void SetView(NoticeDialogView* view) { view_ = view; }
 
   // An ordinary resizable window with title bar and system buttons that stays on top and is
-  // centred on the desktop. Its client size is the design's outer 369 x 169 less a classic frame
-  // (4-pixel borders, 19-pixel title bar).
-  static constexpr int kClientWidth = 361;
-  static constexpr int kClientHeight = 142;
+  // centred on the desktop. Its client size is the design's outer 369 x 169 less the frame.
+  static constexpr int kOuterWidth = 369;
+  static constexpr int kOuterHeight = 169;
+  static constexpr int kClientWidth = ClientWidthOfOuter(kOuterWidth);     // 361
+  static constexpr int kClientHeight = ClientHeightOfOuter(kOuterHeight);  // 142
   static constexpr int kModalResultOk = 1;
 
   const WindowLook& Window() const { return window_; }

@@ -111,6 +111,14 @@ TfrmMain::TfrmMain() {
   set(C::btnClose, close);
   set(C::OvcURL1, Label("OvcURL1", {31, 401, 83, 13}, u"Su questa ricerca"));
 
+  // Screen readers: the panel by the window's caption, the picture by what it shows, each edit
+  // field by its label.
+  looks_[Index(C::Panel1)].accessible_name = window_.caption;
+  looks_[Index(C::Image1)].accessible_name = u"Copertina di Verbaluce";
+  looks_[Index(C::SucheThemen)].accessible_name = Look(C::Label5).text;
+  looks_[Index(C::SucheVolltext)].accessible_name = Look(C::Label6).text;
+  looks_[Index(C::SucheKundgabe)].accessible_name = Look(C::Label3).text;
+
   // A button bound to an action shows the action's caption and glyph.
   for (std::size_t i = 0; i < kMainControlCount; ++i) {
     if (const auto action = ActionOf(static_cast<MainControl>(i))) {

@@ -110,9 +110,10 @@ void MainWindowQt::CreateControls() {
   QWidget* p = Panel1;
 
   const auto label = [&](C id) {
-    auto* widget = new QLabel(ToQString(form_.Look(id).text), p);
+    auto* widget = new QLabel(p);
     widget->setTextFormat(Qt::PlainText);
     PlaceControl(widget, form_.Look(id));
+    ShowFittedText(widget, ToQString(form_.Look(id).text));
     controls_[static_cast<std::size_t>(id)] = widget;
     return widget;
   };
@@ -171,8 +172,8 @@ void MainWindowQt::CreateControls() {
   connect(btnClose, &QAbstractButton::clicked, this, [this] { form_.cmdCloseExecute(); });
 
   OvcURL1 = new TUrlLabel(p);
-  OvcURL1->setText(ToQString(form_.Look(C::OvcURL1).text));
   PlaceControl(OvcURL1, form_.Look(C::OvcURL1));
+  ShowFittedText(OvcURL1, ToQString(form_.Look(C::OvcURL1).text));
   controls_[static_cast<std::size_t>(C::OvcURL1)] = OvcURL1;
   connect(OvcURL1, &TUrlLabel::Clicked, this, [this] { form_.OvcURL1Click(); });
 
@@ -192,11 +193,15 @@ void MainWindowQt::CreateControls() {
 void MainWindowQt::CreateMenu() {
   ThemeBookletPopup = new QMenu(this);
   ThemeBookletPopup->setObjectName(QStringLiteral("ThemeBookletPopup"));
+  // Screen readers name a menu by its window title, which popups do not have: the popup by the
+  // command that opens it, each submenu by its caption.
+  ThemeBookletPopup->setAccessibleName(ToQString(form_.Action(MainAction::cmdThemeBookletsMenu).caption));
   QMenu** const named[BookletSubmenuCount] = {&mnuBoekjes1, &mnuBoekjes2, &mnuBoekjes3,
                                               &mnuBoekjes4, &mnuBoekjes5, &mnuBoekjes6};
   for (int i = 0; i < BookletSubmenuCount; ++i) {
     QMenu* submenu = ThemeBookletPopup->addMenu(LiteralMenuCaption(ToQString(BookletSubmenuCaptions[i])));
     submenu->setObjectName(QStringLiteral("mnuBoekjes%1").arg(i + 1));
+    submenu->setAccessibleName(ToQString(BookletSubmenuCaptions[i]));
     connect(submenu, &QMenu::triggered, this, [this](QAction* entry) { form_.BookletMenuItemClick(entry->data().toInt()); });
     *named[i] = submenu;
     submenus_[static_cast<std::size_t>(i)] = submenu;

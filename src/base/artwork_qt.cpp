@@ -1,5 +1,7 @@
 #include "base/artwork_qt.h"
 
+#include <QGuiApplication>
+
 #include <mutex>
 
 // The resource lives in a static library: it has to be registered explicitly, once, before use.
@@ -10,6 +12,11 @@ static void RegisterArtworkResource() {
 
 QPixmap CoverPicture() {
   RegisterArtworkResource();
+  if (qApp && qApp->devicePixelRatio() > 1.0) {
+    QPixmap sharp(QStringLiteral(":/artwork/cover@2x.jpg"), "JPG");
+    sharp.setDevicePixelRatio(2.0);
+    return sharp;
+  }
   return QPixmap(QStringLiteral(":/artwork/cover.jpg"), "JPG");
 }
 

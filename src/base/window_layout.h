@@ -55,6 +55,16 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
+// The frame of an ordinary window with a title bar as the window descriptions count it: 4-pixel
+// borders and a 19-pixel title bar. Where a description gives a window's outer size, its client
+// area is that much smaller; the views size the client area, the frame being the system's.
+inline constexpr int kFrameBorder = 4;
+inline constexpr int kTitleBarHeight = 19;
+inline constexpr int ClientWidthOfOuter(int outer_width) { return outer_width - 2 * kFrameBorder; }
+inline constexpr int ClientHeightOfOuter(int outer_height) {
+  return outer_height - 2 * kFrameBorder - kTitleBarHeight;
+}
+
 // What a window shows as a whole.
 struct WindowLook {
   std::u16string caption{};
@@ -77,4 +87,7 @@ struct ControlLook {
   std::vector<std::u16string> lines{};  // the lines of a list box, in order
   int line_height = 0;                // a list box's fixed line height; 0: as its face makes it
   int position = 0;                   // a progress meter's position, 0 to 100
+  // What a screen reader calls the control where its text does not say it: an edit field is
+  // named by its label, a picture, list or memo by what it shows. Empty: the control's text.
+  std::u16string accessible_name{};
 };

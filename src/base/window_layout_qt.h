@@ -13,6 +13,8 @@
 
 #include "base/window_layout.h"
 
+class QLabel;
+class QPushButton;
 class QWidget;
 
 QFont ToQFont(const FontSpec& font);
@@ -22,9 +24,38 @@ QString ControlName(std::string_view name);
 // The window's background: the colour, or the palette's button colour for none.
 void SetWindowColour(QWidget* window, const std::optional<Rgb>& colour);
 
-// A new control: named after its look, placed (a size of 0 x 0 places only its top-left corner),
-// given the look's face when the look names one, and hidden or disabled when the look says so.
+// A new control: named after its look (and for screen readers by its accessible name), placed
+// (a size of 0 x 0 places only its top-left corner), given the look's face when the look names
+// one, and hidden or disabled when the look says so.
 void PlaceControl(QWidget* widget, const ControlLook& look);
 
 // The look of a placed control has changed: its place, visibility and enabled state again.
 void ShowControlState(QWidget* widget, const ControlLook& look);
+
+// Fitting a text into a control of fixed size. A window keeps its controls' places and sizes as
+// designed; where a face is wider than the one the window was laid out for (a stand-in face, a
+// caption longer than the design's), the text is shown in the largest pixel size, up to the
+// designed one, at which all of it fits. Faces that have no such size (a bitmap face) give way
+// to their first scalable substitute for the smaller sizes.
+
+// The smallest pixel size a text is fitted down to; below it the text is cut after all.
+inline constexpr int kSmallestFittedPixels = 6;
+
+// True when text fits width on one line, or, with word_wrap, a box of that size wrapped at
+// word boundaries (no word wider than the box).
+bool TextFits(const QFont& font, const QString& text, QSize box, bool word_wrap);
+
+// The largest size of designed, down to kSmallestFittedPixels, at which text fits the box.
+QFont FittedFont(const QFont& designed, const QString& text, QSize box, bool word_wrap);
+
+// Shows text in a label of fixed size, in the font fitted to the label's contents (wrapped
+// where the label wraps). The label's font at the first call is taken as its designed one.
+void ShowFittedText(QLabel* label, const QString& text);
+
+// The width a push button leaves its caption: its contents less the icon and the icon's
+// spacing, for Qt's layout of icon and caption centred together.
+int ButtonCaptionWidth(const QPushButton* button);
+
+// Shows a caption on a push button, in the font fitted to ButtonCaptionWidth. The button's font
+// at the first call is taken as its designed one.
+void ShowFittedCaption(QPushButton* button, const QString& text);

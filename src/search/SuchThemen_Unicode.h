@@ -42,10 +42,12 @@ class TfrmSuchThemen {
   // The view the commands reach (borrowed; nullptr: none). A view attaches itself for its lifetime.
   void SetView(TopicWindowView* view) { view_ = view; }
 
-  // A sizeable border with a close box only, centred on the desktop. The design gives 696 x 410
-  // as the outer size; the window is given it as its client size.
-  static constexpr int kWidth = 696;
-  static constexpr int kHeight = 410;
+  // A sizeable border with a close box only, centred on the desktop: 696 x 410 outside, the
+  // frame included, so its client area is that less the frame.
+  static constexpr int kOuterWidth = 696;
+  static constexpr int kOuterHeight = 410;
+  static constexpr int kClientWidth = ClientWidthOfOuter(kOuterWidth);     // 688
+  static constexpr int kClientHeight = ClientHeightOfOuter(kOuterHeight);  // 383
 
   const WindowLook& Window() const { return window_; }
   const ControlLook& Look(TopicControl control) const { return looks_[static_cast<std::size_t>(control)]; }

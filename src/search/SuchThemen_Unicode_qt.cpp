@@ -83,7 +83,7 @@ void TopicWindowQt::ShowLook(TopicControl control) {
       sized_label(txtTitle);
       break;
     case TopicControl::txtNotify:
-      txtNotify->setText(ToQString(look.text));
+      ShowFittedText(txtNotify, ToQString(look.text));
       break;
     case TopicControl::txtDef1:
       sized_label(txtDef1);
@@ -102,15 +102,15 @@ void TopicWindowQt::ShowLook(TopicControl control) {
       break;
     case TopicControl::btnClose:
       cmdClose->setText(ToQString(look.text));
-      btnClose->setText(cmdClose->text());
+      ShowFittedCaption(btnClose, cmdClose->text());
       break;
     case TopicControl::btnDisplay:
       cmdOpen->setText(ToQString(look.text));
-      btnDisplay->setText(cmdOpen->text());
+      ShowFittedCaption(btnDisplay, cmdOpen->text());
       break;
     case TopicControl::btnPrint:
       cmdPrint->setText(ToQString(look.text));
-      btnPrint->setText(cmdPrint->text());
+      ShowFittedCaption(btnPrint, cmdPrint->text());
       break;
   }
 }

@@ -12,7 +12,8 @@ TfrmSuchVolltext::TfrmSuchVolltext(PrintProclamationFn print) : print_(std::move
   MutableLook(C::txtTitle) = {.name = "txtTitle", .bounds = {16, 8, 0, 0}, .font = PixelFont("Arial", 21)};
   MutableLook(C::txtNotify) = {.name = "txtNotify", .bounds = {8, 40, 321, 81}};
   MutableLook(C::BegriffBox) = {.name = "BegriffBox", .bounds = {8, 128, 321, 281},
-                                .font = PixelFont("Times New Roman", 11), .line_height = 14};
+                                .font = PixelFont("Times New Roman", 11), .line_height = 14,
+                                .accessible_name = std::u16string(sSearchResult)};
   MutableLook(C::btnDisplay) = {.name = "btnDisplay", .bounds = {8, 416, 97, 25}, .glyph = 10};
   MutableLook(C::btnPrint) = {.name = "btnPrint", .bounds = {120, 416, 97, 25}, .glyph = 6};
   MutableLook(C::btnClose) = {.name = "btnClose", .bounds = {232, 416, 99, 25}, .glyph = 8};

@@ -66,22 +66,22 @@ void FulltextWindowQt::ShowLook(FulltextControl control) {
       txtTitle->adjustSize();
       break;
     case FulltextControl::txtNotify:
-      txtNotify->setText(ToQString(look.text));
+      ShowFittedText(txtNotify, ToQString(look.text));
       break;
     case FulltextControl::BegriffBox:
       ShowLines(BegriffBox, look);
       break;
     case FulltextControl::btnDisplay:
       cmdOpenRevelation->setText(ToQString(look.text));
-      btnDisplay->setText(cmdOpenRevelation->text());
+      ShowFittedCaption(btnDisplay, cmdOpenRevelation->text());
       break;
     case FulltextControl::btnPrint:
       cmdPrintRevelation->setText(ToQString(look.text));
-      btnPrint->setText(cmdPrintRevelation->text());
+      ShowFittedCaption(btnPrint, cmdPrintRevelation->text());
       break;
     case FulltextControl::btnClose:
       cmdClose->setText(ToQString(look.text));
-      btnClose->setText(cmdClose->text());
+      ShowFittedCaption(btnClose, cmdClose->text());
       break;
   }
 }

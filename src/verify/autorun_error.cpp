@@ -12,7 +12,7 @@ TfrmError::TfrmError() {
   window_.font = PixelFont("Arial", 11);
   using C = WrongCdControl;
   MutableLook(C::TntLabel1) = {.name = "TntLabel1", .bounds = {0, 4, 775, 36}, .font = PixelFont("Arial", 32)};
-  MutableLook(C::Image1) = {.name = "Image1", .bounds = {16, 48, 241, 297}};
+  MutableLook(C::Image1) = {.name = "Image1", .bounds = {16, 48, 241, 297}, .accessible_name = u"Ritratto"};
   FontSpec bold = PixelFont("Arial", 16);
   bold.bold = true;
   MutableLook(C::Information) = {.name = "Information", .bounds = {272, 48, 489, 305}, .font = bold};

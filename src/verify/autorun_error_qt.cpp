@@ -82,12 +82,13 @@ void WrongCdWindowQt::ShowLooks() {
   const WindowLook& window = form_.Window();
   if (window.colour) SetWindowColour(this, window.colour);
   setWindowTitle(Text(window.caption));
-  TntLabel1->setText(Text(form_.Look(C::TntLabel1).text));
-  Information->setText(Text(form_.Look(C::Information).text));
-  txtProblems->setText(Text(form_.Look(C::txtProblems).text));
-  btnAcrobat->setText(Text(form_.Look(C::btnAcrobat).text));
-  btnPrint->setText(Text(form_.Look(C::btnPrint).text));
-  btnClose->setText(Text(form_.Look(C::btnClose).text));
+  // Each text in the largest size, up to the designed one, that shows all of it.
+  ShowFittedText(TntLabel1, Text(form_.Look(C::TntLabel1).text));
+  ShowFittedText(Information, Text(form_.Look(C::Information).text));
+  ShowFittedText(txtProblems, Text(form_.Look(C::txtProblems).text));
+  ShowFittedCaption(btnAcrobat, Text(form_.Look(C::btnAcrobat).text));
+  ShowFittedCaption(btnPrint, Text(form_.Look(C::btnPrint).text));
+  ShowFittedCaption(btnClose, Text(form_.Look(C::btnClose).text));
 }
 
 void WrongCdWindowQt::SetWindowShown(bool shown) { setVisible(shown); }

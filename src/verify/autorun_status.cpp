@@ -11,7 +11,8 @@ TfrmStatusDialog::TfrmStatusDialog() {
   window_.width = kOuterWidth - 2 * kBorderWidth;
   window_.height = kOuterHeight - 2 * kBorderWidth;
   window_.font = PixelFont("Tahoma", 11);
-  looks_[static_cast<std::size_t>(StatusControl::Fortschritt)] = {.name = "Fortschritt", .bounds = {8, 48, 300, 8}};
+  looks_[static_cast<std::size_t>(StatusControl::Fortschritt)] = {.name = "Fortschritt", .bounds = {8, 48, 300, 8},
+                                                                  .accessible_name = std::u16string(sStatusVerifyingCD)};
   looks_[static_cast<std::size_t>(StatusControl::Hinweis)] = {.name = "Hinweis", .bounds = {8, 8, 300, 33}};
 }
 

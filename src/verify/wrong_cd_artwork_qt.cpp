@@ -1,5 +1,6 @@
 #include "verify/wrong_cd_artwork_qt.h"
 
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -150,7 +151,10 @@ QImage PortraitPicture() {
 }
 
 QPixmap ButtonPixmap(ButtonPicture picture) {
-  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+  // Painted at the screens' scale, so that a scaled screen shows it sharp.
+  const int scale = qApp ? std::max(1, int(std::ceil(qApp->devicePixelRatio()))) : 1;
+  QImage image(16 * scale, 16 * scale, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);

@@ -9,5 +9,5 @@
 QImage PortraitPicture();
 
 enum class ButtonPicture { InstallReader, PrintOrderForm, CloseWindow };
-// 16 × 16 pixels.
+// 16 × 16 pixels, painted at the screens' scale (device pixels 32 × 32 on a screen scaled by 2).
 QPixmap ButtonPixmap(ButtonPicture picture);

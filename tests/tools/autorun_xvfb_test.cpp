@@ -174,10 +174,14 @@ class AutorunOnDemoDisc : public ::testing::Test {
             {"VERBALUCE_SHELL", std::string(VERBALUCE_TEST_SOURCE_DIR) + "/tests/fixtures/record-shell.sh"},
             {"VERBALUCE_SHELL_LOG", launches().string()},
             {"TMPDIR", (folder_.path() / "tmp").string()},
-            {"ASAN_OPTIONS", "detect_leaks=0"}},
+            {"ASAN_OPTIONS", "detect_leaks=0"},
+            {"QT_SCALE_FACTOR", std::to_string(Scale())}},
         folder_.path() / log);
   }
 #endif
+
+  // The factor the program's screen is scaled by.
+  virtual int Scale() const { return 1; }
 
   fs::path disc() const { return folder_.path() / "disc"; }
   fs::path launches() const { return folder_.path() / "launches.log"; }
@@ -224,7 +228,40 @@ class AutorunOnDemoDisc : public ::testing::Test {
     return id;
   }
 
+  // A window's size in screen pixels.
+  std::pair<int, int> WindowSize(const std::string& window) {
+    std::map<std::string, std::string> values;
+    std::istringstream lines(Xdo({"getwindowgeometry", "--shell", window}).out);
+    for (std::string line; std::getline(lines, line);)
+      if (const size_t eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    return {std::atoi(values["WIDTH"].c_str()), std::atoi(values["HEIGHT"].c_str())};
+  }
+
+  // A word of a proclamation's title that is no stop word: the full-text search finds it.
+  std::string SearchableTitleWord() {
+    const auto titles = ReadWideMapFile(disc() / "09_data" / "qzt.od");
+    const auto stop = ReadWideSetFile(disc() / "09_data" / "qzs.od");
+    for (const auto& [n, title] : titles) {
+      for (size_t start_at = 0; start_at < title.size();) {
+        size_t end = title.find(u' ', start_at);
+        if (end == std::u16string::npos) end = title.size();
+        const std::u16string w = title.substr(start_at, end - start_at);
+        bool letters = w.size() >= 5;
+        for (char16_t c : w) letters = letters && c >= u'a' && c <= u'z';
+        std::u16string upper;
+        for (char16_t c : w) upper += char16_t(c - u'a' + u'A');
+        if (letters && std::find(stop.begin(), stop.end(), upper) == stop.end()) return WideToUtf8(w);
+        start_at = end + 1;
+      }
+    }
+    return {};
+  }
+
+  // A point of the window's design, in screen pixels.
+  Point Scaled(Point p) const { return {p.x * Scale(), p.y * Scale()}; }
+
   void ClickAt(const std::string& window, Point p) {
+    p = Scaled(p);
     Xdo({"mousemove", "--window", window, std::to_string(p.x), std::to_string(p.y)});
     Xdo({"click", "1"});
   }
@@ -293,22 +330,7 @@ TEST_F(AutorunOnDemoDisc, EveryCommandReachesItsDocument) {
       << ReadFileBytes(launches());
 
   // A word of a title finds that proclamation and shows the result window.
-  const auto stop = ReadWideSetFile(disc() / "09_data" / "qzs.od");
-  std::string word;
-  for (const auto& [n, title] : titles) {
-    for (size_t start_at = 0; word.empty() && start_at < title.size();) {
-      size_t end = title.find(u' ', start_at);
-      if (end == std::u16string::npos) end = title.size();
-      const std::u16string w = title.substr(start_at, end - start_at);
-      bool letters = w.size() >= 5;
-      for (char16_t c : w) letters = letters && c >= u'a' && c <= u'z';
-      std::u16string upper;
-      for (char16_t c : w) upper += char16_t(c - u'a' + u'A');
-      if (letters && std::find(stop.begin(), stop.end(), upper) == stop.end()) word = WideToUtf8(w);
-      start_at = end + 1;
-    }
-    if (!word.empty()) break;
-  }
+  const std::string word = SearchableTitleWord();
   ASSERT_FALSE(word.empty()) << "no plain title word to search for";
   EnterText(start, kFulltextField, word);
   const std::string result = WaitForVisibleWindow(kResultWindowTitle);
@@ -387,6 +409,38 @@ TEST_F(AutorunOnDemoDisc, TwoProgramsOnOneDiscBothPassTheVerification) {
   for (const std::string& window : Windows(kStartWindowTitle, true)) ClickAt(window, kStartCloseButton);
   EXPECT_TRUE(program_->WaitForExit(15s)) << "the first program does not end";
   EXPECT_TRUE(second->WaitForExit(15s)) << "the second program does not end";
+#endif
+}
+
+// The same program on a screen scaled by 2: its windows twice as large, their pictures and
+// texts drawn for the scale (the pictures are looked at in the screenshots).
+class AutorunOnScaledScreen : public AutorunOnDemoDisc {
+ protected:
+  int Scale() const override { return 2; }
+};
+
+TEST_F(AutorunOnScaledScreen, WindowsAreTwiceTheirSize) {
+#ifdef VERBALUCE_AUTORUN
+  StartProgram();
+  const std::string start = WaitForVisibleWindow(kStartWindowTitle);
+  ASSERT_FALSE(start.empty()) << "no start window\n" << Diagnostics();
+  EXPECT_EQ(WindowSize(start), std::make_pair(2 * 579, 2 * 433));
+  EXPECT_TRUE(WaitUntil([&] { return Windows(kStatusWindowTitle, true).empty(); }, 30s)) << "the status window stays";
+  std::this_thread::sleep_for(300ms);
+  Screenshot(start, "demo-disc-start-window-2x.png");
+
+  const std::string word = SearchableTitleWord();
+  ASSERT_FALSE(word.empty()) << "no plain title word to search for";
+  EnterText(start, kFulltextField, word);
+  const std::string result = WaitForVisibleWindow(kResultWindowTitle);
+  ASSERT_FALSE(result.empty()) << "no result window for " << word << "\n" << Diagnostics();
+  EXPECT_EQ(WindowSize(result), std::make_pair(2 * 339, 2 * 453));
+  std::this_thread::sleep_for(300ms);
+  Screenshot(result, "demo-disc-result-window-2x.png");
+  ClickAt(result, kResultCloseButton);
+  EXPECT_TRUE(WaitUntil([&] { return Windows(kResultWindowTitle, true).empty(); }, 10s)) << "the result window stays";
+  ClickAt(start, kStartCloseButton);
+  EXPECT_TRUE(program_->WaitForExit(15s)) << "the program does not end";
 #endif
 }
 

@@ -425,6 +425,33 @@ TEST_F(DemoDiscTest, AChangedDiscFailsTheVerificationWithItsReason) {
   }
 }
 
+// The searches the README suggests for a first look find pages of the default demo disc, and
+// none of their words is so common that it became a stop word.
+TEST(DemoSearchesTest, TheReadmesSearchesFindSomePages) {
+  const std::string readme = ReadFileBytes(fs::path(VERBALUCE_TEST_SOURCE_DIR) / "README.md");
+  TempFolder folder;
+  const fs::path disc = folder.path() / "disc";
+  const ProcessResult made = RunTool({"demo", disc.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const size_t pages = 300;
+  const auto stop_words = ReadWideSetFile(Native(disc, "09_data\\qzs.od"));
+  for (const char16_t* word : {u"AMORE", u"PACE", u"LUCE", u"VITA", u"ETERNA"})
+    EXPECT_EQ(std::count(stop_words.begin(), stop_words.end(), word), 0) << WideToUtf8(word) << " is a stop word";
+  for (const std::vector<std::string>& query : std::vector<std::vector<std::string>>{{"amore"}, {"pace", "luce"}, {"vita", "eterna"}}) {
+    std::string text;
+    for (const std::string& word : query) text += (text.empty() ? "" : " ") + word;
+    SCOPED_TRACE(text);
+    EXPECT_NE(readme.find("`" + text + "`"), std::string::npos) << "the README does not suggest it";
+    std::vector<std::string> args{"search", disc.string()};
+    args.insert(args.end(), query.begin(), query.end());
+    const ProcessResult r = RunTool(args);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const size_t hits = static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
+    EXPECT_GE(hits, 10u) << r.out;
+    EXPECT_LT(hits, pages / 2) << r.out;
+  }
+}
+
 TEST(DemoProgramTest, TheAutorunScriptStartsTheProgramOnTheDiscFromTheDiscRoot) {
   TempFolder folder;
   const fs::path program = folder.path() / "program";

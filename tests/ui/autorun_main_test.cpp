@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFrame>
@@ -339,6 +341,69 @@ TEST_F(StartWindowTest, FirstClickAfterEnteringSelectsAllTheSecondPlacesTheCaret
   EXPECT_FALSE(window->SucheKundgabe->selectedText().isEmpty());
   uitest::Click(field, inside);
   EXPECT_EQ(field->selectedText(), QStringLiteral("Parole di ricerca"));
+}
+
+// Window activation and popups take the keyboard focus away and give it back without the user
+// leaving the field: the field keeps its text, caret and selection state.
+TEST_F(StartWindowTest, PastingThroughTheFieldsContextMenuInsertsAtTheCaret) {
+  auto window = Create();
+  ASSERT_TRUE(uitest::ShowAndActivate(window.get()));
+  TUnicodeEdit* field = window->SucheVolltext;
+  uitest::Click(field, QPoint(20, field->height() / 2));  // enters: selects all
+  uitest::Click(field, QPoint(20, field->height() / 2));  // places the caret
+  field->setText(QStringLiteral("abcd"));
+  field->setCursorPosition(2);
+  QGuiApplication::clipboard()->setText(QStringLiteral("XY"));
+
+  QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(field, &request);
+  ASSERT_TRUE(uitest::WaitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  QAction* paste = nullptr;
+  for (QAction* entry : menu->actions())
+    if (entry->text().remove(QLatin1Char('&')).startsWith(QLatin1String("Paste"))) paste = entry;
+  ASSERT_NE(paste, nullptr);
+  ASSERT_TRUE(paste->isEnabled());
+  // Choosing an entry closes the menu, which gives the focus back, and then runs the entry.
+  menu->close();
+  ASSERT_TRUE(uitest::WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+  EXPECT_EQ(QApplication::focusWidget(), field);
+  EXPECT_FALSE(field->hasSelectedText());
+  paste->trigger();
+  EXPECT_EQ(field->text(), QStringLiteral("abXYcd"));
+  EXPECT_EQ(field->cursorPosition(), 4);
+}
+
+TEST_F(StartWindowTest, ComingBackToTheWindowKeepsTheCaretAndTheNextClickPlacesIt) {
+  auto window = Create();
+  ASSERT_TRUE(uitest::ShowAndActivate(window.get()));
+  TUnicodeEdit* field = window->SucheVolltext;
+  uitest::Click(field, QPoint(20, field->height() / 2));
+  uitest::Click(field, QPoint(20, field->height() / 2));
+  field->setCursorPosition(3);
+  ASSERT_FALSE(field->hasSelectedText());
+
+  // Another window is activated (Alt+Tab, a result window) and the start window again.
+  QWidget other;
+  other.resize(100, 100);
+  ASSERT_TRUE(uitest::ShowAndActivate(&other));
+  EXPECT_TRUE(window->Form().SearchFieldSelected);
+  other.hide();
+  ASSERT_TRUE(uitest::ShowAndActivate(window.get()));
+  ASSERT_EQ(QApplication::focusWidget(), field);
+  EXPECT_FALSE(field->hasSelectedText());
+  EXPECT_EQ(field->cursorPosition(), 3);
+  EXPECT_FALSE(window->Form().SelectOnNextClick);
+
+  uitest::Click(field, QPoint(40, field->height() / 2));
+  EXPECT_FALSE(field->hasSelectedText());
+  EXPECT_NE(field->cursorPosition(), 3);
+
+  // Leaving the field for another control is still leaving it.
+  uitest::KeyClick(Qt::Key_Tab);
+  uitest::KeyClick(Qt::Key_Backtab);
+  ASSERT_EQ(QApplication::focusWidget(), field);
+  EXPECT_EQ(field->selectedText(), field->text());
 }
 
 TEST_F(StartWindowTest, EnterRunsTheFieldsAction) {

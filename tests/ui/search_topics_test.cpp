@@ -235,6 +235,20 @@ TEST_F(TopicWindowTest, ControlsCarryTheProgramTexts) {
   EXPECT_EQ(window->Form().SearchText, u"amore");
 }
 
+// The design gives the window's outer size; its client area is that less the frame, and every
+// control lies inside it.
+TEST_F(TopicWindowTest, IsItsOuterSizeWithTheFrame) {
+  auto window = Window(u"amore");
+  EXPECT_EQ(window->size(), QSize(688, 383));
+  EXPECT_EQ(window->size() + QSize(2 * kFrameBorder, 2 * kFrameBorder + kTitleBarHeight), QSize(696, 410));
+  EXPECT_EQ(form_->Window().width, 688);
+  EXPECT_EQ(form_->Window().height, 383);
+  for (const QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (control->isWindow()) continue;
+    EXPECT_TRUE(window->rect().contains(control->geometry())) << control->objectName().toStdString();
+  }
+}
+
 TEST_F(TopicWindowTest, ControlsSitWhereTheWindowPlacesThem) {
   auto window = Window(u"amore");
   EXPECT_EQ(window->font().family(), "Arial");

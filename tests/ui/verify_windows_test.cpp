@@ -18,6 +18,7 @@
 #include "base/autorun_resource.h"
 #include "base/check_failed.h"
 #include "base/termination.h"
+#include "ui/text_fit_helpers.h"
 #include "ui/verify_windows_helpers.h"
 #include "verify/autorun_check.h"
 #include "verify/autorun_error.h"
@@ -28,6 +29,7 @@
 
 namespace fs = std::filesystem;
 using namespace verify_ui_test;
+using uitest::ExpectLargestFittingSize;
 
 namespace {
 
@@ -130,10 +132,12 @@ TEST(WrongCdWindow, LayoutTextsAndPictures) {
   for (const auto& item : layout) EXPECT_EQ(item.widget->geometry(), item.geometry) << item.widget->objectName().toStdString();
 
   EXPECT_EQ(window.TntLabel1->text(), QString::fromUtf8("Questo CD è stato o modificato da  un terzo oppure danneggiato"));
-  EXPECT_EQ(window.TntLabel1->font().pixelSize(), 32);
+  // The texts keep the designed face and take the largest size up to the designed one at which
+  // the whole text fits (the stand-in faces are wider than the design's).
+  ExpectLargestFittingSize(window.TntLabel1, 32);
   EXPECT_TRUE(window.TntLabel1->alignment().testFlag(Qt::AlignHCenter));
   EXPECT_EQ(window.Information->text(), Q(sWrongCDInformation));
-  EXPECT_EQ(window.Information->font().pixelSize(), 16);
+  ExpectLargestFittingSize(window.Information, 16);
   EXPECT_TRUE(window.Information->font().bold());
   EXPECT_TRUE(window.Information->wordWrap());
   EXPECT_EQ(window.txtProblems->text(), Q(sOrderFormHint));

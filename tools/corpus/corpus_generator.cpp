@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "corpus/italian_lexicon.h"
 #include "objstream/containers.h"
 
 namespace corpus {
@@ -144,20 +145,41 @@ std::u16string Capitalised(std::u16string word) {
 struct Vocabulary {
   std::vector<std::u16string> words;  // lower case, by rank
   std::vector<bool> name;             // always written with a capital
+  std::size_t common = 0;             // the first ranks: the commonest words, taken as they are
 };
 
-// `size` distinct lower-case words by rank: short words first, longer ones further down.
-Vocabulary MakeVocabulary(std::size_t size, Random& random) {
+// Where the real words go: the first after this many content words, then one every few ranks,
+// which gives the first of them to about a quarter of the pages of a corpus and the last to a few.
+constexpr std::size_t kLexiconFirstRank = 220;
+constexpr std::size_t kLexiconStep = 5;
+
+// `size` distinct lower-case words by rank: short words first, longer ones further down; with
+// real_words, the lexicon's entries in its order at their ranks (a common word that is in the
+// lexicon takes its rank there).
+Vocabulary MakeVocabulary(std::size_t size, Random& random, bool real_words = false) {
   Vocabulary v;
   std::unordered_set<std::u16string> seen;
+  std::unordered_set<std::u16string_view> lexicon;
+  if (real_words) lexicon.insert(ItalianLexicon().begin(), ItalianLexicon().end());
   for (const char16_t* w : kCommonWords) {
     if (v.words.size() == size) break;
+    if (lexicon.contains(w)) continue;
     v.words.emplace_back(w);
     v.name.push_back(false);
     seen.insert(w);
   }
+  v.common = v.words.size();
+  for (const std::u16string_view entry : lexicon) seen.emplace(entry);
+  std::size_t next_real = 0;
   while (v.words.size() < size) {
     const std::size_t rank = v.words.size();
+    if (real_words && next_real < ItalianLexicon().size() &&
+        rank == v.common + kLexiconFirstRank + next_real * kLexiconStep) {
+      const std::u16string_view entry = ItalianLexicon()[next_real++];
+      v.words.emplace_back(entry);
+      v.name.push_back(IsLexiconName(entry));
+      continue;
+    }
     const std::size_t syllables = rank < 500 ? 2 + random.Below(2) : rank < 5000 ? 2 + random.Below(3) : 2 + random.Below(4);
     std::u16string word = MakeWord(random, syllables);
     if (word.size() < 3 || !seen.insert(word).second) continue;
@@ -213,9 +235,9 @@ std::vector<Proclamation> GenerateCorpus(const CorpusOptions& options) {
   const std::size_t vocabularySize =
       std::max<std::size_t>(std::size(kCommonWords) + 100,
                             static_cast<std::size_t>(kVocabularyPerProclamation * static_cast<double>(options.proclamations)));
-  const Vocabulary vocabulary = MakeVocabulary(vocabularySize, random);
+  const Vocabulary vocabulary = MakeVocabulary(vocabularySize, random, options.realWords);
   const Zipf zipf(vocabulary.words.size(), kZipfExponent, kZipfShift);
-  const std::size_t contentStart = std::size(kCommonWords);
+  const std::size_t contentStart = vocabulary.common;
 
   std::vector<Proclamation> corpus;
   corpus.reserve(numbers.size());

@@ -2,7 +2,7 @@
 //
 // The same seed and options always give the same corpus. Words follow a Zipf-like frequency
 // over a large vocabulary of Italian-like words (lower case, some capitalised, with the accented
-// letters à è é ì ò ù). The realistic size of 9,000 proclamations yields about 120,000 distinct
+// letters à è é ì ò ù), optionally with real Italian words and phrases among them. The realistic size of 9,000 proclamations yields about 120,000 distinct
 // upper-case words whose number lists hold about 3,000,000 numbers in all.
 #pragma once
 
@@ -29,6 +29,9 @@ struct CorpusOptions {
   std::uint64_t seed = 1;
   // Words per proclamation body on average (the body lengths vary around it).
   std::size_t wordsPerProclamation = 600;
+  // Real Italian words and phrases among the generated ones (italian_lexicon.h), at the ranks of
+  // ordinary content words: each is found on some pages, on far from all of them.
+  bool realWords = false;
 };
 
 // The proclamations in ascending number order ("0182" before "0182a" before "0183"). Throws

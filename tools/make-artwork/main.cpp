@@ -1,6 +1,7 @@
 // Paints the start program's artwork: the cover picture of the start window (353 x 417 JPEG),
-// the program icon (16, 32, 48 and 64 pixels) and the twelve 16 x 16 action glyphs, and writes
-// the resource list that embeds them.
+// the program icon (16, 32, 48 and 64 pixels) and the twelve 16 x 16 action glyphs, each of the
+// cover and the glyphs also at twice the resolution for screens scaled by 2 ("@2x" files, which
+// Qt picks for such screens), and writes the resource list that embeds them.
 //   verbaluce-make-artwork OUTPUT_DIR
 // Everything is drawn with vector shapes, so the result depends on nothing but this file (the
 // cover's lettering uses whatever serif face the build machine has).
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -75,10 +77,11 @@ void PaintOpenBook(QPainter& p, double cx, double top, double half_width, double
 
 // The lower part of the cover stays a plain light ground: the start window's search fields and
 // their captions lie on it.
-QImage Cover() {
+QImage Cover(int scale) {
   const int w = 353, h = 417;
-  QImage image = Blank(w, h, Qt::white);
+  QImage image = Blank(w * scale, h * scale, Qt::white);
   QPainter p(&image);
+  p.scale(scale, scale);
   p.setRenderHint(QPainter::Antialiasing);
 
   QLinearGradient sky(0, 0, 0, h);
@@ -87,7 +90,7 @@ QImage Cover() {
   sky.setColorAt(0.56, QColor(232, 178, 98));
   sky.setColorAt(0.70, QColor(250, 238, 212));
   sky.setColorAt(1.0, QColor(252, 248, 238));
-  p.fillRect(image.rect(), sky);
+  p.fillRect(QRect(0, 0, w, h), sky);
 
   const QPointF sun(w / 2.0, h * 0.47);
   p.save();
@@ -294,9 +297,10 @@ void GlyphOpenBook(QPainter& p) {  // 10: open a proclamation
 
 void GlyphNext(QPainter& p) { Arrow(p, QPointF(14.5, 8), 4.5, 0, QColor(40, 170, 60)); }  // 11
 
-QImage Glyph(const std::function<void(QPainter&)>& paint) {
-  QImage image = Blank(16, 16);
+QImage Glyph(const std::function<void(QPainter&)>& paint, int scale) {
+  QImage image = Blank(16 * scale, 16 * scale);
   QPainter p(&image);
+  p.scale(scale, scale);
   p.setRenderHint(QPainter::Antialiasing);
   paint(p);
   p.end();
@@ -335,8 +339,12 @@ int main(int argc, char** argv) {
   }
 
   QStringList files;
-  bool ok = Save(Cover().convertToFormat(QImage::Format_RGB32), out.filePath("cover.jpg"), "JPG", 90);
-  files << "cover.jpg";
+  bool ok = true;
+  for (const auto& [scale, suffix] : {std::pair{1, ""}, std::pair{2, "@2x"}}) {
+    const QString name = QStringLiteral("cover%1.jpg").arg(QLatin1String(suffix));
+    ok = Save(Cover(scale).convertToFormat(QImage::Format_RGB32), out.filePath(name), "JPG", 90) && ok;
+    files << name;
+  }
   for (int size : {16, 32, 48, 64}) {
     const QString name = QStringLiteral("icon-%1.png").arg(size);
     ok = Save(Icon(size), out.filePath(name), "PNG") && ok;
@@ -346,9 +354,11 @@ int main(int argc, char** argv) {
       GlyphInstall, GlyphInfo,   GlyphDocument,    GlyphWebPage, GlyphOverview, GlyphBooklet,
       GlyphPrint,   GlyphSearch, GlyphCloseWindow, GlyphFolder,  GlyphOpenBook, GlyphNext};
   for (int i = 0; i < 12; ++i) {
-    const QString name = QStringLiteral("glyph-%1.png").arg(i, 2, 10, QLatin1Char('0'));
-    ok = Save(Glyph(glyphs[i]), out.filePath(name), "PNG") && ok;
-    files << name;
+    for (const auto& [scale, suffix] : {std::pair{1, ""}, std::pair{2, "@2x"}}) {
+      const QString name = QStringLiteral("glyph-%1%2.png").arg(i, 2, 10, QLatin1Char('0')).arg(QLatin1String(suffix));
+      ok = Save(Glyph(glyphs[i], scale), out.filePath(name), "PNG") && ok;
+      files << name;
+    }
   }
   if (!ok) return 1;
 

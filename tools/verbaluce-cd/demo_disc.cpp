@@ -262,6 +262,7 @@ void WriteDisc(const fs::path& root, const DemoOptions& options, const RsaPrivat
   corpus::CorpusOptions corpus_options;
   corpus_options.proclamations = options.proclamations;
   corpus_options.seed = options.seed;
+  corpus_options.realWords = true;  // what a reader tries first finds some pages
   const std::vector<corpus::Proclamation> corpus = corpus::GenerateCorpus(corpus_options);
   if (corpus.empty()) throw std::invalid_argument("the corpus is empty");
   summary.proclamations = corpus.size();
