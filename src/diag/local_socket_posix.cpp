@@ -177,7 +177,7 @@ void FrameConnection::ReadAvailable() {
 }
 
 void FrameConnection::RefuseOversizedFrame() {
-  for (std::size_t at = consumed_; in_.size() - at >= kHeaderSize;) {
+  for (std::size_t at = consumed_; at + kHeaderSize <= in_.size();) {
     const std::uint32_t length = GetU32(in_.data() + at + 4);
     if (length > max_payload_) {
       // A broken stream: nothing from here on can be trusted, the frames before stay.
