@@ -89,7 +89,8 @@ void TNxDebugger::DeliverData(std::string_view msg, std::string_view data) noexc
     desc.text = msg;
     desc.data_type = kNxTextDataType;
     // A data text beyond the field's range is sent as far as the field reaches (and cut).
-    desc.data_length = data.empty() ? 0 : static_cast<std::int32_t>(std::min<std::size_t>(data.size() + 1, INT32_MAX));
+    desc.data_length =
+        data.empty() ? 0 : static_cast<std::int32_t>(std::min<std::size_t>(data.size() + 1, INT32_MAX));
     desc.data = reinterpret_cast<const std::uint8_t*>(terminated);
     SendDesc(*this, desc);
   } catch (...) {

@@ -46,8 +46,8 @@ class QuietMessageBox {
   QuietMessageBox& operator=(const QuietMessageBox&) = delete;
 };
 
-// A program text or a title as output lines: UTF-8, the text's line breaks (LF CR) written as
-// LF, control characters escaped.
+// A program text as output lines: UTF-8, its line breaks (LF CR) written as LF, any other control
+// character escaped.
 void PrintText(std::u16string_view text) {
   std::string out = WideToUtf8(text);
   std::string::size_type pos = 0;
