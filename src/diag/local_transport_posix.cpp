@@ -93,6 +93,7 @@ TWindowHandle LocalDebugTransport::CreateClientWindow(TClientWindowProc proc) {
   if (listen_fd_ < 0) {
     listen_fd_ = ListenIn(folder_, "c-", socket_path_);
     if (listen_fd_ >= 0) Watch(listen_fd_);
+    listening_ = true;
   }
   return NewWindowHandle();
 }
@@ -247,6 +248,10 @@ void LocalDebugTransport::SendCopyData(TWindowHandle viewer, std::span<const std
 
 void LocalDebugTransport::AcceptConnections() {
   if (listen_fd_ < 0) return;
+  if (!listening_) {
+    Watch(listen_fd_);  // another try after a wait for descriptors
+    listening_ = true;
+  }
   for (int i = 0; i < kAcceptsAtOnce; ++i) {
     int fd = -1;
     const AcceptResult result = AcceptFrom(listen_fd_, fd);
@@ -254,10 +259,14 @@ void LocalDebugTransport::AcceptConnections() {
     if (result == AcceptResult::kNoDescriptor) {
       // Make room by dropping the oldest waiting connection, or refuse the new one: either way
       // the listening socket does not stay readable for nothing.
-      if (!pending_.empty())
+      if (!pending_.empty()) {
         DropPending(pending_.front());
-      else if (!spare_.RefuseOne(listen_fd_))
+      } else if (!spare_.RefuseOne(listen_fd_)) {
+        // Nothing can be taken now: the socket is left unwatched until the next notice.
+        Unwatch(listen_fd_);
+        listening_ = false;
         return;
+      }
       continue;
     }
     if (pending_.size() >= kMaxPending) DropPending(pending_.front());
@@ -418,8 +427,10 @@ void LocalDebugViewer::AcceptConnections() {
     const AcceptResult result = AcceptFrom(listen_fd_, fd);
     if (result == AcceptResult::kNone) return;
     if (result == AcceptResult::kNoDescriptor) {
-      if (!EvictSilent() && !spare_.RefuseOne(listen_fd_)) return;
-      continue;
+      if (EvictSilent() || spare_.RefuseOne(listen_fd_)) continue;
+      // Nothing can be taken now: the socket is not watched until a connection ends.
+      ListenForConnections(false);
+      return;
     }
     Add(fd);
   }

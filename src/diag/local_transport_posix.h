@@ -91,6 +91,7 @@ class LocalDebugTransport : public DebugTransport {
   mutable std::mutex io_mutex_;  // every connection and field below
   TClientWindowProc proc_;
   int listen_fd_ = -1;
+  bool listening_ = true;  // the listening socket is watched
   std::filesystem::path socket_path_;
   std::shared_ptr<Peer> viewer_;
   std::deque<std::shared_ptr<Peer>> pending_;  // accepted, not yet attached; oldest first

@@ -2,6 +2,9 @@
 // taken the block, notices while sending and on the main thread, and viewers that go away.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -284,6 +287,37 @@ TEST(FrameConnection, AFrameLongerThanABlockEndsTheStreamAtItsHeader) {
   }
   feed.join();
   EXPECT_EQ(wparams, (std::vector<std::uint64_t>{1, 2}));
+}
+
+// Out of descriptors, the client cannot take a viewer's connection; it refuses it rather than
+// leave its notice descriptor readable, which would keep an event loop busy for nothing.
+TEST_F(LocalTransportTest, OutOfDescriptorsAConnectionIsRefusedAndTheLoopStaysQuiet) {
+  auto client = MakeClient();
+  std::vector<int> peers;
+  for (int i = 0; i < 3; ++i) peers.push_back(debug_socket::ConnectTo(client->SocketPath()));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  std::vector<int> filler;
+  {
+    const int probe = open("/dev/null", O_RDONLY);
+    rlimit low = saved;
+    low.rlim_cur = rlim_t(probe) + 1;  // no descriptor beyond the ones open now
+    close(probe);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) filler.push_back(fd);
+  }
+  client->ProcessNotices(0ms);
+  pollfd notices{client->NoticeDescriptor(), POLLIN, 0};
+  const int readable = poll(&notices, 1, 0);
+  for (const int fd : filler) close(fd);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(readable, 0);
+  EXPECT_EQ(client->PendingConnections(), 0u);
+  for (const int fd : peers) {
+    char byte;
+    EXPECT_EQ(recv(fd, &byte, 1, MSG_DONTWAIT), 0) << "the connection was refused";
+    close(fd);
+  }
 }
 
 // A message longer than the largest block goes out cut; the viewer stays attached and gets the
