@@ -78,6 +78,8 @@ class FrameConnection {
 
   // Reads whatever has arrived, up to the read-ahead limit, without waiting.
   void ReadAvailable();
+  // True when a complete frame has been read and not popped.
+  bool HasFrame() const;
   // The next complete frame already read.
   std::optional<Frame> Pop();
   // Waits until a frame can be popped; false when the connection closed first or the deadline
@@ -85,7 +87,6 @@ class FrameConnection {
   bool WaitFrame(Clock::time_point deadline);
 
  private:
-  bool HasFrame() const;
   // Ends the stream at the first frame that claims more than max_payload_.
   void RefuseOversizedFrame();
 

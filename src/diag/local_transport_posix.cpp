@@ -26,6 +26,9 @@ constexpr std::size_t kClientReadAhead = 4096;
 constexpr int kAcceptsAtOnce = 32;
 // Descriptors the viewer keeps for itself (standard streams, its own sockets, the spare).
 constexpr std::size_t kViewerOwnDescriptors = 16;
+// Frames the viewer takes from one connection in one round: a peer that floods it gets its turn
+// like every other, and a client that just came is answered within a round.
+constexpr int kFramesPerRound = 64;
 
 void SetInterest(int epoll_fd, int op, int fd, std::uint32_t events) {
   if (epoll_fd < 0) return;
@@ -371,6 +374,7 @@ void LocalDebugViewer::Remove(int fd) {
   const auto it = connections_.find(fd);
   if (it == connections_.end()) return;
   SetInterest(epoll_fd_, EPOLL_CTL_DEL, fd, 0);
+  backlog_.erase(fd);
   if (it->second->id != 0) numbered_.erase(it->second->id);
   connections_.erase(it);
   // There is room again for a connection that waits.
@@ -439,7 +443,13 @@ void LocalDebugViewer::AcceptConnections() {
 void LocalDebugViewer::Read(Connection& connection) {
   connection.stream.ReadAvailable();
   const int fd = connection.stream.fd();
-  while (auto frame = connection.stream.Pop()) {
+  backlog_.erase(fd);
+  for (int taken = 0; connection.stream.HasFrame(); ++taken) {
+    if (taken == kFramesPerRound) {
+      backlog_.insert(fd);  // the rest in a later round
+      return;
+    }
+    std::optional<Frame> frame = connection.stream.Pop();
     if (connection.id == 0) {
       // A connection gets its number with its first message.
       connection.id = next_client_++;
@@ -467,7 +477,14 @@ void LocalDebugViewer::Poll(std::chrono::milliseconds wait) {
   if (epoll_fd_ < 0) return;
   epoll_event ready[64];
   int count;
-  while ((count = ::epoll_wait(epoll_fd_, ready, 64, int(wait.count()))) < 0 && errno == EINTR) {
+  // Frames read in an earlier round wait: nothing new need arrive for them.
+  const int timeout = backlog_.empty() ? int(wait.count()) : 0;
+  const std::set<int> behind = backlog_;
+  while ((count = ::epoll_wait(epoll_fd_, ready, 64, timeout)) < 0 && errno == EINTR) {
+  }
+  for (const int fd : behind) {
+    const auto it = connections_.find(fd);
+    if (it != connections_.end() && backlog_.count(fd)) Read(*it->second);
   }
   for (int i = 0; i < count; ++i) {
     const int fd = ready[i].data.fd;

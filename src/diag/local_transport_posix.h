@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "diag/debug_transport.h"
@@ -176,6 +177,7 @@ class LocalDebugViewer {
   TWindowHandle window_;
   std::map<int, std::unique_ptr<Connection>> connections_;  // by descriptor
   std::map<std::uint64_t, int> numbered_;                   // client number -> descriptor
+  std::set<int> backlog_;  // connections with frames read but not yet taken
   std::deque<Event> events_;
   debug_socket::SpareDescriptor spare_;
   std::uint64_t next_client_ = 1;

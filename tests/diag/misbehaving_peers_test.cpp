@@ -146,7 +146,10 @@ TEST_F(MisbehavingPeers, ABroadcastCostsOneShortWaitWhateverTheFolderHolds) {
   ViewerThread real(folder, BehaveAsViewer);
 
   std::vector<std::pair<std::uint64_t, std::uint64_t>> notices;
-  LocalDebugTransport client(folder);
+  // A broadcast time ample for a loaded machine; waiting on each silent peer in turn would cost it
+  // four times.
+  constexpr auto kBroadcastTime = 400ms;
+  LocalDebugTransport client(folder, kDebugTransportTimeout, kBroadcastTime);
   const TWindowHandle window = client.CreateClientWindow([&](std::uint64_t wparam, std::uint64_t lparam) {
     notices.emplace_back(wparam, lparam);
     return std::intptr_t{0};
@@ -154,8 +157,7 @@ TEST_F(MisbehavingPeers, ABroadcastCostsOneShortWaitWhateverTheFolderHolds) {
   const auto start = Clock::now();
   client.BroadcastViewerMessage(TNxViewerRequest::kAsk, window);
   const auto took = Clock::now() - start;
-  // Waiting for each peer in turn cost a timeout for each of the four that do not answer.
-  EXPECT_LT(took, 1s) << "the broadcast took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+  EXPECT_LT(took, 2 * kBroadcastTime) << "the broadcast took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
                       << " ms";
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].first, WParam(TNxClientNotice::kAttach));
