@@ -372,7 +372,7 @@ Seeds DebugWireSeeds() {
   desc.data_length = static_cast<std::int32_t>(data.size());
   desc.data = reinterpret_cast<const std::uint8_t*>(data.data());
   const auto block = BuildMessageBlock(-1, desc, 45000.5);
-  const std::string message(block->begin(), block->end());
+  const std::string message(block.begin(), block.end());
   return {
       {"block", message},
       {"frames", FrameBytes(1, "") + FrameBytes(3, message) + FrameBytes(4, "", 1) + FrameBytes(2, "")},

@@ -59,7 +59,7 @@ std::vector<debug_socket::Frame> ReadFrames(const Bytes& stream) {
     at += std::size_t(n);
   }
   close(fds[0]);
-  debug_socket::FrameConnection connection(fds[1]);  // owns the reading end
+  debug_socket::FrameConnection connection(fds[1], debug_socket::kMaxPayload);  // owns the reading end
   std::vector<debug_socket::Frame> frames;
   for (int rounds = 0; !connection.closed(); ++rounds) {
     Require(rounds < 1000, "the connection never sees the end of the stream");
@@ -81,12 +81,15 @@ void CheckBlock(const Bytes& block) {
   desc.data_type = parsed->data_type;
   desc.data_length = static_cast<std::int32_t>(parsed->data.size());
   desc.data = reinterpret_cast<const std::uint8_t*>(parsed->data.data());
-  const auto rebuilt = BuildMessageBlock(parsed->debugger_index, desc, parsed->time);
-  Require(rebuilt.has_value(), "a parsed block cannot be built again");
+  const Bytes rebuilt = BuildMessageBlock(parsed->debugger_index, desc, parsed->time);
+  if (block.size() > kNxMaxBlockSize) {
+    Require(rebuilt.size() == kNxMaxBlockSize, "a block too long is not cut to the largest block");
+    return;
+  }
   Bytes expected = block;
   std::memset(expected.data(), 0, 4);
   std::memset(expected.data() + expected.size() - 5, 0, 5);
-  Bytes got = *rebuilt;
+  Bytes got = rebuilt;
   if (std::isnan(parsed->time)) {  // a NaN's bits need not survive a copy as a double
     std::memset(expected.data() + 16, 0, 8);
     std::memset(got.data() + 16, 0, 8);

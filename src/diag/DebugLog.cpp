@@ -1,5 +1,7 @@
 #include "diag/DebugLog.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -86,7 +88,9 @@ void TNxDebugger::DeliverData(std::string_view msg, std::string_view data) noexc
     desc.kind = kNxMessage;
     desc.text = msg;
     desc.data_type = kNxTextDataType;
-    desc.data_length = data.empty() ? 0 : static_cast<std::int32_t>(data.size() + 1);
+    // A data text beyond the field's range is sent as far as the field reaches (and cut).
+    desc.data_length =
+        data.empty() ? 0 : static_cast<std::int32_t>(std::min<std::size_t>(data.size() + 1, INT32_MAX));
     desc.data = reinterpret_cast<const std::uint8_t*>(terminated);
     SendDesc(*this, desc);
   } catch (...) {
@@ -130,8 +134,7 @@ void TNxViewerChannel::Send(TNxDebugger* debugger, const TNxDebugMessageDesc& de
     transport = transport_;
     time = clock_();
   }
-  const auto block = BuildMessageBlock(index, desc, time);
-  if (block) transport->SendCopyData(ViewerWindow(), *block);
+  transport->SendCopyData(ViewerWindow(), BuildMessageBlock(index, desc, time));
 }
 
 void TNxViewerChannel::Connect() {

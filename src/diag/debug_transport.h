@@ -9,6 +9,10 @@
 // Threads: every operation except ProcessNotices may be called from any thread. The client window
 // procedure is called from inside Broadcast/SendViewerMessage/SendCopyData (notices that arrive
 // while the call waits) and from ProcessNotices; it must not call back into the transport.
+//
+// Logging must never hurt the program that logs: every wait of a transport on a viewer is bounded.
+// A viewer that does not answer in time is treated as absent (by a broadcast) or as gone (by a
+// message to it); the Win32 transport bounds its waits with SendMessageTimeout.
 #pragma once
 
 #include <chrono>
@@ -51,12 +55,16 @@ class DebugTransport {
   // Destroys the client window: from then on notices are dropped. Messages can still be sent.
   virtual void DestroyClientWindow() = 0;
 
-  // "NxDbgViewer" to every viewer, synchronously: returns when each has processed it.
+  // "NxDbgViewer" to every viewer, synchronously: returns when each has processed it, or after a
+  // short time in all (about 100 ms, however many viewers do not answer); a viewer that has not
+  // answered by then is skipped.
   virtual void BroadcastViewerMessage(TNxViewerRequest request, TWindowHandle client_window) = 0;
-  // "NxDbgViewer" to one viewer window; returns when the viewer has processed it.
+  // "NxDbgViewer" to one viewer window; returns when the viewer has processed it, or when it has
+  // not within the transport's timeout: the viewer is then gone (a detach notice follows).
   virtual void SendViewerMessage(TWindowHandle viewer, TNxViewerRequest request, TWindowHandle client_window) = 0;
-  // One copy-data block (dwData 0) to the viewer window; returns when the viewer has taken it or
-  // is gone. A handle that names no viewer sends nothing.
+  // One copy-data block (dwData 0, at most kNxMaxBlockSize bytes) to the viewer window; returns
+  // when the viewer has taken it, is gone, or has not taken it within the timeout (then gone as
+  // above). A handle that names no viewer sends nothing.
   virtual void SendCopyData(TWindowHandle viewer, std::span<const std::uint8_t> block) = 0;
 
   // Handles the notices that are pending, waiting up to `wait` for the first (main thread).

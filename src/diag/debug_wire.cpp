@@ -1,10 +1,11 @@
 #include "diag/debug_wire.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <limits>
+#include <string>
 
 #include "base/byte_order.h"
 #include "base/local_time.h"
@@ -22,14 +23,42 @@ using byte_order::PutU64;
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> BuildMessageBlock(std::int32_t debugger_index,
-                                                           const TNxDebugMessageDesc& desc,
-                                                           double time) {
-  constexpr std::size_t kLimit = std::numeric_limits<std::int32_t>::max() - kNxBlockOverhead;
-  const std::size_t n = desc.text.size();
-  const std::size_t m = desc.data_length > 0 && desc.data ? std::size_t(desc.data_length) : 0;
-  if (n > kLimit || m > kLimit - n) return std::nullopt;
+namespace {
 
+std::string CutMarker(std::size_t length) { return " [cut: " + std::to_string(length) + " bytes in all]"; }
+
+// The part shortened to `room` bytes, ending with the marker (and the zero byte it kept).
+std::string CutPart(std::string_view part, std::size_t room, bool keeps_zero) {
+  const std::string marker = CutMarker(part.size());
+  const std::size_t zero = keeps_zero ? 1 : 0;
+  std::string cut(part.substr(0, room - marker.size() - zero));
+  cut += marker;
+  if (keeps_zero) cut += '\0';
+  return cut;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> BuildMessageBlock(std::int32_t debugger_index, const TNxDebugMessageDesc& desc,
+                                            double time) {
+  std::string_view text = desc.text;
+  std::string_view data;
+  if (desc.data_length > 0 && desc.data)
+    data = std::string_view(reinterpret_cast<const char*>(desc.data), std::size_t(desc.data_length));
+
+  constexpr std::size_t kRoom = kNxMaxBlockSize - kNxBlockOverhead;
+  std::string cut_text, cut_data;
+  if (text.size() + data.size() > kRoom) {
+    const std::size_t text_room = std::min(text.size(), std::max(kRoom / 2, kRoom - std::min(data.size(), kRoom)));
+    if (text.size() > text_room) text = cut_text = CutPart(text, text_room, false);
+    if (data.size() > kRoom - text.size()) {
+      const bool keeps_zero = desc.data_type == kNxTextDataType && data.back() == '\0';
+      data = cut_data = CutPart(data, kRoom - text.size(), keeps_zero);
+    }
+  }
+
+  const std::size_t n = text.size();
+  const std::size_t m = data.size();
   std::vector<std::uint8_t> block(kNxBlockOverhead + n + m, 0);
   std::uint8_t* p = block.data();
   PutU32(p + 4, static_cast<std::uint32_t>(debugger_index));
@@ -38,8 +67,8 @@ std::optional<std::vector<std::uint8_t>> BuildMessageBlock(std::int32_t debugger
   PutU64(p + 16, std::bit_cast<std::uint64_t>(time));
   std::memcpy(p + 24, desc.data_type.data(), desc.data_type.size());
   PutU32(p + 40, static_cast<std::uint32_t>(m));
-  if (n) std::memcpy(p + 44, desc.text.data(), n);
-  if (m) std::memcpy(p + 44 + n, desc.data, m);
+  if (n) std::memcpy(p + 44, text.data(), n);
+  if (m) std::memcpy(p + 44 + n, data.data(), m);
   return block;
 }
 

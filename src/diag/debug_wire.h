@@ -23,11 +23,16 @@
 #include "diag/DebugLogIntf.h"
 
 inline constexpr std::size_t kNxBlockOverhead = 49;
+// The longest block a client sends. Log messages are lines of text; a viewer need not hold more
+// for one of them, and a transport need not carry more.
+inline constexpr std::size_t kNxMaxBlockSize = 256 * 1024;
 
-// The block of one message; nullopt when text or data are too long for the block's fields.
-std::optional<std::vector<std::uint8_t>> BuildMessageBlock(std::int32_t debugger_index,
-                                                           const TNxDebugMessageDesc& desc,
-                                                           double time);
+// The block of one message, at most kNxMaxBlockSize bytes. A message too long for that is cut,
+// and each part that was cut ends with the marker " [cut: N bytes in all]" (N its length before):
+// the text keeps what the data leave free but at least half of the room, the data the rest; data
+// of the text-data type keep their terminating zero byte after the marker.
+std::vector<std::uint8_t> BuildMessageBlock(std::int32_t debugger_index, const TNxDebugMessageDesc& desc,
+                                            double time);
 
 struct TNxMessageBlock {
   std::int32_t debugger_index = 0;

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -90,6 +92,9 @@ int RemainingMilliseconds(Clock::time_point deadline) {
   return left <= 0 ? 0 : left > 1'000'000'000 ? 1'000'000'000 : int(left);
 }
 
+FrameConnection::FrameConnection(int fd, std::size_t max_payload, std::size_t read_ahead)
+    : fd_(fd), max_payload_(max_payload), read_ahead_(std::max(read_ahead, kHeaderSize + max_payload)) {}
+
 FrameConnection::~FrameConnection() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -109,23 +114,78 @@ bool FrameConnection::Write(std::uint32_t type, std::uint64_t wparam, std::uint6
   return true;
 }
 
+bool FrameConnection::Queue(std::uint32_t type, std::uint64_t wparam, std::uint64_t lparam,
+                            std::size_t max_queued) {
+  if (closed_) return false;
+  if (Queued() + kHeaderSize > max_queued) {
+    closed_ = true;
+    return false;
+  }
+  if (sent_ == out_.size()) {
+    out_.clear();
+    sent_ = 0;
+  }
+  const std::size_t at = out_.size();
+  out_.resize(at + kHeaderSize);
+  PutU32(out_.data() + at, type);
+  PutU32(out_.data() + at + 4, 0);
+  PutU64(out_.data() + at + 8, wparam);
+  PutU64(out_.data() + at + 16, lparam);
+  return Flush();
+}
+
+bool FrameConnection::Flush() {
+  while (!closed_ && sent_ < out_.size()) {
+    const ssize_t written = ::send(fd_, out_.data() + sent_, out_.size() - sent_, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (written > 0) {
+      sent_ += std::size_t(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    closed_ = true;
+  }
+  if (sent_ == out_.size()) {
+    // Nothing waits: give the memory of a burst back.
+    out_.clear();
+    if (out_.capacity() > 4096) out_.shrink_to_fit();
+    sent_ = 0;
+  }
+  return !closed_;
+}
+
 void FrameConnection::ReadAvailable() {
   if (closed_) return;
-  if (consumed_ > 0 && consumed_ == in_.size()) {
-    in_.clear();
+  if (consumed_ > 0) {
+    in_.erase(in_.begin(), in_.begin() + std::ptrdiff_t(consumed_));
     consumed_ = 0;
   }
+  const std::size_t limit = read_ahead_;
   std::uint8_t chunk[16384];
-  for (;;) {
-    const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+  while (in_.size() < limit) {
+    const ssize_t got = ::recv(fd_, chunk, std::min(sizeof chunk, limit - in_.size()), 0);
     if (got > 0) {
       in_.insert(in_.end(), chunk, chunk + got);
       continue;
     }
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     closed_ = true;
-    return;
+    break;
+  }
+  RefuseOversizedFrame();
+}
+
+void FrameConnection::RefuseOversizedFrame() {
+  for (std::size_t at = consumed_; at + kHeaderSize <= in_.size();) {
+    const std::uint32_t length = GetU32(in_.data() + at + 4);
+    if (length > max_payload_) {
+      // A broken stream: nothing from here on can be trusted, the frames before stay.
+      in_.resize(at);
+      closed_ = true;
+      return;
+    }
+    at += kHeaderSize + length;
   }
 }
 
@@ -136,13 +196,6 @@ bool FrameConnection::HasFrame() const {
 }
 
 std::optional<Frame> FrameConnection::Pop() {
-  if (in_.size() - consumed_ >= kHeaderSize &&
-      GetU32(in_.data() + consumed_ + 4) > kMaxPayload) {
-    closed_ = true;  // a broken stream: nothing after this can be trusted
-    in_.clear();
-    consumed_ = 0;
-    return std::nullopt;
-  }
   if (!HasFrame()) return std::nullopt;
   const std::uint8_t* p = in_.data() + consumed_;
   Frame frame;
@@ -162,6 +215,20 @@ bool FrameConnection::WaitFrame(Clock::time_point deadline) {
     if (!WaitFor(fd_, POLLIN, deadline)) return false;
     ReadAvailable();
   }
+}
+
+SpareDescriptor::SpareDescriptor() : fd_(::open("/dev/null", O_RDONLY | O_CLOEXEC)) {}
+
+SpareDescriptor::~SpareDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool SpareDescriptor::RefuseOne(int listen_fd) {
+  if (fd_ >= 0) ::close(fd_);
+  const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+  fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  return fd >= 0;
 }
 
 fs::path PreparePrivateFolder(const fs::path& folder) {
@@ -226,16 +293,18 @@ int ConnectTo(const fs::path& path) {
   return fd;
 }
 
-int AcceptFrom(int listen_fd) {
+AcceptResult AcceptFrom(int listen_fd, int& fd) {
   for (;;) {
-    const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
-      if (PeerIsThisUser(fd)) return fd;
+      if (PeerIsThisUser(fd)) return AcceptResult::kAccepted;
       ::close(fd);
       continue;
     }
     if (errno == EINTR || errno == ECONNABORTED) continue;
-    return -1;
+    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+      return AcceptResult::kNoDescriptor;
+    return AcceptResult::kNone;
   }
 }
 
@@ -244,6 +313,19 @@ bool PeerIsThisUser(int fd) {
   socklen_t size = sizeof credentials;
   return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
          credentials.uid == ::geteuid();
+}
+
+std::optional<long> PeerProcess(int fd) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return std::nullopt;
+  return credentials.pid;
+}
+
+std::size_t DescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1u << 20;
+  return std::size_t(limit.rlim_cur);
 }
 
 std::uint64_t NewWindowHandle() {

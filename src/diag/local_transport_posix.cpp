@@ -1,7 +1,7 @@
 #include "diag/local_transport_posix.h"
 
+#include <poll.h>
 #include <sys/epoll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,14 +10,34 @@
 #include <string>
 
 #include "base/private_folder.h"
-#include "diag/local_socket_posix.h"
 
 namespace fs = std::filesystem;
 using namespace debug_socket;
 
 namespace {
-// Viewers that connected and have not attached yet; more are turned away.
+// Connections to the client window that have not attached yet; a new one replaces the oldest.
 constexpr std::size_t kMaxPending = 16;
+// Viewers asked by one broadcast at most.
+constexpr std::size_t kMaxBroadcastPeers = 64;
+// What a client reads ahead from one connection: notices and replies are 24 bytes each.
+constexpr std::size_t kClientReadAhead = 4096;
+// Connections taken from the listening socket in one go, so that a flood of connections cannot
+// hold the thread.
+constexpr int kAcceptsAtOnce = 32;
+// Descriptors the viewer keeps for itself (standard streams, its own sockets, the spare).
+constexpr std::size_t kViewerOwnDescriptors = 16;
+// Frames the viewer takes from one connection in one round: a peer that floods it gets its turn
+// like every other, and a client that just came is answered within a round.
+constexpr int kFramesPerRound = 64;
+
+void SetInterest(int epoll_fd, int op, int fd, std::uint32_t events) {
+  if (epoll_fd < 0) return;
+  epoll_event event{};
+  event.events = events;
+  event.data.fd = fd;
+  ::epoll_ctl(epoll_fd, op, fd, &event);
+}
+
 }  // namespace
 
 fs::path DebugTransportFolder() {
@@ -31,15 +51,19 @@ std::shared_ptr<DebugTransport> MakePlatformDebugTransport() {
   return std::make_shared<LocalDebugTransport>(DebugTransportFolder());
 }
 
+// ---- the client end
+
 struct LocalDebugTransport::Peer {
-  Peer(int fd, TWindowHandle h) : connection(fd), handle(h) {}
+  // A viewer sends a client nothing with a payload.
+  Peer(int fd, TWindowHandle h) : connection(fd, 0, kClientReadAhead), handle(h) {}
   FrameConnection connection;
   TWindowHandle handle;  // the viewer window handle the client window procedure is given
   bool watched = false;
 };
 
-LocalDebugTransport::LocalDebugTransport(fs::path folder, std::chrono::milliseconds timeout)
-    : folder_(PreparePrivateFolder(folder)), timeout_(timeout) {
+LocalDebugTransport::LocalDebugTransport(fs::path folder, std::chrono::milliseconds timeout,
+                                         std::chrono::milliseconds broadcast_timeout)
+    : folder_(PreparePrivateFolder(folder)), timeout_(timeout), broadcast_timeout_(broadcast_timeout) {
   epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
 }
 
@@ -57,17 +81,14 @@ fs::path LocalDebugTransport::SocketPath() const {
   return socket_path_;
 }
 
-void LocalDebugTransport::Watch(int fd) {
-  if (epoll_fd_ < 0) return;
-  epoll_event event{};
-  event.events = EPOLLIN;
-  event.data.fd = fd;
-  ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &event);
+std::size_t LocalDebugTransport::PendingConnections() const {
+  std::lock_guard lock(io_mutex_);
+  return pending_.size();
 }
 
-void LocalDebugTransport::Unwatch(int fd) {
-  if (epoll_fd_ >= 0) ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
-}
+void LocalDebugTransport::Watch(int fd) { SetInterest(epoll_fd_, EPOLL_CTL_ADD, fd, EPOLLIN); }
+
+void LocalDebugTransport::Unwatch(int fd) { SetInterest(epoll_fd_, EPOLL_CTL_DEL, fd, 0); }
 
 TWindowHandle LocalDebugTransport::CreateClientWindow(TClientWindowProc proc) {
   std::lock_guard lock(io_mutex_);
@@ -75,6 +96,7 @@ TWindowHandle LocalDebugTransport::CreateClientWindow(TClientWindowProc proc) {
   if (listen_fd_ < 0) {
     listen_fd_ = ListenIn(folder_, "c-", socket_path_);
     if (listen_fd_ >= 0) Watch(listen_fd_);
+    listening_ = true;
   }
   return NewWindowHandle();
 }
@@ -95,6 +117,11 @@ void LocalDebugTransport::DestroyClientWindow() {
 void LocalDebugTransport::ClosePending() {
   for (const auto& peer : pending_) Unwatch(peer->connection.fd());
   pending_.clear();
+}
+
+void LocalDebugTransport::DropPending(const std::shared_ptr<Peer>& peer) {
+  Unwatch(peer->connection.fd());
+  std::erase(pending_, peer);
 }
 
 bool LocalDebugTransport::Exchange(const std::shared_ptr<Peer>& peer, std::uint32_t type,
@@ -145,13 +172,65 @@ void LocalDebugTransport::ViewerGone(const std::shared_ptr<Peer>& peer) {
 
 void LocalDebugTransport::BroadcastViewerMessage(TNxViewerRequest request, TWindowHandle client_window) {
   std::lock_guard lock(io_mutex_);
+  const auto deadline = Clock::now() + broadcast_timeout_;
+  // Every viewer is asked before any answer is awaited, so that the viewers that are slow to
+  // answer, or never do, share one wait.
+  struct Asked {
+    std::shared_ptr<Peer> peer;
+    bool done = false;  // answered, or gone
+  };
+  std::vector<Asked> asked;
   for (const fs::path& path : SocketsIn(folder_, "v-")) {
+    if (asked.size() >= kMaxBroadcastPeers) break;
     const int fd = ConnectTo(path);
     if (fd < 0) continue;
     auto peer = std::make_shared<Peer>(fd, next_peer_handle_++);
-    if (!Exchange(peer, kViewerMessage, WParam(request), client_window, {})) ViewerGone(peer);
-    // A viewer that did not attach is not kept: its connection ends with `peer`.
+    // A fresh connection takes a frame at once; one that does not is not waited for.
+    if (peer->connection.Write(kViewerMessage, WParam(request), client_window, {}, Clock::now()))
+      asked.push_back({std::move(peer)});
   }
+
+  std::vector<pollfd> fds;
+  std::vector<Asked*> polled;
+  for (;;) {
+    fds.clear();
+    polled.clear();
+    for (Asked& a : asked) {
+      if (a.done) continue;
+      fds.push_back({a.peer->connection.fd(), POLLIN, 0});
+      polled.push_back(&a);
+    }
+    if (fds.empty()) break;
+    const int ready = ::poll(fds.data(), fds.size(), RemainingMilliseconds(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].revents == 0) continue;
+      Asked& a = *polled[i];
+      FrameConnection& connection = a.peer->connection;
+      connection.ReadAvailable();
+      while (auto frame = connection.Pop()) {
+        if (frame->type == kReply) {
+          a.done = true;
+          break;
+        }
+        if (frame->type != kClientMessage) {
+          a.done = true;  // not a viewer: it is not kept
+          ViewerGone(a.peer);
+          break;
+        }
+        Dispatch(a.peer, *frame);
+      }
+      if (!a.done && connection.closed()) {
+        a.done = true;
+        ViewerGone(a.peer);
+      }
+    }
+  }
+  // A viewer that attached but did not finish its answer in time is not relied on.
+  for (const Asked& a : asked)
+    if (!a.done) ViewerGone(a.peer);
+  // A viewer that did not attach is not kept: its connection ends with `asked`.
 }
 
 void LocalDebugTransport::SendViewerMessage(TWindowHandle viewer, TNxViewerRequest request,
@@ -163,10 +242,56 @@ void LocalDebugTransport::SendViewerMessage(TWindowHandle viewer, TNxViewerReque
 }
 
 void LocalDebugTransport::SendCopyData(TWindowHandle viewer, std::span<const std::uint8_t> block) {
+  if (block.size() > kMaxPayload) return;
   std::lock_guard lock(io_mutex_);
   const std::shared_ptr<Peer> peer = viewer_;
   if (!peer || peer->handle != viewer) return;
   if (!Exchange(peer, kCopyData, 0, 0, block)) ViewerGone(peer);
+}
+
+void LocalDebugTransport::AcceptConnections() {
+  if (listen_fd_ < 0) return;
+  if (!listening_) {
+    Watch(listen_fd_);  // another try after a wait for descriptors
+    listening_ = true;
+  }
+  for (int i = 0; i < kAcceptsAtOnce; ++i) {
+    int fd = -1;
+    const AcceptResult result = AcceptFrom(listen_fd_, fd);
+    if (result == AcceptResult::kNone) return;
+    if (result == AcceptResult::kNoDescriptor) {
+      // Make room by dropping the oldest waiting connection, or refuse the new one: either way
+      // the listening socket does not stay readable for nothing.
+      if (!pending_.empty()) {
+        DropPending(pending_.front());
+      } else if (!spare_.RefuseOne(listen_fd_)) {
+        // Nothing can be taken now: the socket is left unwatched until the next notice.
+        Unwatch(listen_fd_);
+        listening_ = false;
+        return;
+      }
+      continue;
+    }
+    if (pending_.size() >= kMaxPending) DropPending(pending_.front());
+    auto peer = std::make_shared<Peer>(fd, next_peer_handle_++);
+    Watch(fd);
+    peer->watched = true;
+    pending_.push_back(std::move(peer));
+  }
+}
+
+void LocalDebugTransport::ReadPending(const std::shared_ptr<Peer>& peer) {
+  FrameConnection& connection = peer->connection;
+  connection.ReadAvailable();
+  if (auto frame = connection.Pop()) {
+    if (frame->type == kClientMessage && frame->wparam == WParam(TNxClientNotice::kAttach)) {
+      Dispatch(peer, *frame);  // now the viewer: the rest of what it sent is read as the viewer's
+      return;
+    }
+    DropPending(peer);  // anything else before the attach ends the connection
+    return;
+  }
+  if (connection.closed()) DropPending(peer);
 }
 
 void LocalDebugTransport::ProcessNotices(std::chrono::milliseconds wait) {
@@ -176,37 +301,15 @@ void LocalDebugTransport::ProcessNotices(std::chrono::milliseconds wait) {
   }
 
   std::lock_guard lock(io_mutex_);
-  if (listen_fd_ >= 0) {
-    for (int fd; (fd = AcceptFrom(listen_fd_)) >= 0;) {
-      if (pending_.size() >= kMaxPending) {
-        ::close(fd);
-        continue;
-      }
-      auto peer = std::make_shared<Peer>(fd, next_peer_handle_++);
-      Watch(fd);
-      peer->watched = true;
-      pending_.push_back(std::move(peer));
-    }
-  }
-
-  auto drain = [&](const std::shared_ptr<Peer>& peer) {
+  AcceptConnections();
+  for (const std::shared_ptr<Peer>& peer : std::vector(pending_.begin(), pending_.end())) ReadPending(peer);
+  if (const std::shared_ptr<Peer> peer = viewer_) {
     peer->connection.ReadAvailable();
     while (auto frame = peer->connection.Pop()) {
       if (frame->type == kClientMessage) Dispatch(peer, *frame);
+      if (viewer_ != peer) return;  // replaced or gone: the rest is not its to say
     }
-  };
-  if (const std::shared_ptr<Peer> peer = viewer_) {
-    drain(peer);
     if (peer->connection.closed()) ViewerGone(peer);
-  }
-  for (const std::shared_ptr<Peer>& peer : std::vector(pending_)) {
-    drain(peer);
-    if (peer->connection.closed() && viewer_ != peer) {
-      Unwatch(peer->connection.fd());
-      std::erase(pending_, peer);
-    } else if (peer->connection.closed()) {
-      ViewerGone(peer);
-    }
   }
 }
 
@@ -223,26 +326,29 @@ bool LocalDebugTransport::ViewerWindowExists() {
 
 // ---- the viewer end
 
-struct LocalDebugViewer::Client {
-  explicit Client(int fd) : connection(fd) {
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0) pid = credentials.pid;
-  }
-  FrameConnection connection;
-  std::optional<pid_t> pid;
+struct LocalDebugViewer::Connection {
+  Connection(int fd, std::uint64_t order) : stream(fd, kMaxPayload), pid(PeerProcess(fd)), arrival(order) {}
+  FrameConnection stream;
+  std::optional<long> pid;
+  std::uint64_t arrival;    // connections are evicted oldest first
+  std::uint64_t id = 0;     // its number; 0 while it has said nothing
+  std::uint32_t interest = EPOLLIN;
 };
 
-LocalDebugViewer::LocalDebugViewer(fs::path folder, std::chrono::milliseconds timeout)
-    : folder_(PreparePrivateFolder(folder)), timeout_(timeout), window_(NewWindowHandle()) {
+LocalDebugViewer::LocalDebugViewer(fs::path folder, std::size_t max_connections)
+    : folder_(PreparePrivateFolder(folder)),
+      max_connections_(std::max<std::size_t>(
+          1, std::min(max_connections, DescriptorLimit() > 2 * kViewerOwnDescriptors
+                                           ? DescriptorLimit() - kViewerOwnDescriptors
+                                           : DescriptorLimit() / 2))),
+      window_(NewWindowHandle()) {
   epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
   listen_fd_ = ListenIn(folder_, "v-", socket_path_);
-  if (listen_fd_ >= 0) Watch(listen_fd_);
+  ListenForConnections(true);
 }
 
 LocalDebugViewer::~LocalDebugViewer() {
-  clients_.clear();
-  fresh_.clear();
+  connections_.clear();
   if (listen_fd_ >= 0) {
     ::close(listen_fd_);
     ::unlink(socket_path_.c_str());
@@ -250,89 +356,154 @@ LocalDebugViewer::~LocalDebugViewer() {
   if (epoll_fd_ >= 0) ::close(epoll_fd_);
 }
 
-void LocalDebugViewer::Watch(int fd) {
-  if (epoll_fd_ < 0) return;
-  epoll_event event{};
-  event.events = EPOLLIN;
-  event.data.fd = fd;
-  ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &event);
+void LocalDebugViewer::ListenForConnections(bool on) {
+  if (listen_fd_ < 0 || listening_ == on) return;
+  SetInterest(epoll_fd_, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, listen_fd_, EPOLLIN);
+  listening_ = on;
 }
 
-std::uint64_t LocalDebugViewer::Number(std::unique_ptr<Client> client) {
-  const std::uint64_t id = next_client_++;
-  by_fd_[client->connection.fd()] = id;
-  clients_[id] = std::move(client);
-  return id;
+LocalDebugViewer::Connection* LocalDebugViewer::Add(int fd) {
+  auto connection = std::make_unique<Connection>(fd, next_arrival_++);
+  Connection* added = connection.get();
+  connections_[fd] = std::move(connection);
+  SetInterest(epoll_fd_, EPOLL_CTL_ADD, fd, EPOLLIN);
+  return added;
+}
+
+void LocalDebugViewer::Remove(int fd) {
+  const auto it = connections_.find(fd);
+  if (it == connections_.end()) return;
+  SetInterest(epoll_fd_, EPOLL_CTL_DEL, fd, 0);
+  backlog_.erase(fd);
+  if (it->second->id != 0) numbered_.erase(it->second->id);
+  connections_.erase(it);
+  // There is room again for a connection that waits.
+  ListenForConnections(true);
+}
+
+bool LocalDebugViewer::EvictSilent() {
+  const Connection* oldest = nullptr;
+  for (const auto& [fd, connection] : connections_)
+    if (connection->id == 0 && (!oldest || connection->arrival < oldest->arrival)) oldest = connection.get();
+  if (!oldest) return false;
+  Remove(oldest->stream.fd());
+  return true;
+}
+
+LocalDebugViewer::Connection* LocalDebugViewer::Numbered(std::uint64_t client) const {
+  const auto it = numbered_.find(client);
+  return it == numbered_.end() ? nullptr : connections_.at(it->second).get();
 }
 
 void LocalDebugViewer::Close(std::uint64_t client) {
-  const auto it = clients_.find(client);
-  if (it == clients_.end()) return;
-  const int fd = it->second->connection.fd();
-  if (epoll_fd_ >= 0) ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
-  by_fd_.erase(fd);
-  clients_.erase(it);
+  if (const Connection* connection = Numbered(client)) Remove(connection->stream.fd());
+}
+
+void LocalDebugViewer::UpdateInterest(Connection& connection) {
+  const std::uint32_t wanted = connection.stream.Queued() > 0 ? EPOLLIN | EPOLLOUT : EPOLLIN;
+  if (wanted == connection.interest) return;
+  SetInterest(epoll_fd_, EPOLL_CTL_MOD, connection.stream.fd(), wanted);
+  connection.interest = wanted;
 }
 
 std::vector<std::uint64_t> LocalDebugViewer::AttachRunningClients() {
   std::vector<std::uint64_t> attached;
   for (const fs::path& path : SocketsIn(folder_, "c-")) {
+    if (connections_.size() >= max_connections_ && !EvictSilent()) break;
     const int fd = ConnectTo(path);
     if (fd < 0) continue;
-    Watch(fd);
-    const std::uint64_t id = Number(std::make_unique<Client>(fd));
-    if (Notify(id, TNxClientNotice::kAttach, window_)) attached.push_back(id);
+    Connection* connection = Add(fd);
+    connection->id = next_client_++;
+    numbered_[connection->id] = fd;
+    if (Notify(connection->id, TNxClientNotice::kAttach, window_)) attached.push_back(connection->id);
   }
   return attached;
 }
 
+void LocalDebugViewer::AcceptConnections() {
+  for (int i = 0; i < kAcceptsAtOnce; ++i) {
+    if (connections_.size() >= max_connections_ && !EvictSilent()) {
+      // Every connection has spoken: the ones that wait stay in the backlog until one ends.
+      ListenForConnections(false);
+      return;
+    }
+    int fd = -1;
+    const AcceptResult result = AcceptFrom(listen_fd_, fd);
+    if (result == AcceptResult::kNone) return;
+    if (result == AcceptResult::kNoDescriptor) {
+      if (EvictSilent() || spare_.RefuseOne(listen_fd_)) continue;
+      // Nothing can be taken now: the socket is not watched until a connection ends.
+      ListenForConnections(false);
+      return;
+    }
+    Add(fd);
+  }
+}
+
+void LocalDebugViewer::Read(Connection& connection) {
+  connection.stream.ReadAvailable();
+  const int fd = connection.stream.fd();
+  backlog_.erase(fd);
+  for (int taken = 0; connection.stream.HasFrame(); ++taken) {
+    if (taken == kFramesPerRound) {
+      backlog_.insert(fd);  // the rest in a later round
+      return;
+    }
+    std::optional<Frame> frame = connection.stream.Pop();
+    if (connection.id == 0) {
+      // A connection gets its number with its first message.
+      connection.id = next_client_++;
+      numbered_[connection.id] = fd;
+    }
+    if (frame->type == kViewerMessage) {
+      events_.push_back({Event::Type::kViewerMessage, connection.id, frame->wparam, frame->lparam, {}});
+    } else if (frame->type == kCopyData) {
+      events_.push_back({Event::Type::kCopyData, connection.id, frame->wparam, frame->lparam, std::move(frame->payload)});
+    } else {
+      // A client sends nothing else: the stream is not what it should be.
+      events_.push_back({Event::Type::kClosed, connection.id, 0, 0, {}});
+      Remove(fd);
+      return;
+    }
+  }
+  if (connection.stream.closed()) {
+    // A connection that never said anything was only a look whether this viewer runs.
+    if (connection.id != 0) events_.push_back({Event::Type::kClosed, connection.id, 0, 0, {}});
+    Remove(fd);
+  }
+}
+
 void LocalDebugViewer::Poll(std::chrono::milliseconds wait) {
   if (epoll_fd_ < 0) return;
-  epoll_event ready[32];
+  epoll_event ready[64];
   int count;
-  while ((count = ::epoll_wait(epoll_fd_, ready, 32, int(wait.count()))) < 0 && errno == EINTR) {
+  // Frames read in an earlier round wait: nothing new need arrive for them.
+  const int timeout = backlog_.empty() ? int(wait.count()) : 0;
+  const std::set<int> behind = backlog_;
+  while ((count = ::epoll_wait(epoll_fd_, ready, 64, timeout)) < 0 && errno == EINTR) {
+  }
+  for (const int fd : behind) {
+    const auto it = connections_.find(fd);
+    if (it != connections_.end() && backlog_.count(fd)) Read(*it->second);
   }
   for (int i = 0; i < count; ++i) {
     const int fd = ready[i].data.fd;
     if (fd == listen_fd_) {
-      for (int accepted; (accepted = AcceptFrom(listen_fd_)) >= 0;) {
-        Watch(accepted);
-        fresh_[accepted] = std::make_unique<Client>(accepted);
-      }
+      AcceptConnections();
       continue;
     }
-    std::uint64_t id = 0;
-    Client* client = nullptr;
-    if (const auto numbered = by_fd_.find(fd); numbered != by_fd_.end()) {
-      id = numbered->second;
-      client = clients_.at(id).get();
-    } else if (const auto fresh = fresh_.find(fd); fresh != fresh_.end()) {
-      client = fresh->second.get();
-    } else {
-      continue;
-    }
-    client->connection.ReadAvailable();
-    while (auto frame = client->connection.Pop()) {
-      if (id == 0) {
-        // A connection gets its number with its first message.
-        id = Number(std::move(fresh_.at(fd)));
-        fresh_.erase(fd);
+    const auto it = connections_.find(fd);
+    if (it == connections_.end()) continue;  // removed by an earlier event of this round
+    Connection& connection = *it->second;
+    if (ready[i].events & EPOLLOUT) {
+      if (!connection.stream.Flush()) {
+        if (connection.id != 0) events_.push_back({Event::Type::kClosed, connection.id, 0, 0, {}});
+        Remove(fd);
+        continue;
       }
-      if (frame->type == kViewerMessage)
-        events_.push_back({Event::Type::kViewerMessage, id, frame->wparam, frame->lparam, {}});
-      else if (frame->type == kCopyData)
-        events_.push_back({Event::Type::kCopyData, id, frame->wparam, frame->lparam, std::move(frame->payload)});
+      UpdateInterest(connection);
     }
-    if (client->connection.closed()) {
-      if (id != 0) {
-        events_.push_back({Event::Type::kClosed, id, 0, 0, {}});
-        Close(id);
-      } else {
-        // A connection that never said anything was only a look whether this viewer runs.
-        if (epoll_fd_ >= 0) ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
-        fresh_.erase(fd);
-      }
-    }
+    if (ready[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) Read(connection);
   }
 }
 
@@ -350,33 +521,33 @@ std::optional<LocalDebugViewer::Event> LocalDebugViewer::Next(std::chrono::milli
   }
 }
 
+bool LocalDebugViewer::Send(std::uint64_t client, std::uint32_t type, std::uint64_t wparam, std::uint64_t lparam) {
+  Connection* connection = Numbered(client);
+  if (!connection) return false;
+  if (!connection->stream.Queue(type, wparam, lparam, kMaxQueued)) {
+    events_.push_back({Event::Type::kClosed, client, 0, 0, {}});
+    Remove(connection->stream.fd());
+    return false;
+  }
+  UpdateInterest(*connection);
+  return true;
+}
+
 bool LocalDebugViewer::Reply(std::uint64_t client, std::intptr_t result) {
-  const auto it = clients_.find(client);
-  if (it == clients_.end()) return false;
-  if (it->second->connection.Write(kReply, std::uint64_t(result), 0, {}, Clock::now() + timeout_))
-    return true;
-  events_.push_back({Event::Type::kClosed, client, 0, 0, {}});
-  Close(client);
-  return false;
+  return Send(client, kReply, std::uint64_t(result), 0);
 }
 
 bool LocalDebugViewer::Notify(std::uint64_t client, TNxClientNotice notice, std::uint64_t lparam) {
-  const auto it = clients_.find(client);
-  if (it == clients_.end()) return false;
-  if (it->second->connection.Write(kClientMessage, WParam(notice), lparam, {}, Clock::now() + timeout_))
-    return true;
-  events_.push_back({Event::Type::kClosed, client, 0, 0, {}});
-  Close(client);
-  return false;
+  return Send(client, kClientMessage, WParam(notice), lparam);
 }
 
 std::vector<std::uint64_t> LocalDebugViewer::Clients() const {
   std::vector<std::uint64_t> ids;
-  for (const auto& [id, client] : clients_) ids.push_back(id);
+  for (const auto& [id, fd] : numbered_) ids.push_back(id);
   return ids;
 }
 
 std::optional<long> LocalDebugViewer::ClientPid(std::uint64_t client) const {
-  const auto it = clients_.find(client);
-  return it == clients_.end() ? std::nullopt : it->second->pid;
+  const Connection* connection = Numbered(client);
+  return connection ? connection->pid : std::nullopt;
 }

@@ -20,8 +20,10 @@ constexpr const char* kFixedReadFailed = "Fixed read failed -- incorrect number 
 // cannot make the reader allocate more than the input holds.
 constexpr std::size_t kTextPiece = 64 * 1024;
 // Records nested deeper than this (objects in atoms in objects ...) are refused rather than
-// exhausting the stack on a damaged file.
+// exhausting the stack: by the reader on a damaged file, by the writer on a chain the reader
+// would refuse or on a cycle written without reference tracking.
 constexpr int kMaxRecordDepth = 1000;
+constexpr const char* kNestedTooDeeply = "Object records nested too deeply.";
 
 // The process-wide registration list; made by the first registration, released at process end.
 std::unique_ptr<std::vector<TStreamRegistration>> registrations;
@@ -163,6 +165,27 @@ std::int32_t TObjStream::ReadInt32() {
 }
 
 void TObjStream::WriteObjectRecord(const TObject* object) {
+  // The same bound as the reader's, counted the same way: every record, a null one included.
+  if (write_depth_ >= kMaxRecordDepth) throw TObjStreamException(kNestedTooDeeply);
+  const bool outermost = write_depth_ == 0;
+  const std::size_t references_before = reference_list_.size();
+  ++write_depth_;
+  try {
+    WriteRecord(object);
+    --write_depth_;
+  } catch (...) {
+    --write_depth_;
+    if (outermost) {
+      // Objects whose records were not completed are not known to the stream afterwards.
+      for (std::size_t i = references_before; i < reference_list_.size(); ++i)
+        reference_index_.erase(reference_list_[i]);
+      reference_list_.resize(references_before);
+    }
+    throw;
+  }
+}
+
+void TObjStream::WriteRecord(const TObject* object) {
   const bool track = options_.TrackReferences;
   if (object == nullptr) {
     if (track) {
@@ -205,7 +228,7 @@ void TObjStream::WriteObjectRecord(const TObject* object) {
 }
 
 TRecordObject TObjStream::ReadObjectRecord() {
-  if (read_depth_ >= kMaxRecordDepth) throw TObjStreamException("Object records nested too deeply.");
+  if (read_depth_ >= kMaxRecordDepth) throw TObjStreamException(kNestedTooDeeply);
   const bool outermost = read_depth_ == 0;
   const std::size_t references_before = reference_list_.size();
   ++read_depth_;

@@ -124,7 +124,9 @@ class TObjStream : public TStreamAdapter {
 
   // Writes the record of the object, or of no object. Throws TObjStreamException
   // "Trying to write unregistered class (%s)." when the object's own class has no
-  // registration; nothing is written for the record then.
+  // registration; nothing is written for the record then. Refuses records nested deeper than the
+  // reader reads (a long chain, or a cycle without TrackReferences) with the reader's
+  // TObjStreamException "Object records nested too deeply.".
   virtual void WriteObjectRecord(const TObject* object);
   // Reads one record. Throws TObjStreamException for a damaged record and Error "Cannot read -
   // unregistered class (%s)." for an unknown class name; objects made by a read that fails are
@@ -158,6 +160,7 @@ class TObjStream : public TStreamAdapter {
   Atom ReadBody(std::size_t n, Make make);
   void ReadObjectAtom(Atom& atom);
   TRecordObject ReadRecord();
+  void WriteRecord(const TObject* object);
 
   const TObjStreamOptions options_;
   std::vector<const TObject*> reference_list_;
@@ -165,6 +168,7 @@ class TObjStream : public TStreamAdapter {
   // Objects that the read in progress made and handed to object atoms: freed if the read fails.
   std::vector<TObject*> referred_;
   int read_depth_ = 0;
+  int write_depth_ = 0;
 };
 
 // TObjStream::ReadObjectFile.
@@ -176,8 +180,10 @@ std::string WriteObjectBytes(const TObject* object, TObjStreamOptions options = 
 // Reads one object record from the bytes (trailing bytes are not read); the object is the
 // caller's.
 std::unique_ptr<TObject> ReadObjectBytes(std::string_view bytes, TObjStreamOptions options = {});
-// Writes a file that holds one object record. The file is written under a temporary name in the
-// same folder and renamed, so a failed write leaves no half-written file; the file gets mode
-// 0644. Throws Error naming the file and the reason when it cannot be written.
+// Writes a file that holds one object record. The record is made in memory first, so an object
+// that cannot be written leaves the file as it was; the file is written under a temporary name in
+// the same folder and renamed, so a failed write leaves no half-written file; the file gets mode
+// 0644. Throws the errors of WriteObjectRecord, and Error naming the file and the reason when it
+// cannot be written.
 void WriteObjectFile(const std::filesystem::path& path, const TObject* object,
                      TObjStreamOptions options = {});

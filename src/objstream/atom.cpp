@@ -1,6 +1,8 @@
 #include "objstream/atom.h"
 
 #include <atomic>
+#include <bit>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -374,32 +376,42 @@ int CompareBytes(std::string_view left, std::string_view right) {
   return Sign(left.size(), right.size());
 }
 
-// 80-bit extended reals: sign bit, 15-bit exponent and 64-bit mantissa, compared by value
-// without relying on the host's long double. Any NaN compares equal, since its difference has
-// no sign.
+// 80-bit extended reals (sign bit, 15-bit exponent, 64-bit mantissa with an explicit integer
+// bit), compared by value without relying on the host's long double. The order must be total for
+// the ordered containers: every NaN comes after every number and NaNs are equal to each other;
+// -0 equals +0, and encodings of one value (denormals written with the integer bit, unnormals)
+// are equal.
+struct ExtendedValue {
+  bool nan;
+  int sign;           // -1, 0 or 1: the sign of the value
+  int exponent;       // of the normalised mantissa; INT_MAX for infinity
+  std::uint64_t mantissa;  // normalised: the top bit set (0 for zero and infinity)
+};
+
+ExtendedValue DecodeExtended(const unsigned char* bytes) {
+  std::uint64_t mantissa = byte_order::GetU64(bytes);
+  const std::uint16_t signExp = byte_order::GetU16(bytes + 8);
+  const bool negative = (signExp & 0x8000) != 0;
+  const int biased = signExp & 0x7FFF;
+  if (biased == 0x7FFF) {
+    if ((mantissa & 0x7FFFFFFFFFFFFFFFull) != 0) return {true, 0, 0, 0};
+    return {false, negative ? -1 : 1, INT_MAX, 0};
+  }
+  if (mantissa == 0) return {false, 0, 0, 0};
+  // A biased exponent of 0 scales like 1; the mantissa is shifted until its top bit is set.
+  const int shift = std::countl_zero(mantissa);
+  mantissa <<= shift;
+  return {false, negative ? -1 : 1, (biased == 0 ? 1 : biased) - shift, mantissa};
+}
+
 int CompareExtended(const unsigned char* left, const unsigned char* right) {
-  struct Parts {
-    bool negative;
-    std::uint16_t exponent;
-    std::uint64_t mantissa;
-  };
-  auto parts = [](const unsigned char* b) {
-    const std::uint64_t mantissa = byte_order::GetU64(b);
-    const std::uint16_t signExp = byte_order::GetU16(b + 8);
-    return Parts{(signExp & 0x8000) != 0, static_cast<std::uint16_t>(signExp & 0x7FFF), mantissa};
-  };
-  const Parts l = parts(left);
-  const Parts r = parts(right);
-  auto isNaN = [](const Parts& p) {
-    return p.exponent == 0x7FFF && (p.mantissa & 0x7FFFFFFFFFFFFFFFull) != 0;
-  };
-  auto isZero = [](const Parts& p) { return p.exponent == 0 && p.mantissa == 0; };
-  if (isNaN(l) || isNaN(r)) return 0;
-  if (isZero(l) && isZero(r)) return 0;
-  if (l.negative != r.negative) return l.negative ? -1 : 1;
+  const ExtendedValue l = DecodeExtended(left);
+  const ExtendedValue r = DecodeExtended(right);
+  if (l.nan || r.nan) return Sign(l.nan, r.nan);
+  if (l.sign != r.sign) return Sign(l.sign, r.sign);
   int magnitude = Sign(l.exponent, r.exponent);
   if (magnitude == 0) magnitude = Sign(l.mantissa, r.mantissa);
-  return l.negative ? -magnitude : magnitude;
+  return l.sign < 0 ? -magnitude : magnitude;
 }
 
 }  // namespace

@@ -211,8 +211,9 @@ class Atom {
 // a Variant throws DException "variant type comparisons not implemented yet".
 //   Integer: numerically. Boolean, Char: the difference of the unsigned byte values. WideChar:
 //   the difference of the code units. Pointer, PChar, Object, Class, PWideChar, Interface: by
-//   address (a PChar by its text's, which its copies share). Extended: numerically. Currency: as
-//   signed 64-bit integers. String, ShortString: byte by byte, bytes unsigned, a prefix before the
-//   longer string (no locale, case significant).
+//   address (a PChar by its text's, which its copies share). Extended: numerically, every NaN
+//   after every number and NaNs equal to each other. Currency: as signed 64-bit integers.
+//   String, ShortString: byte by byte, bytes unsigned, a prefix before the longer string (no
+//   locale, case significant).
 //   WideString: -1, 0 or 1, code unit by code unit, code units unsigned, a prefix first.
 int CompareAtoms(const Atom& left, const Atom& right);

@@ -146,8 +146,7 @@ TEST(MessageBlock, ParsesWhatItBuilds) {
   TNxDebugMessageDesc desc{kNxError, "text", kNxTextDataType, 4,
                            reinterpret_cast<const std::uint8_t*>(data.data())};
   const auto block = BuildMessageBlock(-1, desc, 45000.25);
-  ASSERT_TRUE(block);
-  const auto parsed = ParseMessageBlock(*block);
+  const auto parsed = ParseMessageBlock(block);
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->debugger_index, -1);
   EXPECT_EQ(parsed->kind, kNxError);
@@ -159,7 +158,7 @@ TEST(MessageBlock, ParsesWhatItBuilds) {
 
 TEST(MessageBlock, RefusesLengthsThatDoNotMatchItsSize) {
   TNxDebugMessageDesc desc{kNxMessage, "text", kNxNullDataType, 0, nullptr};
-  Bytes block = *BuildMessageBlock(0, desc, 1.0);
+  Bytes block = BuildMessageBlock(0, desc, 1.0);
   EXPECT_FALSE(ParseMessageBlock(std::span(block).first(block.size() - 1)));
   block.push_back(0);
   EXPECT_FALSE(ParseMessageBlock(block));
@@ -167,6 +166,61 @@ TEST(MessageBlock, RefusesLengthsThatDoNotMatchItsSize) {
   block[12] = 0xFF;  // n beyond the block
   EXPECT_FALSE(ParseMessageBlock(block));
   EXPECT_FALSE(ParseMessageBlock(Bytes(48, 0)));
+}
+
+// Room for text and data in the largest block.
+constexpr std::size_t kRoom = kNxMaxBlockSize - kNxBlockOverhead;
+
+std::string Marker(std::size_t length) { return " [cut: " + std::to_string(length) + " bytes in all]"; }
+
+TEST(MessageBlock, AMessageTooLongForTheLargestBlockIsCutWithAMarker) {
+  const struct {
+    const char* name;
+    std::size_t n, m;  // text and data lengths; data of the text-data type end with a zero byte
+    std::string text, data;  // what the block holds
+  } cases[] = {
+      {"fits exactly", 100, kRoom - 100, std::string(100, 't'), std::string(kRoom - 101, 'd') + '\0'},
+      {"a text one byte too long", kRoom + 1, 0,
+       std::string(kRoom - Marker(kRoom + 1).size(), 't') + Marker(kRoom + 1), ""},
+      {"long data keep the text and their zero", 6, 1000001, std::string(6, 't'),
+       std::string(kRoom - 6 - Marker(1000001).size() - 1, 'd') + Marker(1000001) + '\0'},
+      {"a long text leaves short data whole", 400000, 11,
+       std::string(kRoom - 11 - Marker(400000).size(), 't') + Marker(400000), std::string(10, 'd') + '\0'},
+      {"both long share the room", 300000, 300001,
+       std::string(kRoom / 2 - Marker(300000).size(), 't') + Marker(300000),
+       std::string(kRoom - kRoom / 2 - Marker(300001).size() - 1, 'd') + Marker(300001) + '\0'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text(c.n, 't');
+    std::string data(c.m, 'd');
+    if (!data.empty()) data.back() = '\0';
+    const TNxDebugMessageDesc desc{kNxMessage, text, c.m ? kNxTextDataType : kNxNullDataType,
+                                   std::int32_t(c.m), reinterpret_cast<const std::uint8_t*>(data.data())};
+    const Bytes block = BuildMessageBlock(0, desc, 1.0);
+    EXPECT_LE(block.size(), kNxMaxBlockSize);
+    const auto parsed = ParseMessageBlock(block);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->text.size(), c.text.size());
+    EXPECT_TRUE(parsed->text == c.text);
+    EXPECT_EQ(parsed->data.size(), c.data.size());
+    EXPECT_TRUE(parsed->data == c.data);
+  }
+}
+
+// The cut happens in the channel, for every transport: the message goes out shortened, and the
+// viewer stays attached for the messages after it.
+TEST_F(WireTest, AnOverLongMessageGoesOutCutAndTheViewerStays) {
+  debugger.LogMessage("connect");
+  debugger.LogMessageData("Digest", std::string(70 << 20, 'x'));
+  debugger.LogMessage("after");
+  ASSERT_TRUE(channel->IsConnected());
+  const auto blocks = viewer->Blocks();
+  ASSERT_EQ(blocks.size(), 5u);  // program, debugger list, connect, the cut one, after
+  EXPECT_EQ(blocks[3].text, "Digest");
+  EXPECT_EQ(kNxBlockOverhead + blocks[3].text.size() + blocks[3].data.size(), kNxMaxBlockSize);
+  EXPECT_TRUE(blocks[3].data.ends_with(Marker((70 << 20) + 1) + '\0'));
+  EXPECT_EQ(blocks[4].text, "after");
 }
 
 TEST(BlockTime, CountsDaysSince30December1899WithTheTimeOfDayAsFraction) {

@@ -4,8 +4,8 @@
 
 namespace fs = std::filesystem;
 
-ViewerThread::ViewerThread(fs::path folder, Handler handler, std::chrono::milliseconds timeout)
-    : viewer_(std::move(folder), timeout), handler_(std::move(handler)), thread_([this] { Loop(); }) {}
+ViewerThread::ViewerThread(fs::path folder, Handler handler)
+    : viewer_(std::move(folder)), handler_(std::move(handler)), thread_([this] { Loop(); }) {}
 
 ViewerThread::~ViewerThread() {
   {

@@ -32,8 +32,7 @@ class ViewerThread {
   using Handler = std::function<void(LocalDebugViewer&, const Event&)>;
 
   // The viewer listens once the constructor returns.
-  ViewerThread(std::filesystem::path folder, Handler handler,
-               std::chrono::milliseconds timeout = kDebugTransportTimeout);
+  ViewerThread(std::filesystem::path folder, Handler handler);
   ~ViewerThread();
 
   // Runs the function on the viewer's thread and waits for it.

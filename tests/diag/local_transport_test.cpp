@@ -2,6 +2,9 @@
 // taken the block, notices while sending and on the main thread, and viewers that go away.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -258,6 +261,91 @@ TEST_F(LocalTransportTest, ADestroyedClientWindowTakesNoMoreNotices) {
   client->SendViewerMessage(viewer_window, TNxViewerRequest::kLeave, client_window);
   EXPECT_EQ(viewer.Events().back().wparam, 2u);
   EXPECT_EQ(Notices().size(), 1u);
+}
+
+// A frame that claims more than one block ends the stream as soon as its header arrives: the
+// reader never waits for, nor holds, its payload. The frames before it still count.
+TEST(FrameConnection, AFrameLongerThanABlockEndsTheStreamAtItsHeader) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+  debug_socket::FrameConnection writer(fds[0], 0);
+  debug_socket::FrameConnection reader(fds[1], debug_socket::kMaxPayload);
+  const std::vector<std::uint8_t> block(debug_socket::kMaxPayload, 7);
+  const auto soon = debug_socket::Clock::now() + 5s;
+  std::thread feed([&] {
+    writer.Write(debug_socket::kCopyData, 1, 0, block, soon);
+    writer.Write(debug_socket::kViewerMessage, 2, 0, {}, soon);
+    std::uint8_t header[debug_socket::kHeaderSize] = {debug_socket::kCopyData, 0, 0, 0};
+    const std::uint32_t too_long = debug_socket::kMaxPayload + 1;
+    std::memcpy(header + 4, &too_long, 4);
+    send(fds[0], header, sizeof header, MSG_NOSIGNAL);
+  });
+  std::vector<std::uint64_t> wparams;
+  while (!reader.closed()) {
+    ASSERT_TRUE(reader.WaitFrame(soon) || reader.closed());
+    while (auto frame = reader.Pop()) wparams.push_back(frame->wparam);
+  }
+  feed.join();
+  EXPECT_EQ(wparams, (std::vector<std::uint64_t>{1, 2}));
+}
+
+// Out of descriptors, the client cannot take a viewer's connection; it refuses it rather than
+// leave its notice descriptor readable, which would keep an event loop busy for nothing.
+TEST_F(LocalTransportTest, OutOfDescriptorsAConnectionIsRefusedAndTheLoopStaysQuiet) {
+  auto client = MakeClient();
+  std::vector<int> peers;
+  for (int i = 0; i < 3; ++i) peers.push_back(debug_socket::ConnectTo(client->SocketPath()));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  std::vector<int> filler;
+  {
+    const int probe = open("/dev/null", O_RDONLY);
+    rlimit low = saved;
+    low.rlim_cur = rlim_t(probe) + 1;  // no descriptor beyond the ones open now
+    close(probe);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) filler.push_back(fd);
+  }
+  client->ProcessNotices(0ms);
+  pollfd notices{client->NoticeDescriptor(), POLLIN, 0};
+  const int readable = poll(&notices, 1, 0);
+  for (const int fd : filler) close(fd);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(readable, 0);
+  EXPECT_EQ(client->PendingConnections(), 0u);
+  for (const int fd : peers) {
+    char byte;
+    EXPECT_EQ(recv(fd, &byte, 1, MSG_DONTWAIT), 0) << "the connection was refused";
+    close(fd);
+  }
+}
+
+// A message longer than the largest block goes out cut; the viewer stays attached and gets the
+// messages after it and the client's leave.
+TEST_F(LocalTransportTest, AnOverLongMessageIsCutAndNothingAfterItIsLost) {
+  ViewerThread viewer(folder, BehaveAsViewer);
+  {
+    TNxViewerChannel channel(std::make_shared<LocalDebugTransport>(folder));
+    TNxDebugger debugger("General", "All nonspecific messages", channel);
+    debugger.LogMessage("before");
+    debugger.LogMessageData("Huge", std::string(70u << 20, 'x'));
+    debugger.LogMessage("after one");
+    debugger.LogMessage("after two");
+    EXPECT_TRUE(channel.IsConnected());
+  }
+  ASSERT_TRUE(viewer.WaitFor([](const auto& events) { return events.back().type == Type::kClosed; }));
+  const auto events = viewer.Events();
+  const auto blocks = BlocksOf(events);
+  // The program, the debugger list, the four messages and the debugger's own at its end.
+  ASSERT_EQ(blocks.size(), 7u);
+  EXPECT_EQ(blocks[3].text, "Huge");
+  EXPECT_EQ(kNxBlockOverhead + blocks[3].data.size() + 4, kNxMaxBlockSize);
+  EXPECT_TRUE(blocks[3].data.ends_with(" [cut: " + std::to_string((70u << 20) + 1) + " bytes in all]" + '\0'));
+  EXPECT_EQ(blocks[4].text, "after one");
+  EXPECT_EQ(blocks[5].text, "after two");
+  EXPECT_EQ(blocks[6].text, "Debugger destroyed too early.");
+  EXPECT_EQ(events[events.size() - 2].type, Type::kViewerMessage);
+  EXPECT_EQ(events[events.size() - 2].wparam, WParam(TNxViewerRequest::kLeave));
 }
 
 // The whole client over sockets: a channel whose first log call finds the viewer.

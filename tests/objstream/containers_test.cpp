@@ -94,6 +94,13 @@ TEST(CompareAtoms, OrdersEachKindByItsValue) {
       {"extended: -1 before 1", Ext(true, 0x3FFF, kOne), Ext(false, 0x3FFF, kOne), -1},
       {"extended: -0 equals +0", Ext(true, 0, 0), Ext(false, 0, 0), 0},
       {"extended: mantissa decides", Ext(false, 0x3FFF, kOne | 1), Ext(false, 0x3FFF, kOne), 1},
+      {"extended: NaN after +infinity", Ext(false, 0x7FFF, kOne | 1), Ext(false, 0x7FFF, kOne), 1},
+      {"extended: a negative NaN after every number", Ext(true, 0x7FFF, kOne | 1), Ext(false, 0x3FFF, kOne), 1},
+      {"extended: NaNs are equal", Ext(true, 0x7FFF, kOne | 1), Ext(false, 0x7FFF, 0xC000000000000000ull), 0},
+      {"extended: -infinity first", Ext(true, 0x7FFF, kOne), Ext(true, 0x7FFE, ~0ull), -1},
+      {"extended: a denormal after zero", Ext(false, 0, 1), Ext(true, 0, 0), 1},
+      {"extended: a pseudo-denormal equals its normal twin", Ext(false, 0, kOne), Ext(false, 1, kOne), 0},
+      {"extended: an unnormal by its value", Ext(false, 0x4000, kOne >> 1), Ext(false, 0x3FFF, kOne), 0},
       {"pointer: by address", Atom::Pointer(const_cast<void*>(lower)), Atom::Pointer(const_cast<void*>(upper)), -1},
       {"kinds differ: by kind number", Atom::Integer(99), W(u""), -1},
       {"kinds differ: the empty atom before a string", Atom(), S("a"), -1},
@@ -102,6 +109,38 @@ TEST(CompareAtoms, OrdersEachKindByItsValue) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Sign(CompareAtoms(c.left, c.right)), c.sign);
     EXPECT_EQ(Sign(CompareAtoms(c.right, c.left)), -c.sign);
+  }
+}
+
+// Ordered containers need a total order: for values listed in ascending order (equal values
+// sharing a rank), every pair compares as its ranks do.
+TEST(CompareAtoms, ExtendedRealsAreTotallyOrdered) {
+  const std::pair<int, Atom> ranked[] = {
+      {0, Ext(true, 0x7FFF, kOne)},                    // -infinity
+      {1, Ext(true, 0x4000, kOne)},                    // -2
+      {2, Ext(true, 0x3FFF, kOne)},                    // -1
+      {3, Ext(true, 0, 1)},                            // the negative denormal nearest to zero
+      {4, Ext(true, 0, 0)},                            // -0
+      {4, Ext(false, 0, 0)},                           // +0
+      {4, Ext(false, 0x1234, 0)},                      // an unnormal zero
+      {5, Ext(false, 0, 1)},                           // the smallest denormal
+      {6, Ext(false, 0, kOne)},                        // pseudo-denormal
+      {6, Ext(false, 1, kOne)},                        // the smallest normal
+      {7, Ext(false, 0x3FFE, kOne)},                   // 0.5
+      {8, Ext(false, 0x3FFF, kOne)},                   // 1
+      {8, Ext(false, 0x4000, kOne >> 1)},              // 1 as an unnormal
+      {9, Ext(false, 0x4000, kOne)},                   // 2
+      {10, Ext(false, 0x7FFF, kOne)},                  // +infinity
+      {10, Ext(false, 0x7FFF, 0)},                     // pseudo-infinity
+      {11, Ext(false, 0x7FFF, 0xC000000000000000ull)}, // quiet NaN
+      {11, Ext(true, 0x7FFF, kOne | 1)},               // negative signalling NaN
+      {11, Ext(false, 0x7FFF, 1)},                     // pseudo-NaN
+  };
+  for (const auto& [left_rank, left] : ranked) {
+    for (const auto& [right_rank, right] : ranked) {
+      SCOPED_TRACE(std::to_string(left_rank) + " against " + std::to_string(right_rank));
+      EXPECT_EQ(Sign(CompareAtoms(left, right)), Sign(left_rank - right_rank));
+    }
   }
 }
 
@@ -223,6 +262,25 @@ TEST(OrderedContainers, PutOfAnExistingKeyReplacesTheValueOnlyInAUniqueMap) {
   it.UseKey();
   EXPECT_EQ(it.Current().AsExtended()[9], 0x00);
   EXPECT_EQ(zeros.Count(), 1u);
+}
+
+TEST(OrderedContainers, AMultiMapOfExtendedKeysWithANaNIsOrderedAndFound) {
+  const Atom one = Ext(false, 0x3FFF, kOne), two = Ext(false, 0x4000, kOne);
+  const Atom nan = Ext(false, 0x7FFF, 0xC000000000000000ull), half = Ext(false, 0x3FFE, kOne);
+  DMultiMap put;
+  int value = 0;
+  for (const Atom& key : {one, two, nan, half}) put.Put(key, Atom::Integer(++value));
+  // Read back from its record, as a file holding these keys is read.
+  const std::unique_ptr<TObject> read = ReadObjectBytes(WriteObjectBytes(&put));
+  for (const DMultiMap* map : {&put, ObjectAs<DMultiMap>(read.get())}) {
+    ASSERT_NE(map, nullptr);
+    std::vector<int> values;
+    for (DIterator it = map->First(); !it.IsEnd(); it.Next()) values.push_back(it.Current().AsInteger());
+    EXPECT_THAT(values, ElementsAre(4, 1, 2, 3));
+    EXPECT_EQ(map->Find(half).Current().AsInteger(), 4);
+    EXPECT_EQ(map->Find(two).Current().AsInteger(), 2);
+    EXPECT_EQ(map->Find(Ext(true, 0x7FFF, 1)).Current().AsInteger(), 3);
+  }
 }
 
 TEST(OrderedContainers, AMultiMapKeepsEqualKeysInInsertionOrder) {

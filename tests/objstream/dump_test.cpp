@@ -38,7 +38,8 @@ TEST(DumpCommand, PrintsTheObjectAsJson) {
                 Atom::PChar("ab"), Atom::Object(nullptr), Atom::Object(map), Atom::WideChar(0x20AC),
                 S("caff\xE8"), Atom::Currency(-1), W(u"\u00E9\u20AC")});
   DList escapes;
-  escapes.Append({W(u"a\"b\\c\n\t\x01/"), W(u"\xD800x\xDC00"), W(u"\xD83D\xDE00"), S("\x80\x7F")});
+  escapes.Append({W(u"a\"b\\c\n\t\x01/"), W(u"\xD800x\xDC00"), W(u"\xD83D\xDE00"), S("\x80\x7F"),
+                  W(u"\x1B[2J \u009B2J \u00E8")});
   DMultiMap registry;
   registry.Put(S("09_data\\qz.od"), S("d41d8cd9"));
   registry.Put(S("09_data\\qz.od"), S("second"));
@@ -58,8 +59,8 @@ TEST(DumpCommand, PrintsTheObjectAsJson) {
        R"({"object":{"class":"DMap","count":1,"pairs":[[{"wide":"ab"},{"wide":"1"}]]}},{"widechar":8364},)"
        R"({"string":"caffè"},{"currency":-1},{"wide":"é€"}]})"},
       {"escapes and surrogates", WriteObjectBytes(&escapes),
-       R"({"class":"DList","count":4,"items":[{"wide":"a\"b\\c\n\t\u0001/"},{"wide":"\ud800x\udc00"},)"
-       R"({"wide":"😀"},{"string":"€)" "\x7F" R"("}]})"},
+       R"({"class":"DList","count":5,"items":[{"wide":"a\"b\\c\n\t\u0001/"},{"wide":"\ud800x\udc00"},)"
+       R"({"wide":"😀"},{"string":"€\u007f"},{"wide":"\u001b[2J \u009b2J è"}]})"},
       {"multimap of strings", WriteObjectBytes(&registry),
        R"({"class":"DMultiMap","count":2,"pairs":[[{"string":"09_data\\qz.od"},{"string":"d41d8cd9"}],)"
        R"([{"string":"09_data\\qz.od"},{"string":"second"}]]})"},
@@ -75,16 +76,19 @@ TEST(DumpCommand, PrintsTheObjectAsJson) {
   }
 }
 
-TEST(DumpCommand, UnreadableInputIsExitStatus2WithTheMessage) {
+// The error line names the file as it was given, and shows what the file held as valid UTF-8.
+TEST(DumpCommand, UnreadableInputIsExitStatus2WithTheFileAndTheMessage) {
   TempFolder folder;
   const std::filesystem::path missing = folder.Path() / "missing.od";
+  const std::string cut = folder.File("cut.od", Hex(R"(04 "DMap" 01 00 00 00 01 00)")).string();
+  const std::string lower = folder.File("lower.od", Hex(R"(04 "dmap" 01 00 00 00 01 00 00 00 00 00 00 00)")).string();
+  const std::string odd = folder.File("odd.od", Hex(R"(06 "DM" 0A 1B E8 "p" 01 00 00 00)")).string();
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{folder.File("cut.od", Hex(R"(04 "DMap" 01 00 00 00 01 00)")).string()},
-       "verbaluce-cd dump: Fixed read failed -- incorrect number of bytes read.\n"},
-      {{folder.File("lower.od", Hex(R"(04 "dmap" 01 00 00 00 01 00 00 00 00 00 00 00)")).string()},
-       "verbaluce-cd dump: Cannot read - unregistered class (dmap).\n"},
-      {{missing.string()},
-       "verbaluce-cd dump: Cannot open file \"" + missing.string() + "\": No such file or directory.\n"},
+      {{cut}, "verbaluce-cd dump: " + cut + ": Fixed read failed -- incorrect number of bytes read.\n"},
+      {{lower}, "verbaluce-cd dump: " + lower + ": Cannot read - unregistered class (dmap).\n"},
+      {{odd}, "verbaluce-cd dump: " + odd + ": Cannot read - unregistered class (DM\\n\\u001b\\xE8p).\n"},
+      {{missing.string()}, "verbaluce-cd dump: " + missing.string() + ": Cannot open file \"" + missing.string() +
+                               "\": No such file or directory.\n"},
       {{}, "usage: verbaluce-cd dump FILE\n"},
       {{"a.od", "b.od"}, "usage: verbaluce-cd dump FILE\n"},
   };

@@ -3,8 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 #include "fixtures/byte_damage.h"
 #include "fixtures/failure.h"
@@ -253,6 +254,75 @@ TEST(ObjectRecords, DeeplyNestedRecordsAreRefused) {
   const Failure failure = FailureOf([&] { Read(nested(5000)); });
   EXPECT_EQ(failure.message, "Object records nested too deeply.");
   EXPECT_TRUE(failure.Is<TObjStreamException>());
+}
+
+// A chain of arrays, each holding the next in an object atom; the last holds `last`.
+struct ArrayChain {
+  ArrayChain(int length, std::optional<Atom> last) {
+    for (int i = 0; i < length; ++i) arrays.push_back(std::make_unique<DArray>());
+    for (int i = 0; i + 1 < length; ++i) arrays[i]->Append(Atom::Object(arrays[i + 1].get()));
+    if (last) arrays.back()->Append(*last);
+  }
+  std::vector<std::unique_ptr<DArray>> arrays;
+};
+
+TEST(ObjectRecords, TheWriterRefusesWhatTheReaderRefusesForItsDepth) {
+  const std::string level = Hex(R"(06 "DArray" 01 00 00 00 01 00 00 00 01 00 00 00 07 00)");
+  const std::string empty_array = Hex(R"(06 "DArray" 01 00 00 00 01 00 00 00 00 00 00 00)");
+  const struct {
+    const char* name;
+    int arrays;
+    bool null_at_the_end;  // the last array holds a null object atom
+    bool refused;
+  } cases[] = {
+      {"1000 arrays", 1000, false, false},
+      {"1001 arrays", 1001, false, true},
+      {"999 arrays and a null record", 999, true, false},
+      {"1000 arrays and a null record", 1000, true, true},
+      {"1500 arrays", 1500, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ArrayChain chain(c.arrays, c.null_at_the_end ? std::optional(Atom::Object(nullptr)) : std::nullopt);
+    for (const TObjStreamOptions options : {TObjStreamOptions{}, kTrack}) {
+      SCOPED_TRACE(options.TrackReferences ? "tracked" : "untracked");
+      // With tracked references every new record has the reference word -1, a null record its own.
+      const std::string fresh = options.TrackReferences ? Hex("FF FF FF FF") : "";
+      std::string bytes;
+      for (int i = 0; i + 1 < c.arrays; ++i) bytes += fresh + level;
+      bytes += c.null_at_the_end ? fresh + level + (options.TrackReferences ? Hex("FF FF FF 7F") : Hex("00"))
+                                 : fresh + empty_array;
+      const Failure written = FailureOf([&] { EXPECT_EQ(WriteObjectBytes(chain.arrays[0].get(), options), bytes); });
+      const Failure read = FailureOf([&] {
+        std::unique_ptr<TObject> object = Read(bytes, options);
+        FreeReferredObjects(object.get());
+      });
+      EXPECT_EQ(written.message, read.message);
+      EXPECT_EQ(written.message, c.refused ? "Object records nested too deeply." : "(no error)");
+      EXPECT_EQ(written.Is<TObjStreamException>(), c.refused);
+    }
+  }
+}
+
+TEST(ObjectRecords, ACycleIsRefusedWithoutTrackedReferencesAndWrittenOnceWithThem) {
+  DArray outer;
+  DMap inner;
+  outer.Append(Atom::Object(&inner));
+  inner.Put(W(u"back"), Atom::Object(&outer));
+  TMemoryStream memory;
+  TObjStream stream(memory, {});
+  EXPECT_THAT([&] { stream.WriteObjectRecord(&outer); },
+              ThrowsMessage<TObjStreamException>(StrEq("Object records nested too deeply.")));
+
+  const std::string tracked = WriteObjectBytes(&outer, kTrack);
+  EXPECT_EQ(ToHex(tracked), ToHex(Hex(R"(FF FF FF FF 06 "DArray" 01 00 00 00 01 00 00 00 01 00 00 00 07 00
+                                          FF FF FF FF 04 "DMap" 01 00 00 00 01 00 00 00 01 00 00 00
+                                          0F 00 08 00 00 00 62 00 61 00 63 00 6B 00 07 00 00 00 00 00)")));
+  const std::unique_ptr<TObject> read = Read(tracked, kTrack);
+  const auto* array = ObjectAs<DArray>(read.get());
+  ASSERT_NE(array, nullptr);
+  std::unique_ptr<TObject> map(array->At(0).AsObject());
+  EXPECT_EQ(ObjectAs<DMap>(map.get())->Find(W(u"back")).Current().AsObject(), read.get());
 }
 
 TEST(ObjectRecords, WritingAnUnregisteredClassWritesNothing) {
@@ -586,6 +656,12 @@ TEST(ObjectFiles, AFailedWriteLeavesTheOldFileAndNoOtherFile) {
     const TClassInfo info{"TUnregistered", &DSet::classInfo, nullptr};
   } object;
   EXPECT_THROW(WriteObjectFile(file, &object), TObjStreamException);
+  DArray cycle;
+  cycle.Append(Atom::Object(&cycle));
+  EXPECT_EQ(FailureOf([&] { WriteObjectFile(file, &cycle); }).message, "Object records nested too deeply.");
+  const ArrayChain chain(1001, std::nullopt);
+  EXPECT_EQ(FailureOf([&] { WriteObjectFile(file, chain.arrays[0].get()); }).message,
+            "Object records nested too deeply.");
   const std::filesystem::path missingFolder = folder.Path() / "no" / "such.od";
   const DMap map;
   EXPECT_EQ(FailureOf([&] { WriteObjectFile(missingFolder, &map); }).message.rfind("Cannot write file \"", 0), 0u);

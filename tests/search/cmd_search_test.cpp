@@ -110,8 +110,54 @@ TEST_F(CmdSearchTest, UnreadableDataFilesEndWithStatusTwo) {
   std::filesystem::remove("07_HTML/themen.tab");
   run = Search("--topics disc amore");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "verbaluce-cd search: Cannot open file " + (disc() / "07_HTML/themen.tab").string() +
-                         ". No such file or directory\n");
+  EXPECT_EQ(run.err, "verbaluce-cd search: 07_HTML\\themen.tab: Cannot open file " +
+                         (disc() / "07_HTML/themen.tab").string() + ". No such file or directory\n");
+}
+
+// Titles and topic titles come from the disc: whatever they hold, each hit is one line of valid
+// UTF-8 that cannot act on the terminal.
+TEST_F(CmdSearchTest, HitLinesShowControlCharactersEscaped) {
+  WriteMap("09_data/qzt.od", {{u"0182", std::u16string(u"Nul\0cut", 7)},
+                              {u"0182a", u"Line\nfeed\r"},
+                              {u"0183", u"Esc\x1B[31mred\x1B[0m"},
+                              {u"0190", u"C1 \u009B2J, tab\t, DEL \x7F, \\ and \u00E8 as they are"}});
+  WriteFile("07_HTML/themen.tab", "B1\tL'AMORE\x1B]0;title\x07\tPrima\t0182\n");
+  ToolRun run = Search("disc mor");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "0182 Nul\\u0000cut\n"
+            "0182a Line\\nfeed\\r\n"
+            "0183 Esc\\u001b[31mred\\u001b[0m\n"
+            "0190 C1 \\u009b2J, tab\\t, DEL \\u007f, \\ and \u00E8 as they are\n");
+  run = Search("--topics disc amore");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "L'AMORE\\u001b]0;title\\u0007\n");
+}
+
+// An error raised while the search uses a data file that loaded names the file, as a load error
+// does.
+TEST_F(CmdSearchTest, ErrorsFromTheDataNameTheirFile) {
+  DMap strings;
+  strings.Put(Atom::WideString(u"0183"), Atom::String("a string, not a wide string"));
+  WriteObjectFile("09_data/qzt.od", &strings);
+  ToolRun run = Search("disc pace");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "verbaluce-cd search: 09_data\\qzt.od: Assertion failure\n");
+
+  WriteMap("09_data/qzt.od", search_fixture::kTitles);
+  DMap numbers;
+  numbers.Put(Atom::WideString(u"PACE"), Atom::Integer(183));
+  WriteObjectFile("09_data/qz.od", &numbers);
+  run = Search("disc pace");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "verbaluce-cd search: 09_data\\qz.od: Assertion failure\n");
+
+  // A class name read from a damaged file is shown byte for byte, as valid UTF-8.
+  WriteFile("09_data/qz.od", "\x05" "DMap\xE8" "\x01\x00\x00\x00");
+  run = Search("disc pace");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "verbaluce-cd search: 09_data\\qz.od: Cannot read - unregistered class (DMap\\xE8).\n");
 }
 
 TEST_F(CmdSearchTest, BadUsageEndsWithStatusTwo) {

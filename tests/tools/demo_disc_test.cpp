@@ -18,6 +18,7 @@
 #include "base/autorun_resource.h"
 #include "base/cd_paths.h"
 #include "base/codepage.h"
+#include "build_settings.h"
 #include "fixtures/byte_damage.h"
 #include "tools/tool_helpers.h"
 
@@ -450,6 +451,26 @@ TEST(DemoSearchesTest, TheReadmesSearchesFindSomePages) {
     EXPECT_GE(hits, 10u) << r.out;
     EXPECT_LT(hits, pages / 2) << r.out;
   }
+}
+
+// The names that the verification logs come from the disc: an escape sequence or a line break
+// in a file name shows escaped, so that each report stays one line that cannot act on the
+// terminal.
+TEST_F(DemoDiscTest, VerifyLinesShowTheNamesOfTheDiscEscaped) {
+  TempFolder copy;
+  const fs::path disc = copy.path() / "disc";
+  fs::copy(Disc(), disc, fs::copy_options::recursive);
+  const fs::path odd = disc / "07_HTML" / "a\x1B[31m\nb\x7F";
+  WriteFileBytes(odd, "x");
+  const ProcessResult signed_disc =
+      RunTool({"sign", disc.string(), "--key", std::string(build_settings::DemoPrivateKeyPath)});
+  ASSERT_EQ(signed_disc.exit_code, 0) << signed_disc.err;
+  fs::remove(odd);
+  const ProcessResult r = RunTool({"verify", disc.string()});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(r.out.ends_with("\nlog Missing File | 07_HTML\\a\\u001b[31m\\nb\\u007f\n"
+                              "verification failed: Missing File | 07_HTML\\a\\u001b[31m\\nb\\u007f\n"))
+      << r.out;
 }
 
 TEST(DemoProgramTest, TheAutorunScriptStartsTheProgramOnTheDiscFromTheDiscRoot) {

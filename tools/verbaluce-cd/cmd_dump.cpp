@@ -6,6 +6,7 @@
 #include "base/codepage.h"
 #include "base/native_file.h"
 #include "commands.h"
+#include "output_text.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
 
@@ -17,10 +18,17 @@ void AppendHex4(std::string& out, unsigned value) {
   out += text;
 }
 
-// A UTF-8 string as a JSON string body.
+// A UTF-8 string as a JSON string body. Every control character is escaped, DEL and the C1
+// controls (U+0080 to U+009F, which a terminal may act on) as well, so that the document shows on
+// a terminal as it is.
 void AppendEscapedUtf8(std::string& out, std::string_view utf8) {
-  for (const char ch : utf8) {
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char ch = utf8[i];
     const auto byte = static_cast<unsigned char>(ch);
+    if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      AppendHex4(out, static_cast<unsigned char>(utf8[++i]));  // U+0080 to U+009F
+      continue;
+    }
     switch (byte) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -30,7 +38,7 @@ void AppendEscapedUtf8(std::string& out, std::string_view utf8) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (byte < 0x20) AppendHex4(out, byte);
+        if (byte < 0x20 || byte == 0x7F) AppendHex4(out, byte);
         else out += ch;
     }
   }
@@ -182,7 +190,7 @@ int CmdDump(const Arguments& args) {
     AppendObject(json, object.get());
     FreeReferredObjects(object.get());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "verbaluce-cd dump: %s\n", e.what());
+    PrintFileError("dump", args[0], e.what());
     return 2;
   }
   json += '\n';

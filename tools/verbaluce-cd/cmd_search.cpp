@@ -1,6 +1,7 @@
 // verbaluce-cd search [--topics] DISC WORDS...: the start program's full-text (or topic) search
 // on a disc folder, without a window. The words, joined by blanks, are the search field's text.
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include "base/message_box.h"
 #include "base/native_file.h"
 #include "commands.h"
+#include "output_text.h"
 #include "search/autorun_data.h"
 #include "search/fulltext_search.h"
 #include "search/topic_search.h"
@@ -44,18 +46,20 @@ class QuietMessageBox {
   QuietMessageBox& operator=(const QuietMessageBox&) = delete;
 };
 
-// A program text as output: UTF-8, its line breaks (LF CR) written as LF.
-std::string OutputText(std::u16string_view text) {
+// A program text as output lines: UTF-8, its line breaks (LF CR) written as LF, any other control
+// character escaped.
+void PrintText(std::u16string_view text) {
   std::string out = WideToUtf8(text);
   std::string::size_type pos = 0;
   while ((pos = out.find("\n\r", pos)) != std::string::npos) out.erase(pos + 1, 1), ++pos;
-  return out;
+  PrintLines(out);
 }
 
-void PrintLine(std::u16string_view text) { std::printf("%s\n", OutputText(text).c_str()); }
+// A hit line or a title: one line whatever it holds.
+void PrintLine(std::u16string_view text) { std::printf("%s\n", PrintableLine(WideToUtf8(text)).c_str()); }
 
 int Notice(std::u16string_view text) {
-  PrintLine(text);
+  PrintText(text);
   return 1;
 }
 
@@ -71,7 +75,14 @@ int DataError(bool topics) {
       file = kFulltextIndexFile;
     reason = NarrowToUtf8(file) + ": the file holds no object";
   }
-  std::fprintf(stderr, "verbaluce-cd search: %s\n", reason.c_str());
+  PrintError("search", reason);
+  return 2;
+}
+
+// An error raised while the search used a data file that loaded (a word, number list or title of
+// another kind, a topic table that cannot be read): it names the file.
+int UseError(std::string_view file, const std::exception& error) {
+  PrintFileError("search", NarrowToUtf8(file), error.what());
   return 2;
 }
 
@@ -90,7 +101,7 @@ int CmdSearch(const Arguments& args) {
   const fs::path disc = PathFromUtf8(args[next++]);
   std::error_code ec;
   if (!fs::is_directory(disc, ec)) {
-    std::fprintf(stderr, "verbaluce-cd search: %s is not a folder\n", PathToUtf8(disc).c_str());
+    PrintError("search", PathToUtf8(disc) + " is not a folder");
     return 2;
   }
   std::string words = args[next++];
@@ -100,19 +111,29 @@ int CmdSearch(const Arguments& args) {
   const CurrentDirectory in_disc(disc);
   const QuietMessageBox quiet;
   if (topics) {
-    const TopicSearchResult result = SearchTopicTable(field_text);
-    if (result.outcome == SearchOutcome::DataError) return DataError(true);
-    if (result.outcome != SearchOutcome::Hits) return Notice(SearchOutcomeNotice(result.outcome));
-    for (const singleThema* topic : TopicsOfKeys(result.keys)) PrintLine(topic->Title);
+    try {
+      const TopicSearchResult result = SearchTopicTable(field_text);
+      if (result.outcome == SearchOutcome::DataError) return DataError(true);
+      if (result.outcome != SearchOutcome::Hits) return Notice(SearchOutcomeNotice(result.outcome));
+      for (const singleThema* topic : TopicsOfKeys(result.keys)) PrintLine(topic->Title);
+    } catch (const std::exception& e) {
+      return UseError(kTopicTableFile, e);
+    }
     return 0;
   }
-  const FulltextSearchResult result = RunFulltextSearch(field_text);
-  if (result.outcome == SearchOutcome::DataError) return DataError(false);
-  if (result.outcome != SearchOutcome::Hits) return Notice(SearchOutcomeNotice(result.outcome));
-  const std::vector<std::u16string> lines = FulltextHitLines(result.hits);
-  // A title index that holds no object leaves the hit list empty, as the result window would
-  // show it: the disc is not usable.
-  if (lines.empty()) return DataError(false);
-  for (const std::u16string& line : lines) PrintLine(line);
+  std::string_view file_in_use = kFulltextIndexFile;
+  try {
+    const FulltextSearchResult result = RunFulltextSearch(field_text);
+    if (result.outcome == SearchOutcome::DataError) return DataError(false);
+    if (result.outcome != SearchOutcome::Hits) return Notice(SearchOutcomeNotice(result.outcome));
+    file_in_use = kTitleIndexFile;
+    const std::vector<std::u16string> lines = FulltextHitLines(result.hits);
+    // A title index that holds no object leaves the hit list empty, as the result window would
+    // show it: the disc is not usable.
+    if (lines.empty()) return DataError(false);
+    for (const std::u16string& line : lines) PrintLine(line);
+  } catch (const std::exception& e) {
+    return UseError(file_in_use, e);
+  }
   return 0;
 }

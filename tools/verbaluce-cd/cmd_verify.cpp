@@ -7,29 +7,30 @@
 #include "base/codepage.h"
 #include "base/native_file.h"
 #include "commands.h"
+#include "output_text.h"
 #include "verify/autorun_check.h"
 
 namespace {
 
+void PrintLine(const std::string& utf8) {
+  std::printf("%s\n", PrintableLine(utf8).c_str());
+  std::fflush(stdout);
+}
+
 // Prints each report as a line: "progress PCT TEXT", "log TEXT[ | DATA]" and "unlisted PATH", in
-// UTF-8.
+// UTF-8; the names and texts that come from the disc cannot break or colour a line.
 class PrintedProgress : public VerificationProgress {
  public:
   void ReportProgress(std::u16string_view text, std::int32_t progress) override {
-    std::printf("progress %d %s\n", int(progress), WideToUtf8(text).c_str());
-    std::fflush(stdout);
+    PrintLine("progress " + std::to_string(progress) + " " + WideToUtf8(text));
   }
   void HideStatus() override {}
   void Logged(std::string_view text, std::string_view data) override {
     std::string line = "log " + NarrowToUtf8(text);
     if (!data.empty()) line += " | " + NarrowToUtf8(data);
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    PrintLine(line);
   }
-  void Unlisted(std::string_view disc_relative) override {
-    std::printf("unlisted %s\n", NarrowToUtf8(disc_relative).c_str());
-    std::fflush(stdout);
-  }
+  void Unlisted(std::string_view disc_relative) override { PrintLine("unlisted " + NarrowToUtf8(disc_relative)); }
 };
 
 int Usage() {
@@ -54,14 +55,14 @@ int CmdVerify(const Arguments& args) {
   if (disc.empty()) return Usage();
   std::error_code ec;
   if (!std::filesystem::is_directory(PathFromUtf8(disc), ec)) {
-    std::fprintf(stderr, "verbaluce-cd verify: not a folder: %s\n", disc.c_str());
+    PrintError("verify", "not a folder: " + disc);
     return 2;
   }
   // The verification resolves every name against the current directory, as the start program
   // does on the disc's root.
   std::filesystem::current_path(PathFromUtf8(disc), ec);
   if (ec) {
-    std::fprintf(stderr, "verbaluce-cd verify: %s: %s\n", disc.c_str(), ec.message().c_str());
+    PrintFileError("verify", disc, ec.message());
     return 2;
   }
 
@@ -75,6 +76,6 @@ int CmdVerify(const Arguments& args) {
     std::puts("verification passed");
     return 0;
   }
-  std::printf("verification failed: %s\n", NarrowToUtf8(result.reason).c_str());
+  PrintLine("verification failed: " + NarrowToUtf8(result.reason));
   return 1;
 }

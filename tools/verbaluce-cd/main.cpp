@@ -6,6 +6,7 @@
 #include "app/autorun_process.h"
 #include "base/process.h"
 #include "commands.h"
+#include "output_text.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     try {
       status = c.run(args);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "verbaluce-cd %s: %s\n", arguments[1].c_str(), e.what());
+      PrintError(name, e.what());
       status = 2;
     }
     ProcessEnd();

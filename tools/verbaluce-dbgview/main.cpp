@@ -43,25 +43,37 @@ constexpr const char* kUsage =
     "  clients                  list the attached clients\n"
     "  quit                     detach from every client and end\n";
 
+constexpr int kEventsAtOnce = 1024;
+
 struct ClientInfo {
   std::string program;             // UTF-8
   std::vector<std::string> names;  // debugger names by index, as announced
 };
 
-// The text as UTF-8 on one line: control characters are written as escapes.
+// The text as UTF-8 on one line: control characters are written as escapes, the C1 controls
+// (the code page's undefined bytes) too, since a terminal may act on them.
 std::string Printable(std::string_view narrow) {
   const std::string utf8 = NarrowToUtf8(narrow);
   std::string out;
   out.reserve(utf8.size());
-  for (const char c : utf8) {
+  auto escape = [&out](unsigned value) {
+    char text[5];
+    std::snprintf(text, sizeof text, "\\x%02X", value);
+    out += text;
+  };
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
     const unsigned char u = static_cast<unsigned char>(c);
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (u < 0x20 || u == 0x7F) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", u);
-      out += escape;
+    if (u == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      escape(static_cast<unsigned char>(utf8[++i]));  // U+0080 to U+009F
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (u < 0x20 || u == 0x7F) {
+      escape(u);
     } else {
       out += c;
     }
@@ -310,8 +322,12 @@ int main(int argc, char** argv) {
     }
     if (fds[1].revents) break;
     if (fds[0].revents) {
+      // A bounded number of events at a time, so that a peer that floods the viewer cannot keep it
+      // from its signals and commands.
       bool output_ok = true;
-      while (auto event = endpoint.Next(std::chrono::milliseconds(0))) {
+      for (int handled = 0; handled < kEventsAtOnce; ++handled) {
+        auto event = endpoint.Next(std::chrono::milliseconds(0));
+        if (!event) break;
         if (!viewer.Handle(*event)) output_ok = false;
       }
       if (!output_ok) break;
