@@ -8,6 +8,7 @@
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
 #include "search/autorun_data.h"
+#include "search/wide_string_map.h"
 #include "search/search_fixture.h"
 #include "support/log_capture.h"
 
@@ -58,7 +59,7 @@ TEST_F(SearchDataTest, SplitQueryDropsShortWordsAndStopWordsAndUpperCases) {
 }
 
 TEST_F(SearchDataTest, DataSetsAreLoadedOnceAndKept) {
-  DMap* index = GetFulltextIndex();
+  const WideStringMap* index = GetFulltextIndex();
   ASSERT_TRUE(index);
   EXPECT_EQ(index->Count(), search_fixture::kIndex.size());
   ASSERT_TRUE(GetTitleIndex());

@@ -1,0 +1,109 @@
+// The full-text index and the title index as the search keeps them: a read-only map of wide
+// strings, keys in ascending code-unit order as a DMap orders them.
+//
+// Read from the bytes of an index file, the map keeps those bytes whole and makes no object per
+// pair: the keys are copied once into one text, in key order, for scanning and look-ups; each
+// value stays where it is in the file's bytes and is decoded only when it is read. A map of any
+// other form (read by the object stream reader as a DMap) keeps that DMap and reads through it.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/file_bytes.h"
+
+class Atom;
+class DMap;
+
+// Finds a term in a text by Horspool's method, its shift table indexed by the low byte of a code
+// unit (units that share a low byte share the smallest shift, which keeps every shift safe).
+class TermSearcher {
+ public:
+  explicit TermSearcher(std::u16string_view term);
+  // The position of the first occurrence at or after pos that ends at or before limit, or npos.
+  std::size_t Find(const char16_t* text, std::size_t pos, std::size_t limit) const;
+
+ private:
+  std::u16string_view term_;
+  std::size_t shift_[256];
+};
+
+class WideStringMap {
+ public:
+  // A value of the map, decoded when it is read; valid while the map lives.
+  class Value {
+   public:
+    // The text of the value, in scratch or in the map. Throws AssertionError when the value is
+    // no wide string, as the typed read of the map's atom does.
+    std::u16string_view Text(std::u16string& scratch) const;
+
+   private:
+    friend class WideStringMap;
+    const std::uint8_t* bytes_ = nullptr;  // UTF-16LE
+    std::size_t units_ = 0;
+    const Atom* atom_ = nullptr;  // the general form
+  };
+
+  // The map held by the bytes of an object stream file, when they begin with a DMap record
+  // whose keys and values are all wide strings, the keys strictly ascending (as a DMap writes
+  // them); the map then takes the bytes over. None for anything else, and the bytes stay the
+  // caller's, to be read with the object stream reader.
+  static std::unique_ptr<WideStringMap> FromRecordBytes(FileBytes& file);
+  // Any DMap, kept and read through.
+  explicit WideStringMap(std::unique_ptr<DMap> map);
+  ~WideStringMap();
+  WideStringMap(const WideStringMap&) = delete;
+  WideStringMap& operator=(const WideStringMap&) = delete;
+
+  // The number of pairs.
+  std::size_t Count() const noexcept { return starts_.size() - 1; }
+  // The key of the i-th pair in key order. Throws AssertionError when it is no wide string.
+  std::u16string_view Key(std::size_t i) const;
+  // The value of the key (an exact comparison), or none.
+  std::optional<Value> Find(std::u16string_view key) const;
+
+  // Calls found(key, value) for every key that contains the term (code units compared exactly),
+  // in key order. The term must hold no code unit up to U+0020, as query terms do not. Throws
+  // AssertionError, like a typed read of the key would, on reaching a key that is not a wide
+  // string (a DMap of mixed kinds orders the other kinds among its keys).
+  template <class Found>
+  void ForEachKeyContaining(std::u16string_view term, Found&& found) const;
+
+ private:
+  WideStringMap() = default;
+  Value ValueAt(std::size_t i) const;
+  [[noreturn]] static void ThrowUnreadableKey();
+
+  FileBytes file_;                          // the file's bytes, which hold the values
+  std::unique_ptr<DMap> map_;               // the general form, which holds the values
+  std::u16string keys_;                     // every key followed by U+0000, which no term holds
+  std::vector<std::uint32_t> starts_{0};    // where each key starts in keys_, and the end
+  struct Span {
+    std::uint32_t offset;  // in bytes_
+    std::uint32_t units;
+  };
+  std::vector<Span> values_;                 // from the file's bytes
+  std::vector<const Atom*> value_atoms_;     // the general form
+  std::size_t readable_ = 0;                 // keys before the first that is not a wide string
+};
+
+template <class Found>
+void WideStringMap::ForEachKeyContaining(std::u16string_view term, Found&& found) const {
+  const std::size_t limit = starts_[readable_];
+  const TermSearcher searcher(term);
+  std::size_t key = 0;
+  for (std::size_t pos = 0; (pos = searcher.Find(keys_.data(), pos, limit)) != std::u16string_view::npos;) {
+    key = static_cast<std::size_t>(std::upper_bound(starts_.begin() + key + 1, starts_.end(), pos) -
+                                   starts_.begin()) - 1;
+    const std::size_t begin = starts_[key], end = starts_[key + 1] - 1;
+    found(std::u16string_view(keys_).substr(begin, end - begin), ValueAt(key));
+    pos = starts_[key + 1];
+  }
+  if (readable_ < Count()) ThrowUnreadableKey();
+}
