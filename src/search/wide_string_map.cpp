@@ -18,59 +18,73 @@ namespace {
 
 constexpr std::size_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
 
-// Appends UTF-16LE bytes to a text.
-void AppendUtf16Le(std::u16string& text, const std::uint8_t* bytes, std::size_t units) {
-  const std::size_t at = text.size();
-  text.resize(at + units);
+void CopyUtf16Le(char16_t* to, const std::uint8_t* bytes, std::size_t units) {
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(text.data() + at, bytes, units * 2);
+    std::memcpy(to, bytes, units * 2);
   } else {
-    for (std::size_t i = 0; i < units; ++i) text[at + i] = static_cast<char16_t>(byte_order::GetU16(bytes + 2 * i));
+    for (std::size_t i = 0; i < units; ++i) to[i] = static_cast<char16_t>(byte_order::GetU16(bytes + 2 * i));
   }
 }
 
 }  // namespace
 
+void WideStringMap::KeyText::Reserve(std::size_t units) {
+  if (units <= capacity_) return;
+  auto grown = std::unique_ptr<char16_t[]>(new char16_t[units]);
+  if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_ * sizeof(char16_t));
+  data_ = std::move(grown);
+  capacity_ = units;
+}
+
+void WideStringMap::KeyText::AppendUtf16Le(const std::uint8_t* bytes, std::size_t units) {
+  if (size_ + units + 1 > capacity_) Reserve(std::max(capacity_ + capacity_ / 2, size_ + units + 1));
+  CopyUtf16Le(data_.get() + size_, bytes, units);
+  size_ += units;
+  data_[size_++] = u'\0';
+}
+
+void WideStringMap::KeyText::Append(std::u16string_view text) {
+  if (size_ + text.size() + 1 > capacity_) Reserve(std::max(capacity_ + capacity_ / 2, size_ + text.size() + 1));
+  std::copy(text.begin(), text.end(), data_.get() + size_);
+  size_ += text.size();
+  data_[size_++] = u'\0';
+}
+
 std::u16string_view WideStringMap::Value::Text(std::u16string& scratch) const {
   if (atom_ != nullptr) return atom_->WideStringView();
-  scratch.clear();
-  AppendUtf16Le(scratch, bytes_, units_);
+  scratch.resize(units_);
+  CopyUtf16Le(scratch.data(), bytes_, units_);
   return scratch;
 }
 
 std::unique_ptr<WideStringMap> WideStringMap::FromRecordBytes(FileBytes& file) {
   const std::span<const std::uint8_t> bytes = file.Bytes();
-  const std::size_t size = bytes.size();
-  if (size > kMaxOffset) return nullptr;
+  if (bytes.size() > kMaxOffset) return nullptr;
   std::unique_ptr<WideStringMap> map(new WideStringMap());
   const std::uint8_t* const base = bytes.data();
-  std::u16string& keys = map->keys_;
+  KeyText& keys = map->keys_;
   if (const auto pairs = WideMapRecordPairs(bytes)) {
     // Every pair takes at least 12 bytes, whatever the count claims.
-    const std::size_t count = std::min(pairs->count, size / 12);
-    map->values_.reserve(count);
+    const std::size_t count = std::min(pairs->count, bytes.size() / 12);
+    map->value_offsets_.reserve(count);
     map->starts_.reserve(count + 1);
-    keys.reserve(count * 16);  // a guess that index words rarely pass on average
+    keys.Reserve(count * 12);  // index words average some 9 letters
   }
   std::size_t previous = 0;  // where the previous key starts
-  const bool read = ReadWideMapRecord(bytes, [&](std::span<const std::uint8_t> key,
-                                                                  std::span<const std::uint8_t> value) {
+  const bool read = ReadWideMapRecord(bytes, [&](std::span<const std::uint8_t> key, std::span<const std::uint8_t> value) {
     const std::size_t start = keys.size();
-    AppendUtf16Le(keys, key.data(), key.size() / 2);
+    keys.AppendUtf16Le(key.data(), key.size() / 2);
     // Keys strictly ascending, as a DMap holds them; anything else is the reader's to sort out.
-    if (!map->values_.empty() &&
-        std::u16string_view(keys).substr(previous, start - 1 - previous) >= std::u16string_view(keys).substr(start))
-      return false;
-    keys += u'\0';
+    if (start != 0 && keys.View(previous, start - 1) >= keys.View(start, keys.size() - 1)) return false;
     if (keys.size() > kMaxOffset) return false;
     previous = start;
     map->starts_.push_back(static_cast<std::uint32_t>(keys.size()));
-    map->values_.push_back(
-        Span{static_cast<std::uint32_t>(value.data() - base), static_cast<std::uint32_t>(value.size() / 2)});
+    // The value atom's tag and length come before its text.
+    map->value_offsets_.push_back(static_cast<std::uint32_t>(value.data() - 6 - base));
     return true;
   });
   if (!read) return nullptr;
-  map->readable_ = map->values_.size();
+  map->readable_ = map->value_offsets_.size();
   map->file_ = std::move(file);
   return map;
 }
@@ -86,14 +100,13 @@ WideStringMap::WideStringMap(std::unique_ptr<DMap> map) : map_(std::move(map)) {
       readable = false;
       readable_ = value_atoms_.size();
     }
-    if (readable) keys_ += key.WideStringView();
-    keys_ += u'\0';
+    keys_.Append(readable ? key.WideStringView() : std::u16string_view());
+    if (keys_.size() > kMaxOffset) throw Error("index too large");
     starts_.push_back(static_cast<std::uint32_t>(keys_.size()));
     it.UseValue();
     value_atoms_.push_back(&it.CurrentRef());
   }
   if (readable) readable_ = value_atoms_.size();
-  if (keys_.size() > kMaxOffset) throw Error("index too large");
 }
 
 WideStringMap::~WideStringMap() = default;
@@ -102,7 +115,7 @@ void WideStringMap::ThrowUnreadableKey() { throw AssertionError(); }
 
 std::u16string_view WideStringMap::Key(std::size_t i) const {
   if (i >= readable_) ThrowUnreadableKey();
-  return std::u16string_view(keys_).substr(starts_[i], starts_[i + 1] - 1 - starts_[i]);
+  return keys_.View(starts_[i], starts_[i + 1] - 1);
 }
 
 WideStringMap::Value WideStringMap::ValueAt(std::size_t i) const {
@@ -110,8 +123,9 @@ WideStringMap::Value WideStringMap::ValueAt(std::size_t i) const {
   if (map_) {
     value.atom_ = value_atoms_[i];
   } else {
-    value.bytes_ = file_.Bytes().data() + values_[i].offset;
-    value.units_ = values_[i].units;
+    const std::uint8_t* atom = file_.Bytes().data() + value_offsets_[i];
+    value.bytes_ = atom + 6;
+    value.units_ = byte_order::GetU32(atom + 2) / 2;
   }
   return value;
 }

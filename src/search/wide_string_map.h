@@ -82,15 +82,26 @@ class WideStringMap {
 
   FileBytes file_;                          // the file's bytes, which hold the values
   std::unique_ptr<DMap> map_;               // the general form, which holds the values
-  std::u16string keys_;                     // every key followed by U+0000, which no term holds
-  std::vector<std::uint32_t> starts_{0};    // where each key starts in keys_, and the end
-  struct Span {
-    std::uint32_t offset;  // in bytes_
-    std::uint32_t units;
+  // Every key followed by U+0000, which no term holds. Grown without clearing: the pages of a
+  // new process's memory cost more to touch than the copy itself.
+  class KeyText {
+   public:
+    const char16_t* data() const noexcept { return data_.get(); }
+    std::size_t size() const noexcept { return size_; }
+    std::u16string_view View(std::size_t begin, std::size_t end) const { return {data_.get() + begin, end - begin}; }
+    void Reserve(std::size_t units);
+    void AppendUtf16Le(const std::uint8_t* bytes, std::size_t units);
+    void Append(std::u16string_view text);
+
+   private:
+    std::unique_ptr<char16_t[]> data_;
+    std::size_t size_ = 0, capacity_ = 0;
   };
-  std::vector<Span> values_;                 // from the file's bytes
-  std::vector<const Atom*> value_atoms_;     // the general form
-  std::size_t readable_ = 0;                 // keys before the first that is not a wide string
+  KeyText keys_;
+  std::vector<std::uint32_t> starts_{0};      // where each key starts in keys_, and the end
+  std::vector<std::uint32_t> value_offsets_;  // where each value atom starts in the file's bytes
+  std::vector<const Atom*> value_atoms_;      // the general form
+  std::size_t readable_ = 0;                  // keys before the first that is not a wide string
 };
 
 template <class Found>
@@ -102,7 +113,7 @@ void WideStringMap::ForEachKeyContaining(std::u16string_view term, Found&& found
     key = static_cast<std::size_t>(std::upper_bound(starts_.begin() + key + 1, starts_.end(), pos) -
                                    starts_.begin()) - 1;
     const std::size_t begin = starts_[key], end = starts_[key + 1] - 1;
-    found(std::u16string_view(keys_).substr(begin, end - begin), ValueAt(key));
+    found(keys_.View(begin, end), ValueAt(key));
     pos = starts_[key + 1];
   }
   if (readable_ < Count()) ThrowUnreadableKey();
