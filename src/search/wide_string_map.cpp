@@ -30,24 +30,83 @@ void CopyUtf16Le(char16_t* to, const std::uint8_t* bytes, std::size_t units) {
 
 void WideStringMap::KeyText::Reserve(std::size_t units) {
   if (units <= capacity_) return;
-  auto grown = std::unique_ptr<char16_t[]>(new char16_t[units]);
-  if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_ * sizeof(char16_t));
-  data_ = std::move(grown);
+  if (wide_) {
+    auto grown = std::unique_ptr<char16_t[]>(new char16_t[units]);
+    if (size_ != 0) std::memcpy(grown.get(), wide_units_.get(), size_ * sizeof(char16_t));
+    wide_units_ = std::move(grown);
+  } else {
+    auto grown = std::unique_ptr<char[]>(new char[units]);
+    if (size_ != 0) std::memcpy(grown.get(), narrow_.get(), size_);
+    narrow_ = std::move(grown);
+  }
   capacity_ = units;
+}
+
+void WideStringMap::KeyText::Widen() {
+  auto units = std::unique_ptr<char16_t[]>(new char16_t[capacity_]);
+  for (std::size_t i = 0; i < size_; ++i) units[i] = static_cast<unsigned char>(narrow_[i]);
+  wide_units_ = std::move(units);
+  narrow_.reset();
+  wide_ = true;
 }
 
 void WideStringMap::KeyText::AppendUtf16Le(const std::uint8_t* bytes, std::size_t units) {
   if (size_ + units + 1 > capacity_) Reserve(std::max(capacity_ + capacity_ / 2, size_ + units + 1));
-  CopyUtf16Le(data_.get() + size_, bytes, units);
+  if (!wide_) {
+    char* to = narrow_.get() + size_;
+    unsigned high = 0;
+    for (std::size_t i = 0; i < units; ++i) {
+      to[i] = static_cast<char>(bytes[2 * i]);
+      high |= bytes[2 * i + 1];
+    }
+    if (high == 0) {
+      size_ += units;
+      narrow_[size_++] = '\0';
+      return;
+    }
+    Widen();
+  }
+  CopyUtf16Le(wide_units_.get() + size_, bytes, units);
   size_ += units;
-  data_[size_++] = u'\0';
+  wide_units_[size_++] = u'\0';
 }
 
 void WideStringMap::KeyText::Append(std::u16string_view text) {
   if (size_ + text.size() + 1 > capacity_) Reserve(std::max(capacity_ + capacity_ / 2, size_ + text.size() + 1));
-  std::copy(text.begin(), text.end(), data_.get() + size_);
-  size_ += text.size();
-  data_[size_++] = u'\0';
+  if (!wide_ && std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x100; })) Widen();
+  if (wide_) {
+    std::copy(text.begin(), text.end(), wide_units_.get() + size_);
+    size_ += text.size();
+    wide_units_[size_++] = u'\0';
+  } else {
+    for (const char16_t c : text) narrow_[size_++] = static_cast<char>(static_cast<unsigned char>(c));
+    narrow_[size_++] = '\0';
+  }
+}
+
+std::u16string WideStringMap::KeyText::Text(std::size_t begin, std::size_t end) const {
+  if (wide_) return std::u16string(wide_units_.get() + begin, end - begin);
+  std::u16string text(end - begin, u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<unsigned char>(narrow_[begin + i]);
+  return text;
+}
+
+int WideStringMap::KeyText::Compare(std::size_t begin, std::size_t end, std::u16string_view text) const {
+  if (wide_) return std::u16string_view(wide_units_.get() + begin, end - begin).compare(text);
+  const std::size_t n = std::min(end - begin, text.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t unit = static_cast<unsigned char>(narrow_[begin + i]);
+    if (unit != text[i]) return unit < text[i] ? -1 : 1;
+  }
+  return end - begin < text.size() ? -1 : end - begin > text.size() ? 1 : 0;
+}
+
+bool WideStringMap::KeyText::Less(std::size_t begin, std::size_t end, std::size_t begin2, std::size_t end2) const {
+  // Narrow units compare as unsigned bytes, which is their code-unit order.
+  if (wide_)
+    return std::u16string_view(wide_units_.get() + begin, end - begin) <
+           std::u16string_view(wide_units_.get() + begin2, end2 - begin2);
+  return std::string_view(narrow_.get() + begin, end - begin) < std::string_view(narrow_.get() + begin2, end2 - begin2);
 }
 
 std::u16string_view WideStringMap::Value::Text(std::u16string& scratch) const {
@@ -75,7 +134,7 @@ std::unique_ptr<WideStringMap> WideStringMap::FromRecordBytes(FileBytes& file) {
     const std::size_t start = keys.size();
     keys.AppendUtf16Le(key.data(), key.size() / 2);
     // Keys strictly ascending, as a DMap holds them; anything else is the reader's to sort out.
-    if (start != 0 && keys.View(previous, start - 1) >= keys.View(start, keys.size() - 1)) return false;
+    if (start != 0 && !keys.Less(previous, start - 1, start, keys.size() - 1)) return false;
     if (keys.size() > kMaxOffset) return false;
     previous = start;
     map->starts_.push_back(static_cast<std::uint32_t>(keys.size()));
@@ -113,9 +172,9 @@ WideStringMap::~WideStringMap() = default;
 
 void WideStringMap::ThrowUnreadableKey() { throw AssertionError(); }
 
-std::u16string_view WideStringMap::Key(std::size_t i) const {
+std::u16string WideStringMap::Key(std::size_t i) const {
   if (i >= readable_) ThrowUnreadableKey();
-  return keys_.View(starts_[i], starts_[i + 1] - 1);
+  return keys_.Text(starts_[i], starts_[i + 1] - 1);
 }
 
 WideStringMap::Value WideStringMap::ValueAt(std::size_t i) const {
@@ -138,50 +197,59 @@ std::optional<WideStringMap::Value> WideStringMap::Find(std::u16string_view key)
     value.atom_ = &found.CurrentRef();
     return value;
   }
-  std::size_t low = 0, high = Count();
+  std::size_t low = 0, high = readable_;
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (Key(middle) < key) low = middle + 1;
+    if (keys_.Compare(starts_[middle], starts_[middle + 1] - 1, key) < 0) low = middle + 1;
     else high = middle;
   }
-  if (low == Count() || Key(low) != key) return std::nullopt;
+  if (low == readable_ || keys_.Compare(starts_[low], starts_[low + 1] - 1, key) != 0) return std::nullopt;
   return ValueAt(low);
 }
 
-TermSearcher::TermSearcher(std::u16string_view term) : term_(term) {
+template <class Unit>
+TermSearcher<Unit>::TermSearcher(std::basic_string_view<Unit> term) : term_(term) {
   const std::size_t m = term.size();
   for (std::size_t& shift : shift_) shift = m;
-  for (std::size_t i = 0; i + 1 < m; ++i) shift_[term[i] & 0xFF] = m - 1 - i;
+  for (std::size_t i = 0; i + 1 < m; ++i) shift_[static_cast<std::size_t>(term[i]) & 0xFF] = m - 1 - i;
 }
 
-std::size_t TermSearcher::Find(const char16_t* text, std::size_t pos, std::size_t limit) const {
+template <class Unit>
+std::size_t TermSearcher<Unit>::Find(const Unit* text, std::size_t pos, std::size_t limit) const {
   const std::size_t m = term_.size();
   if (m == 0) return std::u16string_view::npos;
-  const char16_t last = term_[m - 1];
-  const std::u16string_view head = term_.substr(0, m - 1);
+  const Unit last = term_[m - 1];
+  const std::basic_string_view<Unit> head = term_.substr(0, m - 1);
 #ifdef WIDE_STRING_MAP_SSE2
-  // Eight positions at a time: candidates are where the first and the last unit of the term
-  // both match; only those are compared in full.
-  const __m128i first_units = _mm_set1_epi16(static_cast<short>(term_[0]));
-  const __m128i last_units = _mm_set1_epi16(static_cast<short>(last));
-  const std::u16string_view middle = term_.substr(1, m - 1);
-  for (; pos + m + 7 <= limit; pos += 8) {
+  // A block of positions at a time: candidates are where the first and the last unit of the
+  // term both match; only those are compared in full.
+  constexpr std::size_t kBlock = 16 / sizeof(Unit);
+  constexpr unsigned kBits = sizeof(Unit) == 1 ? 1u : 3u;  // mask bits of one position
+  const bool narrow = sizeof(Unit) == 1;
+  const __m128i first_units = narrow ? _mm_set1_epi8(static_cast<char>(term_[0])) : _mm_set1_epi16(static_cast<short>(term_[0]));
+  const __m128i last_units = narrow ? _mm_set1_epi8(static_cast<char>(last)) : _mm_set1_epi16(static_cast<short>(last));
+  const std::basic_string_view<Unit> middle = term_.substr(1, m - 1);
+  for (; pos + m + kBlock - 1 <= limit; pos += kBlock) {
     const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
     const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos + m - 1));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi16(starts, first_units), _mm_cmpeq_epi16(ends, last_units))));
+    const __m128i both = narrow ? _mm_and_si128(_mm_cmpeq_epi8(starts, first_units), _mm_cmpeq_epi8(ends, last_units))
+                                : _mm_and_si128(_mm_cmpeq_epi16(starts, first_units), _mm_cmpeq_epi16(ends, last_units));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both));
     while (mask != 0) {
       const unsigned bit = static_cast<unsigned>(std::countr_zero(mask));
-      const std::size_t at = pos + bit / 2;
-      if (std::u16string_view(text + at + 1, m - 1) == middle) return at;
-      mask &= ~(3u << bit);
+      const std::size_t at = pos + bit / sizeof(Unit);
+      if (std::basic_string_view<Unit>(text + at + 1, m - 1) == middle) return at;
+      mask &= ~(kBits << bit);
     }
   }
 #endif
   while (pos + m <= limit) {
-    const char16_t unit = text[pos + m - 1];
-    if (unit == last && std::u16string_view(text + pos, m - 1) == head) return pos;
-    pos += shift_[unit & 0xFF];
+    const Unit unit = text[pos + m - 1];
+    if (unit == last && std::basic_string_view<Unit>(text + pos, m - 1) == head) return pos;
+    pos += shift_[static_cast<std::size_t>(unit) & 0xFF];
   }
   return std::u16string_view::npos;
 }
+
+template class TermSearcher<char>;
+template class TermSearcher<char16_t>;

@@ -22,15 +22,17 @@ class Atom;
 class DMap;
 
 // Finds a term in a text by Horspool's method, its shift table indexed by the low byte of a code
-// unit (units that share a low byte share the smallest shift, which keeps every shift safe).
+// unit (units that share a low byte share the smallest shift, which keeps every shift safe). The
+// text is of 8-bit units (char, read as unsigned) or of UTF-16 code units.
+template <class Unit>
 class TermSearcher {
  public:
-  explicit TermSearcher(std::u16string_view term);
+  explicit TermSearcher(std::basic_string_view<Unit> term);
   // The position of the first occurrence at or after pos that ends at or before limit, or npos.
-  std::size_t Find(const char16_t* text, std::size_t pos, std::size_t limit) const;
+  std::size_t Find(const Unit* text, std::size_t pos, std::size_t limit) const;
 
  private:
-  std::u16string_view term_;
+  std::basic_string_view<Unit> term_;
   std::size_t shift_[256];
 };
 
@@ -64,7 +66,7 @@ class WideStringMap {
   // The number of pairs.
   std::size_t Count() const noexcept { return starts_.size() - 1; }
   // The key of the i-th pair in key order. Throws AssertionError when it is no wide string.
-  std::u16string_view Key(std::size_t i) const;
+  std::u16string Key(std::size_t i) const;
   // The value of the key (an exact comparison), or none.
   std::optional<Value> Find(std::u16string_view key) const;
 
@@ -82,19 +84,31 @@ class WideStringMap {
 
   FileBytes file_;                          // the file's bytes, which hold the values
   std::unique_ptr<DMap> map_;               // the general form, which holds the values
-  // Every key followed by U+0000, which no term holds. Grown without clearing: the pages of a
-  // new process's memory cost more to touch than the copy itself.
+  // Every key followed by U+0000, which no term holds, in one block: in 8-bit units while every
+  // unit of the keys is below U+0100 (the letters of the indexes), in UTF-16 code units from the
+  // first key that needs them on. Grown without clearing: the pages of a new process's memory
+  // cost more to touch than the copy itself.
   class KeyText {
    public:
-    const char16_t* data() const noexcept { return data_.get(); }
+    bool Wide() const noexcept { return wide_; }
+    const char* Narrow() const noexcept { return narrow_.get(); }
+    const char16_t* WideUnits() const noexcept { return wide_units_.get(); }
     std::size_t size() const noexcept { return size_; }
-    std::u16string_view View(std::size_t begin, std::size_t end) const { return {data_.get() + begin, end - begin}; }
     void Reserve(std::size_t units);
     void AppendUtf16Le(const std::uint8_t* bytes, std::size_t units);
     void Append(std::u16string_view text);
+    // The units from begin to end.
+    std::u16string Text(std::size_t begin, std::size_t end) const;
+    // Compares the units from begin to end with text (code units, unsigned).
+    int Compare(std::size_t begin, std::size_t end, std::u16string_view text) const;
+    // True when the units of the first range come before those of the second.
+    bool Less(std::size_t begin, std::size_t end, std::size_t begin2, std::size_t end2) const;
 
    private:
-    std::unique_ptr<char16_t[]> data_;
+    void Widen();
+    std::unique_ptr<char[]> narrow_;
+    std::unique_ptr<char16_t[]> wide_units_;
+    bool wide_ = false;
     std::size_t size_ = 0, capacity_ = 0;
   };
   KeyText keys_;
@@ -107,14 +121,30 @@ class WideStringMap {
 template <class Found>
 void WideStringMap::ForEachKeyContaining(std::u16string_view term, Found&& found) const {
   const std::size_t limit = starts_[readable_];
-  const TermSearcher searcher(term);
   std::size_t key = 0;
-  for (std::size_t pos = 0; (pos = searcher.Find(keys_.data(), pos, limit)) != std::u16string_view::npos;) {
-    key = static_cast<std::size_t>(std::upper_bound(starts_.begin() + key + 1, starts_.end(), pos) -
-                                   starts_.begin()) - 1;
-    const std::size_t begin = starts_[key], end = starts_[key + 1] - 1;
-    found(keys_.View(begin, end), ValueAt(key));
-    pos = starts_[key + 1];
+  std::u16string widened;
+  auto scan = [&](const auto* text, const auto& searcher) {
+    for (std::size_t pos = 0; (pos = searcher.Find(text, pos, limit)) != std::u16string_view::npos;) {
+      key = static_cast<std::size_t>(std::upper_bound(starts_.begin() + key + 1, starts_.end(), pos) -
+                                     starts_.begin()) - 1;
+      const std::size_t begin = starts_[key], end = starts_[key + 1] - 1;
+      if (keys_.Wide()) {
+        found(std::u16string_view(keys_.WideUnits() + begin, end - begin), ValueAt(key));
+      } else {
+        widened.assign(keys_.Narrow() + begin, keys_.Narrow() + end);
+        for (char16_t& c : widened) c &= 0xFF;
+        found(std::u16string_view(widened), ValueAt(key));
+      }
+      pos = starts_[key + 1];
+    }
+  };
+  if (keys_.Wide()) {
+    scan(keys_.WideUnits(), TermSearcher<char16_t>(term));
+  } else if (std::all_of(term.begin(), term.end(), [](char16_t c) { return c < 0x100; })) {
+    // A term with a unit from U+0100 on is in no key of 8-bit units.
+    std::string narrow(term.size(), '\0');
+    for (std::size_t i = 0; i < term.size(); ++i) narrow[i] = static_cast<char>(static_cast<unsigned char>(term[i]));
+    scan(keys_.Narrow(), TermSearcher<char>(narrow));
   }
   if (readable_ < Count()) ThrowUnreadableKey();
 }

@@ -78,8 +78,10 @@ class WideStringMapTest : public ::testing::TestWithParam<Form> {
 };
 
 TEST_P(WideStringMapTest, ReportsEachKeyThatHoldsTheTermOnceInKeyOrder) {
+  // Keys of 8-bit units until L’AMORE (U+2019), which the map's text must take as it is.
   const Pairs pairs = PairsOf({u"AMORE", u"AMOREAMORE", u"MOR", u"MO", u"RE", u"AMORTE", u"ÀMORE",
-                               u"XXXXXXXXXXXXXXXXMOR", u"MORXXXXXXXXXXXXXXXXXX", u"ZZZZZZZMOR", u"MORE,", u""});
+                               u"XXXXXXXXXXXXXXXXMOR", u"MORXXXXXXXXXXXXXXXXXX", u"ZZZZZZZMOR", u"MORE,", u"",
+                               u"L’AMORE", u"ŒMORE"});
   const auto index = MapOf(pairs);
   const auto map = Make(pairs, GetParam());
   ASSERT_TRUE(map);
@@ -88,9 +90,11 @@ TEST_P(WideStringMapTest, ReportsEachKeyThatHoldsTheTermOnceInKeyOrder) {
     std::u16string_view term;
     Words found;
   } cases[] = {
-      {u"MOR", {u"AMORE", u"AMOREAMORE", u"AMORTE", u"MOR", u"MORE,", u"MORXXXXXXXXXXXXXXXXXX",
-                u"XXXXXXXXXXXXXXXXMOR", u"ZZZZZZZMOR", u"ÀMORE"}},
-      {u"AMORE", {u"AMORE", u"AMOREAMORE"}},
+      {u"MOR", {u"AMORE", u"AMOREAMORE", u"AMORTE", u"L’AMORE", u"MOR", u"MORE,", u"MORXXXXXXXXXXXXXXXXXX",
+                u"XXXXXXXXXXXXXXXXMOR", u"ZZZZZZZMOR", u"ÀMORE", u"ŒMORE"}},
+      {u"’AM", {u"L’AMORE"}},
+      {u"ŒM", {u"ŒMORE"}},
+      {u"AMORE", {u"AMORE", u"AMOREAMORE", u"L’AMORE"}},
       {u"MOREA", {u"AMOREAMORE"}},
       {u"EAM", {u"AMOREAMORE"}},
       {u"REM", {}},  // RE + MO would only meet across two keys
@@ -105,8 +109,9 @@ TEST_P(WideStringMapTest, ReportsEachKeyThatHoldsTheTermOnceInKeyOrder) {
 }
 
 TEST_P(WideStringMapTest, AgreesWithASubstringTestOnManyKeys) {
+  // Letters of 8-bit units only, and with U+2019 among them.
+  for (const std::u16string letters : {u"ABCDEÈ", u"ABCDEÈ’"}) {
   std::mt19937 random(7);
-  const std::u16string letters = u"ABCDEÈ";
   Words list;
   for (int i = 0; i < 3000; ++i) {
     std::u16string w(1 + random() % 12, u'A');
@@ -121,6 +126,7 @@ TEST_P(WideStringMapTest, AgreesWithASubstringTestOnManyKeys) {
     for (char16_t& c : term) c = letters[random() % letters.size()];
     ASSERT_EQ(Containing(*map, term), Expected(*index, term)) << i;
   }
+  }
 }
 
 TEST_P(WideStringMapTest, FindsTheValueOfAKeyExactly) {
@@ -132,7 +138,7 @@ TEST_P(WideStringMapTest, FindsTheValueOfAKeyExactly) {
     ASSERT_TRUE(found) << std::string(key.begin(), key.end());
     EXPECT_EQ(found->Text(scratch), value);
   }
-  for (std::u16string_view absent : {u"018", u"0182b", u"0184", u"0182A", u"\uFFFF"})
+  for (std::u16string_view absent : {u"018", u"0182b", u"0184", u"0182A", u"\uFFFF", u"0182\u2019", u"\u0130"})
     EXPECT_FALSE(map->Find(absent)) << std::string(absent.begin(), absent.end());
   EXPECT_EQ(map->Key(1), u"0182");
   EXPECT_EQ(Make({}, GetParam())->Count(), 0u);
