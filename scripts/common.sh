@@ -12,9 +12,19 @@ VERBALUCE_PACKAGES=(
   xvfb xdotool clang libclang-rt-14-dev xorriso
 )
 
+# What the Windows edition adds: the cross compiler and its libraries, GoogleTest's sources, Wine
+# and the faces Wine's windows are designed with.
+VERBALUCE_WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev libgcrypt-mingw-w64-dev googletest
+  wine64 fonts-wine xvfb xdotool
+)
+
+# ensure_packages [PACKAGE...]: the build's packages (or the ones named) that are missing.
 ensure_packages() {
   local missing=()
-  for p in "${VERBALUCE_PACKAGES[@]}"; do
+  local wanted=("$@")
+  [ ${#wanted[@]} -gt 0 ] || wanted=("${VERBALUCE_PACKAGES[@]}")
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -66,4 +76,50 @@ tsan_runs_here() {
   [ -x "$probe" ] || echo 'int main() { return 0; }' | clang++ -x c++ -fsanitize=thread - -o "$probe" || return 1
   local i
   for i in 1 2 3 4 5; do "$probe" > /dev/null 2>&1 || return 1; done
+}
+
+# run_windows_suite DIR JOBS: cross-builds the Windows edition into DIR and runs its tests under
+# Wine: a prefix of its own under DIR, Wine's messages off, and a private virtual X display for
+# the window tests. The Linux build in build/ provides the host tools (the mastering tool that
+# makes the test discs, the program that paints the artwork).
+run_windows_suite() {
+  local dir=$1 jobs=$2
+  ensure_packages "${VERBALUCE_WINDOWS_PACKAGES[@]}"
+  cmake -S . -B build -G Ninja > build.configure.log 2>&1 || { cat build.configure.log; return 1; }
+  cmake --build build -j "$VERBALUCE_JOBS" --target verbaluce-cd verbaluce-make-artwork
+  # Both editions trust the same demo key unless the settings name a key.
+  if [ ! -d "$dir/demo-keys" ] && [ -d build/demo-keys ]; then
+    mkdir -p "$dir"
+    cp -a build/demo-keys "$dir/"
+  fi
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DVERBALUCE_HOST_BUILD_DIR="$PWD/build" "${VERBALUCE_WINDOWS_CMAKE_ARGS[@]}" \
+    > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+  cmake --build "$dir" -j "$VERBALUCE_JOBS"
+
+  export WINEPREFIX=$PWD/$dir/wine-prefix WINEDEBUG=-all
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "Preparing the Wine prefix $WINEPREFIX"
+    timeout 300 /usr/lib/wine/wine64 wineboot --init > "$dir/wineboot.log" 2>&1 || true
+  fi
+  local display
+  display=$(free_display)
+  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp > "$dir/xvfb.log" 2>&1 &
+  local xvfb=$!
+  export DISPLAY=":$display"
+  local status=0
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" || status=$?
+  kill "$xvfb" 2> /dev/null || true
+  wait "$xvfb" 2> /dev/null || true
+  timeout 30 /usr/lib/wine/wineserver -k > /dev/null 2>&1 || true
+  return "$status"
+}
+
+# A display number that no X server uses.
+free_display() {
+  local n
+  for n in $(seq 90 190); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { echo "$n"; return; }
+  done
+  echo 199
 }

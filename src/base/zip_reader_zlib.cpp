@@ -33,6 +33,7 @@
 
 #include "base/byte_order.h"
 #include "base/native_file.h"
+#include "base/zip_cipher.h"
 
 namespace {
 
@@ -219,37 +220,6 @@ class ArchiveFile {
   const std::uint64_t size_;
 };
 
-// The traditional PKWARE stream cipher: three keys advanced by each plaintext byte.
-class TraditionalCipher {
- public:
-  explicit TraditionalCipher(std::string_view password) {
-    for (char c : password) Update(static_cast<std::uint8_t>(c));
-  }
-
-  void Decrypt(std::span<std::uint8_t> bytes) {
-    for (std::uint8_t& byte : bytes) {
-      const std::uint32_t t = (keys_[2] | 2) & 0xffff;
-      byte = static_cast<std::uint8_t>(byte ^ ((t * (t ^ 1)) >> 8));
-      Update(byte);
-    }
-  }
-
- private:
-  // One step of the CRC-32 register as the cipher uses it: no inversion before or after.
-  std::uint32_t Crc(std::uint32_t value, std::uint8_t byte) const {
-    return static_cast<std::uint32_t>(table_[(value ^ byte) & 0xff]) ^ (value >> 8);
-  }
-
-  void Update(std::uint8_t byte) {
-    keys_[0] = Crc(keys_[0], byte);
-    keys_[1] = (keys_[1] + (keys_[0] & 0xff)) * 134775813u + 1;
-    keys_[2] = Crc(keys_[2], static_cast<std::uint8_t>(keys_[1] >> 24));
-  }
-
-  const z_crc_t* const table_ = get_crc_table();
-  std::array<std::uint32_t, 3> keys_ = {0x12345678, 0x23456789, 0x34567890};
-};
-
 // --- reading the directory ----------------------------------------------------------------------
 
 // The central directory entry at the front of block; advances block past it.
@@ -425,7 +395,7 @@ using Sink = std::function<void(std::span<const std::uint8_t>)>;
 // An entry's data as it lies in the file: read piece by piece, decrypted when a cipher is given.
 class DataReader {
  public:
-  DataReader(ArchiveFile& file, std::uint64_t offset, std::uint64_t size, std::optional<TraditionalCipher> cipher)
+  DataReader(ArchiveFile& file, std::uint64_t offset, std::uint64_t size, std::optional<TraditionalZipCipher> cipher)
       : file_(file), offset_(offset), left_(size), cipher_(std::move(cipher)), buffer_(kPieceSize) {}
 
   bool done() const { return left_ == 0; }
@@ -448,7 +418,7 @@ class DataReader {
   ArchiveFile& file_;
   std::uint64_t offset_;
   std::uint64_t left_;
-  std::optional<TraditionalCipher> cipher_;
+  std::optional<TraditionalZipCipher> cipher_;
   std::vector<std::uint8_t> buffer_;
 };
 
@@ -524,7 +494,7 @@ class ZlibZipReader final : public ZipReader {
     if (data_offset > file_.size()) Fail(ZipErrorCode::Invalid);
     if (entry.compressed_size > UINT64_MAX - data_offset) Fail(ZipErrorCode::Inconsistent);
 
-    std::optional<TraditionalCipher> cipher;
+    std::optional<TraditionalZipCipher> cipher;
     std::uint64_t data_size = entry.compressed_size;
     if (encrypted) {
       cipher.emplace(password);

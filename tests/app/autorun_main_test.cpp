@@ -13,6 +13,7 @@
 
 #include "base/autorun_resource.h"
 #include "base/check_failed.h"
+#include "base/native_file.h"
 #include "base/termination.h"
 #include "fixtures/disc_sandbox.h"
 #include "objstream/ObjStream.h"
@@ -123,7 +124,8 @@ class StartWindowBehaviour : public AppSandbox {
   }
 
   Launch Opened(const std::string& folder, const std::string& file) const {
-    return {(folder.empty() ? disc() : disc() / folder).string(), "open", file};
+    fs::path workdir = folder.empty() ? disc() : disc() / PathFromUtf8(folder);
+    return {PathToUtf8(workdir.make_preferred()), "open", file};
   }
 
   TfrmMain form_;

@@ -68,3 +68,49 @@ TEST(WideToUtf8, WritesPairsAsOneCharacterAndALoneSurrogateAsTheReplacement) {
 }
 
 }  // namespace
+
+namespace {
+
+// The system's upper-case mapping, code unit by code unit, on both editions: Windows' own
+// conversion and the Linux edition's library agree on Windows-1252 and the Latin letters, and
+// differ on 27 code units below U+2200, which Windows leaves as they are: µ (the only one of the
+// code page), dotless ı, long ſ, the title-case digraphs, Greek symbol forms, the combining
+// iota, old Cyrillic forms, ẛ and the Greek prosgegrammeni.
+struct UpperCase {
+  char16_t in;
+  char16_t on_windows;
+  char16_t on_linux;
+};
+
+constexpr UpperCase kUpperCases[] = {
+    // Windows-1252's letters.
+    {u'a', u'A', u'A'}, {u'z', u'Z', u'Z'}, {u'à', u'À', u'À'}, {u'è', u'È', u'È'}, {u'é', u'É', u'É'},
+    {u'ì', u'Ì', u'Ì'}, {u'ò', u'Ò', u'Ò'}, {u'ù', u'Ù', u'Ù'}, {u'ç', u'Ç', u'Ç'}, {u'ñ', u'Ñ', u'Ñ'},
+    {u'ö', u'Ö', u'Ö'}, {u'ø', u'Ø', u'Ø'}, {u'þ', u'Þ', u'Þ'}, {u'ÿ', u'Ÿ', u'Ÿ'}, {u'š', u'Š', u'Š'},
+    {u'œ', u'Œ', u'Œ'}, {u'ž', u'Ž', u'Ž'}, {u'ß', u'ß', u'ß'}, {u'÷', u'÷', u'÷'}, {u'’', u'’', u'’'},
+    {u'€', u'€', u'€'}, {u'1', u'1', u'1'},
+    // Latin letters beyond the code page.
+    {u'ā', u'Ā', u'Ā'}, {u'ł', u'Ł', u'Ł'}, {u'ő', u'Ő', u'Ő'}, {u'ǎ', u'Ǎ', u'Ǎ'}, {u'ș', u'Ș', u'Ș'},
+    {u'ẞ', u'ẞ', u'ẞ'}, {u'ǆ', u'Ǆ', u'Ǆ'},
+    // The code units where the editions differ.
+    {u'µ', u'µ', u'Μ'}, {u'ı', u'ı', u'I'}, {u'ſ', u'ſ', u'S'}, {u'ǅ', u'ǅ', u'Ǆ'}, {u'ǈ', u'ǈ', u'Ǉ'},
+    {u'ǋ', u'ǋ', u'Ǌ'}, {u'ǲ', u'ǲ', u'Ǳ'}, {u'\u0345', u'\u0345', u'Ι'}, {u'ς', u'ς', u'Σ'}, {u'ϐ', u'ϐ', u'Β'},
+    {u'ϑ', u'ϑ', u'Θ'}, {u'ϕ', u'ϕ', u'Φ'}, {u'ϖ', u'ϖ', u'Π'}, {u'ϰ', u'ϰ', u'Κ'}, {u'ϱ', u'ϱ', u'Ρ'},
+    {u'ϵ', u'ϵ', u'Ε'}, {u'\u1C80', u'\u1C80', u'В'}, {u'\u1C81', u'\u1C81', u'Д'}, {u'\u1C82', u'\u1C82', u'О'},
+    {u'\u1C83', u'\u1C83', u'С'}, {u'\u1C84', u'\u1C84', u'Т'}, {u'\u1C85', u'\u1C85', u'Т'},
+    {u'\u1C86', u'\u1C86', u'Ъ'}, {u'\u1C87', u'\u1C87', u'Ѣ'}, {u'\u1C88', u'\u1C88', u'\uA64A'},
+    {u'ẛ', u'ẛ', u'Ṡ'}, {u'\u1FBE', u'\u1FBE', u'Ι'},
+};
+
+TEST(UpperCaseWide, MapsAsTheSystemDoesOnEachEdition) {
+  for (const UpperCase& c : kUpperCases) {
+#ifdef _WIN32
+    const char16_t expected = c.on_windows;
+#else
+    const char16_t expected = c.on_linux;
+#endif
+    EXPECT_EQ(UpperCaseWide(std::u16string(1, c.in)), std::u16string(1, expected)) << "U+" << std::hex << int(c.in);
+  }
+}
+
+}  // namespace

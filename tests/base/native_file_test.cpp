@@ -52,7 +52,9 @@ TEST_F(NativeFileTest, WritesAndReadsEveryByteUnchanged) {
 TEST_F(NativeFileTest, OpenModesRefuseWhatTheyMustNotRead) {
   fs::create_directory(Path("dir"));
   test_fixtures::WriteFileBytes(Path("file"), "x");
+#ifndef _WIN32  // links need rights on Windows that a test does not have
   fs::create_symlink(Path("file"), Path("link"));
+#endif
   struct Case {
     const char* name;
     NativeFile::Mode mode;
@@ -61,7 +63,9 @@ TEST_F(NativeFileTest, OpenModesRefuseWhatTheyMustNotRead) {
       {"missing", NativeFile::Mode::Read, std::errc::no_such_file_or_directory},
       {"dir", NativeFile::Mode::Read, std::errc::is_a_directory},
       {"dir", NativeFile::Mode::ReadRegular, std::errc::is_a_directory},
+#ifndef _WIN32
       {"link", NativeFile::Mode::CreateOwnerOnly, std::errc::too_many_symbolic_link_levels},
+#endif
   };
   for (const Case& c : cases) {
     std::error_code error;
@@ -108,11 +112,13 @@ TEST(NativePath, MadeFromUtf8AndBack) {
 }
 
 TEST(StartProgram, TellsWhetherTheProgramCouldBeStarted) {
-  EXPECT_TRUE(StartProgram({"true"}, {}, true));
-  EXPECT_TRUE(StartProgram({"true"}, {}, false));
-  EXPECT_FALSE(StartProgram({"/nonexistent/program"}, {}, true));
-  EXPECT_FALSE(StartProgram({"/nonexistent/program"}, {}, false));
-  EXPECT_FALSE(StartProgram({"true"}, "/nonexistent/folder", true));
+  // This test program itself, told to run no test, is a program that ends at once everywhere.
+  const std::vector<std::string> self = {PathToUtf8(ExecutablePath()), "--gtest_filter=-*"};
+  EXPECT_TRUE(StartProgram(self, {}, true));
+  EXPECT_TRUE(StartProgram(self, {}, false));
+  EXPECT_FALSE(StartProgram({PathToUtf8(fs::temp_directory_path() / "nonexistent" / "program")}, {}, true));
+  EXPECT_FALSE(StartProgram({PathToUtf8(fs::temp_directory_path() / "nonexistent" / "program")}, {}, false));
+  EXPECT_FALSE(StartProgram(self, fs::temp_directory_path() / "nonexistent" / "folder", true));
   EXPECT_FALSE(StartProgram({}, {}, true));
 }
 

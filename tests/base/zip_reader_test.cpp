@@ -1,7 +1,10 @@
 // The two ZIP readers of the editions, run on the same archives: what the ZIP library writes is
 // read back byte for byte, and damaged or hand-made archives are refused by both with the same
-// code and text.
+// code and text. The Windows edition has no ZIP library: there the tests' own writer makes the
+// archives, and its one reader is run on them.
+#if VERBALUCE_HAS_LIBZIP
 #include <zip.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include "base/zip_reader_zlib.h"
 #include "fixtures/file_io.h"
 #include "fixtures/temp_folder.h"
+#include "fixtures/zip_writing.h"
 
 namespace {
 
@@ -30,14 +34,23 @@ using test_fixtures::WriteFileBytes;
 
 constexpr const char* kPassword = "verbaluce-cd";
 
+#if VERBALUCE_HAS_LIBZIP
+constexpr zip_int32_t kStored = ZIP_CM_STORE, kDeflated = ZIP_CM_DEFLATE;
+constexpr zip_uint16_t kPlain = ZIP_EM_NONE, kTraditional = ZIP_EM_TRAD_PKWARE;
+#else
+constexpr int kStored = 0, kDeflated = 8;
+constexpr int kPlain = 0, kTraditional = 1;
+#endif
+
 struct Entry {
   std::string name, content;
-  zip_int32_t method = ZIP_CM_STORE;
-  zip_uint16_t encryption = ZIP_EM_NONE;
+  int method = kStored;
+  int encryption = kPlain;
 };
 
 // The bytes of an archive of the entries as the ZIP library writes it: local headers at the
 // front, the first at offset 0, then the central directory and the end record.
+#if VERBALUCE_HAS_LIBZIP
 std::string LibraryArchive(const fs::path& folder, const std::vector<Entry>& entries) {
   const fs::path file = folder / "written.zip";
   int error = 0;
@@ -56,6 +69,14 @@ std::string LibraryArchive(const fs::path& folder, const std::vector<Entry>& ent
   fs::remove(file);
   return bytes;
 }
+#else
+std::string LibraryArchive(const fs::path&, const std::vector<Entry>& entries) {
+  std::vector<test_fixtures::ZipEntrySpec> specs;
+  for (const Entry& entry : entries)
+    specs.push_back({entry.name, entry.content, entry.method == kDeflated, entry.encryption == kTraditional ? kPassword : ""});
+  return test_fixtures::ZipBytes(specs);
+}
+#endif
 
 // Where the n-th central header of an archive starts.
 std::size_t CentralHeader(const std::string& zip, int n = 0) {
@@ -118,11 +139,11 @@ TEST_P(ZipReaderTest, ReadsWhatTheLibraryWroteByteForByte) {
   const std::string pdf = "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n";
   const std::vector<Entry> entries = {
       {"0182", pdf},
-      {"0012a", large, ZIP_CM_DEFLATE},
+      {"0012a", large, kDeflated},
       {"empty", ""},
       {"L\x92" "anima \xe0 \x80", "code page 1252 in the name"},
-      {"registry.raw", large, ZIP_CM_DEFLATE, ZIP_EM_TRAD_PKWARE},
-      {"stored.raw", pdf, ZIP_CM_STORE, ZIP_EM_TRAD_PKWARE},
+      {"registry.raw", large, kDeflated, kTraditional},
+      {"stored.raw", pdf, kStored, kTraditional},
   };
   WriteFileBytes(file, LibraryArchive(folder.path(), entries));
   for (const bool check_consistency : {false, true}) {
@@ -132,7 +153,7 @@ TEST_P(ZipReaderTest, ReadsWhatTheLibraryWroteByteForByte) {
       EXPECT_EQ(reader->RawName(i), entries[i].name);
       std::string data;
       std::size_t pieces = 0;
-      reader->Extract(i, entries[i].encryption == ZIP_EM_NONE ? "" : kPassword, [&](std::span<const std::uint8_t> bytes) {
+      reader->Extract(i, entries[i].encryption == kPlain ? "" : kPassword, [&](std::span<const std::uint8_t> bytes) {
         data.append(bytes.begin(), bytes.end());
         ++pieces;
       });
@@ -164,8 +185,8 @@ TEST_P(ZipReaderTest, RefusesDamagedArchivesAsTheLibraryDoes) {
   std::string good;
   for (int attempt = 0; attempt < 20; ++attempt) {
     good = LibraryArchive(folder.path(), {{"0182", text},
-                                          {"0183", deflatable, ZIP_CM_DEFLATE},
-                                          {"registry.raw", deflatable, ZIP_CM_DEFLATE, ZIP_EM_TRAD_PKWARE},
+                                          {"0183", deflatable, kDeflated},
+                                          {"registry.raw", deflatable, kDeflated, kTraditional},
                                           {"0184", ""}});
     WriteFileBytes(file, good);
     if (Outcome(OpenZipReader, file, false, 2, "another-one") == "entry: Wrong password provided") break;
@@ -251,10 +272,16 @@ TEST_P(ZipReaderTest, NamesWhatCannotBeOpened) {
   EXPECT_EQ(Outcome(GetParam().open, folder.path(), false, 0, ""), "open: Operation not supported");
 }
 
+#if VERBALUCE_HAS_LIBZIP
 INSTANTIATE_TEST_SUITE_P(BothEditions, ZipReaderTest,
                          ::testing::Values(Reader{"library", OpenZipReader}, Reader{"portable", OpenZlibZipReader}),
                          [](const ::testing::TestParamInfo<Reader>& info) { return std::string(info.param.name); });
+#else
+INSTANTIATE_TEST_SUITE_P(ThisEdition, ZipReaderTest, ::testing::Values(Reader{"portable", OpenZlibZipReader}),
+                         [](const ::testing::TestParamInfo<Reader>& info) { return std::string(info.param.name); });
+#endif
 
+#if VERBALUCE_HAS_LIBZIP
 // The portable reader's one deliberate gap: bzip2 and AES, which the library reads, are refused
 // with the codes for an unsupported method and encryption. Neither is used on the disc.
 TEST(PortableZipReader, RefusesWhatOnlyTheLibraryReads) {
@@ -262,7 +289,7 @@ TEST(PortableZipReader, RefusesWhatOnlyTheLibraryReads) {
   const fs::path file = folder.path() / "archive.zip";
   const std::string text = "read by the library alone";
   WriteFileBytes(file, LibraryArchive(folder.path(), {{"bzip2", text, ZIP_CM_BZIP2},
-                                                      {"aes", text, ZIP_CM_DEFLATE, ZIP_EM_AES_256}}));
+                                                      {"aes", text, kDeflated, ZIP_EM_AES_256}}));
   EXPECT_EQ(Outcome(OpenZipReader, file, true, 0, ""), "data: " + text);
   EXPECT_EQ(Outcome(OpenZipReader, file, true, 1, kPassword), "data: " + text);
   EXPECT_EQ(Outcome(OpenZlibZipReader, file, true, 0, ""), "entry: Compression method not supported");
@@ -295,5 +322,6 @@ TEST(ZipErrorText, IsTheLibrarysTextForEveryCode) {
     EXPECT_EQ(ZipErrorText(code, system ? EACCES : 0), library) << static_cast<int>(code);
   }
 }
+#endif
 
 }  // namespace

@@ -99,8 +99,7 @@ TEST(UpperCaseWide, MapsEachCodeUnitOnItsOwn) {
   EXPECT_EQ(UpperCaseWide(u"città perché"), u"CITTÀ PERCHÉ");
   // No one-to-one upper case: stays (no expansion to "SS").
   EXPECT_EQ(UpperCaseWide(u"straße"), u"STRAßE");
-  EXPECT_EQ(UpperCaseWide(u"ÿ"), u"\u0178");
-  EXPECT_EQ(UpperCaseWide(u"µ"), u"\u039C");
+  EXPECT_EQ(UpperCaseWide(u"ÿ"), u"\u0178");  // µ and the other differences of the editions: codepage_test
   // Surrogates are left alone, so a character beyond U+FFFF keeps its two code units.
   EXPECT_EQ(UpperCaseWide(u"\U00010428"), u"\U00010428");
 }

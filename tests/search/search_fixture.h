@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,7 +14,11 @@
 #include <vector>
 
 #include "base/message_box.h"
+#include "base/native_file.h"
 #include "base/termination.h"
+#include "fixtures/file_io.h"
+#include "fixtures/scoped_state.h"
+#include "fixtures/temp_folder.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
 #include "search/autorun_data.h"
@@ -49,17 +50,9 @@ inline const std::vector<std::u16string> kStopWords = {u"CHE", u"DELLA", u"PER"}
 class SearchDisc : public ::testing::Test {
  protected:
   SearchDisc() {
-    saved_cwd_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "search-disc-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
-    disc_ = root_ / "disc";
     fs::create_directories(disc_ / "09_data");
     fs::create_directories(disc_ / "07_HTML");
-    fs::current_path(disc_);
-    SaveEnv("VERBALUCE_SHELL");
-    SaveEnv("VERBALUCE_SHELL_LOG");
-    setenv("VERBALUCE_SHELL", VERBALUCE_TEST_SOURCE_DIR "/tests/fixtures/record-shell.sh", 1);
-    setenv("VERBALUCE_SHELL_LOG", (root_ / "shell.log").c_str(), 1);
+    cd_ = std::make_unique<test_fixtures::ScopedCurrentDir>(disc_);
     FreeSearchData();
     ResetTerminationRequest();
     SetMessageBoxHandler([this](std::u16string_view caption, std::u16string_view text) {
@@ -70,15 +63,6 @@ class SearchDisc : public ::testing::Test {
     FreeSearchData();
     SetMessageBoxHandler(nullptr);
     ResetTerminationRequest();
-    for (const auto& [name, value] : saved_env_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-    fs::current_path(saved_cwd_);
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   // The fixture disc: index, titles, stop words, topic table and the page of 0182.
@@ -100,27 +84,22 @@ class SearchDisc : public ::testing::Test {
     WriteObjectFile(relative, &set);
   }
   static void WriteFile(const std::string& relative, const std::string& bytes) {
-    fs::create_directories(fs::path(relative).parent_path());
-    std::ofstream(relative, std::ios::binary) << bytes;
+    test_fixtures::WriteFileBytes(PathFromUtf8(relative), bytes);
   }
-  static std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  static std::string ReadFile(const fs::path& file) { return test_fixtures::ReadFileOrEmpty(file); }
 
   const fs::path& disc() const { return disc_; }
   const std::vector<Box>& boxes() const { return boxes_; }
   // The launches recorded by the shell stand-in, "WORKDIR<TAB>VERB<TAB>FILE" lines.
-  std::string ShellLog() const { return ReadFile(root_ / "shell.log"); }
+  std::string ShellLog() const { return ReadFile(root_.path() / "shell.log"); }
 
  private:
-  void SaveEnv(const char* name) {
-    const char* value = getenv(name);
-    saved_env_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-  }
-
-  fs::path saved_cwd_, root_, disc_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+  // Given back in the reverse order: the current directory, the environment, then the folder.
+  test_fixtures::TempFolder root_{fs::temp_directory_path(), "search-disc"};
+  fs::path disc_ = root_.path() / "disc";
+  test_fixtures::ScopedEnv shell_env_{"VERBALUCE_SHELL", VERBALUCE_RECORD_SHELL};
+  test_fixtures::ScopedEnv shell_log_env_{"VERBALUCE_SHELL_LOG", PathToUtf8(root_.path() / "shell.log")};
+  std::unique_ptr<test_fixtures::ScopedCurrentDir> cd_;
   std::vector<Box> boxes_;
 };
 

@@ -444,6 +444,27 @@ TEST(DemoProgramTest, TheAutorunScriptStartsTheProgramOnTheDiscFromTheDiscRoot) 
   EXPECT_EQ(RunTool({"verify", "--full", disc.string()}).exit_code, 0);
 }
 
+TEST(DemoProgramTest, ALinuxAndAWindowsProgramGoToTheRootUnderTheNamesTheAutorunFilesStart) {
+  TempFolder folder;
+  const fs::path linux_program = folder.path() / "program";
+  const fs::path windows_program = folder.path() / "program.exe";
+  WriteFileBytes(linux_program, "#!/bin/sh\nexit 0\n");
+  WriteFileBytes(windows_program, std::string("MZ\x90\0 a Windows program", 22));
+  const fs::path disc = folder.path() / "disc";
+  const ProcessResult demo = RunTool({"demo", disc.string(), "--proclamations", "3", "--with-program",
+                                      windows_program.string(), "--with-program", linux_program.string()});
+  ASSERT_EQ(demo.exit_code, 0) << demo.err;
+  EXPECT_EQ(ReadFileBytes(disc / "verbaluce-autorun"), ReadFileBytes(linux_program));
+  EXPECT_EQ(ReadFileBytes(disc / "verbaluce-autorun.exe"), ReadFileBytes(windows_program));
+  EXPECT_NE(ReadFileBytes(disc / "autorun.inf").find("open=verbaluce-autorun.exe\r\n"), std::string::npos);
+  EXPECT_EQ(RunTool({"verify", "--full", disc.string()}).exit_code, 0);
+
+  const ProcessResult twice = RunTool({"demo", (folder.path() / "other").string(), "--proclamations", "3",
+                                       "--with-program", linux_program.string(), "--with-program", linux_program.string()});
+  EXPECT_EQ(twice.exit_code, 2);
+  EXPECT_EQ(twice.err, "verbaluce-cd demo: " + linux_program.string() + ": a second program for the same system\n");
+}
+
 TEST(DemoUsageTest, RefusesBadOptionsAndFoldersInUse) {
   TempFolder folder;
   WriteFileBytes(folder.path() / "used" / "keep.txt", "mine");

@@ -2,12 +2,12 @@
 // undo: the unpacking fails with the library's reason, writes nothing, and holds on to nothing
 // (the leak check of the sanitizer build sees what an opened-and-failed entry would keep).
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <cstdint>
 #include <string>
 
 #include "fixtures/failure.h"
+#include "fixtures/zip_writing.h"
 #include "verify/registry_archive.h"
 #include "verify/verify_helpers.h"
 
@@ -18,16 +18,7 @@ namespace {
 
 // A stored archive of one entry whose headers mark it as encrypted with strong encryption.
 void WriteStronglyEncryptedArchive(const fs::path& file, const std::string& name) {
-  int error = 0;
-  zip_t* zip = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(zip, nullptr);
-  const std::string content = "registry";
-  zip_source_t* source = zip_source_buffer(zip, content.data(), content.size(), 0);
-  const zip_int64_t index = zip_file_add(zip, name.c_str(), source, 0);
-  ASSERT_GE(index, 0);
-  ASSERT_EQ(zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0), 0);
-  ASSERT_EQ(zip_close(zip), 0);
-  std::string bytes = ReadFile(file);
+  std::string bytes = test_fixtures::ZipBytes({{name, "registry"}});
   // General purpose flags: bit 0 encrypted, bit 6 strong encryption.
   const struct {
     const char* signature;

@@ -1,6 +1,8 @@
 #include "verify/file_digest.h"
 
-#include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/stat.h>  // mkfifo
+#endif
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -96,6 +98,7 @@ TEST_F(FileDigestTextTest, DiscRelativeNameResolvesAgainstTheCurrentDirectory) {
   EXPECT_EQ(FileDigestText("07_HTML"), "0");
 }
 
+#ifndef _WIN32
 TEST_F(FileDigestTextTest, UnreadableNamesRaiseErrorsNamingThePath) {
   const fs::path fifo = folder.path() / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -112,6 +115,7 @@ TEST_F(FileDigestTextTest, UnreadableNamesRaiseErrorsNamingThePath) {
   for (const auto& c : cases)
     EXPECT_EQ(test_fixtures::MessageOf([&] { FileDigestTextAt(c.first); }), c.second) << c.first;
 }
+#endif
 
 TEST_F(FileDigestTextTest, NameOutsideTheDiscCountsAsMissing) {
   ScopedCurrentDir cd(folder.path());

@@ -1,15 +1,16 @@
 #include "verify/registry_archive.h"
 
 #include <cstdlib>
-#include <list>
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include "base/errors.h"
 #include "fixtures/failure.h"
-#include "publisher/registry_signing.h"
+#include "fixtures/zip_writing.h"
 #include "verify/verify_helpers.h"
+#if VERBALUCE_HAS_PUBLISHER
+#include "publisher/registry_signing.h"
+#endif
 
 namespace fs = std::filesystem;
 using namespace verify_test;
@@ -20,21 +21,11 @@ constexpr const char* kPass = "verbaluce-cd";
 
 class RegistryArchiveTest : public ::testing::Test {
  protected:
-  // An archive made with libzip directly: the entries' names and contents, encrypted or not.
+  // An archive of the entries' names and contents, deflated, encrypted or not.
   void MakeArchive(const std::vector<std::pair<std::string, std::string>>& entries, const char* password) {
-    int error = 0;
-    zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(zip, nullptr);
-    for (const auto& [name, content] : entries) {
-      contents.push_back(content);
-      zip_source_t* source = zip_source_buffer(zip, contents.back().data(), contents.back().size(), 0);
-      const zip_int64_t index = zip_file_add(zip, name.c_str(), source, 0);
-      ASSERT_GE(index, 0);
-      if (password) {
-        ASSERT_EQ(zip_file_set_encryption(zip, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, password), 0);
-      }
-    }
-    ASSERT_EQ(zip_close(zip), 0);
+    std::vector<test_fixtures::ZipEntrySpec> specs;
+    for (const auto& [name, content] : entries) specs.push_back({name, content, true, password ? password : ""});
+    test_fixtures::WriteZip(archive, specs);
   }
 
   std::string UnpackError() {
@@ -44,11 +35,11 @@ class RegistryArchiveTest : public ::testing::Test {
   TempFolder folder;
   fs::path archive = folder.path() / "registry.zip";
   fs::path out = folder.path() / "out";
-  std::list<std::string> contents;
 
   void SetUp() override { fs::create_directories(out); }
 };
 
+#if VERBALUCE_HAS_PUBLISHER
 TEST_F(RegistryArchiveTest, PackedRegistryUnpacksWithThePassword) {
   const std::string raw(5000, 'r');
   WriteFile(folder.path() / "input.raw", raw);
@@ -72,6 +63,7 @@ TEST_F(RegistryArchiveTest, PackedArchiveIsReadByTheStandardUnzipTool) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(ReadFile(out / "registry.raw"), "registry bytes");
 }
+#endif
 
 TEST_F(RegistryArchiveTest, WritesEveryEntryByItsBaseNameIntoTheFolder) {
   MakeArchive({{"registry.raw", "one"}, {"../../escape.txt", "two"}, {"sub/dir/inner.txt", "three"}, {"folder/", ""}},

@@ -5,8 +5,10 @@
 #include "base/errors.h"
 #include "build_settings.h"
 #include "fixtures/failure.h"
-#include "publisher/registry_signing.h"
 #include "verify/verify_helpers.h"
+#if VERBALUCE_HAS_PUBLISHER
+#include "publisher/registry_signing.h"
+#endif
 
 namespace fs = std::filesystem;
 using namespace verify_test;
@@ -20,6 +22,11 @@ TRSAKey PublicKeyOf(const TestKey& key) {
   rsa.exponent = key.key.public_key.exponent;
   return rsa;
 }
+
+#if VERBALUCE_HAS_PUBLISHER
+// The publisher's form of a test key (the signing side exists on Linux only).
+RsaPrivateKey PublisherKey(const TestKey& key) { return {key.key.public_key, key.key.private_exponent, key.key.bits}; }
+#endif
 
 class DecryptBlockTest : public ::testing::Test {
  protected:
@@ -67,17 +74,19 @@ TEST_F(DecryptBlockTest, ErrorMessages) {
   EXPECT_EQ(MessageOf([&] { cipher.DecryptBlock({}); }), "RSA decoding error: Block too small");
 }
 
+#if VERBALUCE_HAS_PUBLISHER
 TEST(EncryptBlock, MakesBlocksThatDecrypt) {
   TRSACipher cipher(512);
   cipher.SetKey(PublicKeyOf(SigningKey()));
   for (int type : {1, 2}) {
     const std::vector<std::uint8_t> data = Bytes("some bytes of the archive");
-    const std::vector<std::uint8_t> block = EncryptBlock(SigningKey().key, data, type);
+    const std::vector<std::uint8_t> block = EncryptBlock(PublisherKey(SigningKey()), data, type);
     ASSERT_EQ(block.size(), 64u);
     EXPECT_EQ(cipher.DecryptBlock(block), data);
   }
-  EXPECT_THROW(EncryptBlock(SigningKey().key, std::vector<std::uint8_t>(54), 1), Error);
+  EXPECT_THROW(EncryptBlock(PublisherKey(SigningKey()), std::vector<std::uint8_t>(54), 1), Error);
 }
+#endif
 
 class DecryptRegistryTest : public ::testing::Test {
  protected:
@@ -136,13 +145,15 @@ TEST_F(DecryptRegistryTest, ReportsMissingFilesByName) {
   EXPECT_EQ(MessageOf([&] { Decrypt(); }), "Cannot open file " + keyfile.string() + ": No such file or directory");
 }
 
+#if VERBALUCE_HAS_PUBLISHER
 TEST_F(DecryptRegistryTest, EncryptRegistryIsItsInverse) {
   WriteKey(SigningKey());
   const std::string content(1000, 'q');
   WriteFile(folder.path() / "plain.zip", content);
-  EncryptRegistry(folder.path() / "plain.zip", input, SigningKey().key);
+  EncryptRegistry(folder.path() / "plain.zip", input, PublisherKey(SigningKey()));
   EXPECT_EQ(fs::file_size(input), 64u * 19);
   EXPECT_EQ(Decrypt(), content);
 }
+#endif
 
 }  // namespace

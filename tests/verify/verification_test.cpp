@@ -1,5 +1,7 @@
 // The whole verification run against small discs made in the test.
-#include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/stat.h>  // mkfifo
+#endif
 
 
 #include <gmock/gmock.h>
@@ -211,6 +213,7 @@ const FailureCase kFailures[] = {
      },
      {"Datei 09_data\\qz.od" + kMismatch}, "Datei 09_data\\qz.od" + kMismatch, {u"Verifying Installation....", 55},
      true},
+#ifndef _WIN32
     {"UnreadableFile",
      [](VerificationTest& t) {
        t.Sign();
@@ -219,6 +222,7 @@ const FailureCase kFailures[] = {
      },
      {}, "Cannot open file {disc}07_HTML/default.css: Invalid argument",
      {u"Verifying Installation....", 55}, false},
+#endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, VerificationFailureTest, ::testing::ValuesIn(kFailures),

@@ -1,17 +1,17 @@
 #include "verify/verify_helpers.h"
 
 #include <memory>
+#include <random>
 #include <stdexcept>
 
-#include <openssl/bn.h>
-#include <openssl/rand.h>
-#include <zip.h>
-
+#include "base/crypto.h"
 #include "build_settings.h"
+#include "fixtures/zip_writing.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
 #include "verify/autorun_check.h"
 #include "verify/file_digest.h"
+#include "test_keys.h"
 #include "verify/key_file.h"
 
 namespace fs = std::filesystem;
@@ -20,49 +20,46 @@ namespace verify_test {
 
 namespace {
 
-TestKey MakeKey() {
-  GeneratedKey generated = GenerateSigningKey(512);
-  return {generated.key, generated.private_pem, generated.public_pem};
+std::vector<std::uint8_t> FromHex(std::string_view hex) {
+  const auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t end = hex.size(); end > 0; end = end >= 2 ? end - 2 : 0)
+    bytes.push_back(static_cast<std::uint8_t>((end >= 2 ? digit(hex[end - 2]) * 16 : 0) + digit(hex[end - 1])));
+  return TrimNumber(std::move(bytes));
+}
+
+TestKey MakeKey(const test_keys::HexKey& hex) {
+  TestKey key;
+  key.key.public_key = {FromHex(hex.modulus), FromHex(hex.public_exponent)};
+  key.key.private_exponent = FromHex(hex.private_exponent);
+  return key;
 }
 
 }  // namespace
 
 const TestKey& SigningKey() {
-  static const TestKey key = MakeKey();
+  static const TestKey key = MakeKey(test_keys::kSigning);
   return key;
 }
 
 const TestKey& OtherKey() {
-  static const TestKey key = MakeKey();
+  static const TestKey key = MakeKey(test_keys::kOther);
   return key;
 }
 
 std::vector<std::uint8_t> PlainBlock(std::span<const std::uint8_t> data, int block_type) {
+  static std::mt19937 random(std::random_device{}());
   std::vector<std::uint8_t> m(64, 0);
   std::copy(data.begin(), data.end(), m.begin());
-  for (std::size_t i = data.size() + 1; i < 62; ++i) {
-    std::uint8_t r = 0;
-    while (block_type == 2 && (r < 1 || r > 253)) RAND_bytes(&r, 1);
-    m[i] = block_type == 1 ? 255 : r;
-  }
+  for (std::size_t i = data.size() + 1; i < 62; ++i)
+    m[i] = block_type == 1 ? 255 : static_cast<std::uint8_t>(1 + random() % 253);
   m[62] = std::uint8_t(block_type);
   return m;
 }
 
 std::vector<std::uint8_t> RawBlock(const TestKey& key, std::span<const std::uint8_t> plain) {
-  BIGNUM* m = BN_lebin2bn(plain.data(), int(plain.size()), nullptr);
-  BIGNUM* d = BN_lebin2bn(key.key.private_exponent.data(), int(key.key.private_exponent.size()), nullptr);
-  BIGNUM* n = BN_lebin2bn(key.key.public_key.modulus.data(), int(key.key.public_key.modulus.size()), nullptr);
-  BIGNUM* c = BN_new();
-  BN_CTX* ctx = BN_CTX_new();
-  if (BN_mod_exp(c, m, d, n, ctx) != 1) throw std::runtime_error("BN_mod_exp failed");
-  std::vector<std::uint8_t> out(64);
-  BN_bn2lebinpad(c, out.data(), int(out.size()));
-  BN_CTX_free(ctx);
-  BN_free(c);
-  BN_free(n);
-  BN_free(d);
-  BN_free(m);
+  std::vector<std::uint8_t> out = ModExpLittleEndian(plain, key.key.private_exponent, key.key.public_key.modulus);
+  out.resize(64, 0);
   return out;
 }
 
@@ -99,18 +96,8 @@ void WriteSignature(const fs::path& root, const Registry& registry, const TestKe
 void WriteSignatureOf(const fs::path& root, const TObject& registry, const TestKey& key) {
   const std::string raw = WriteObjectBytes(&registry);
 
-  const fs::path zip_path = root / ".registry.zip";
-  int error = 0;
-  zip_t* zip = zip_open(zip_path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!zip) throw std::runtime_error("zip_open failed");
-  zip_source_t* source = zip_source_buffer(zip, raw.data(), raw.size(), 0);
-  const zip_int64_t index = zip_file_add(zip, "registry.raw", source, 0);
-  const std::string password(build_settings::RegistryPassword);
-  if (index < 0 || zip_file_set_encryption(zip, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, password.c_str()) != 0 ||
-      zip_close(zip) != 0)
-    throw std::runtime_error("cannot write the registry archive");
-  const std::string archive = ReadFile(zip_path);
-  fs::remove(zip_path);
+  const std::string archive =
+      test_fixtures::ZipBytes({{"registry.raw", raw, true, std::string(build_settings::RegistryPassword)}});
 
   std::string signature;
   for (std::size_t offset = 0; offset < archive.size(); offset += 53) {

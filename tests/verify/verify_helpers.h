@@ -1,5 +1,5 @@
-// Shared by the verification tests: signing keys made with libcrypto, raw RSA blocks, temporary
-// folders and small discs.
+// Shared by the verification tests: the tests' signing keys, raw RSA blocks, temporary folders
+// and small discs.
 #pragma once
 
 #include <cstdint>
@@ -13,25 +13,31 @@
 #include "fixtures/file_io.h"
 #include "fixtures/scoped_state.h"
 #include "fixtures/temp_folder.h"
+#include "base/native_file.h"
 #include "objstream/atom.h"
-#include "publisher/signing_keys.h"
+#include "verify/signing_key.h"
 
 namespace verify_test {
 
-struct TestKey {
-  RsaPrivateKey key;
-  std::string private_pem;
-  std::string public_pem;
+// A 512-bit key pair; numbers least significant byte first.
+struct TestPrivateKey {
+  RsaPublicKey public_key;
+  std::vector<std::uint8_t> private_exponent;
+  int bits = 512;
 };
 
-// Two different 512-bit keys, generated once per process with libcrypto.
+struct TestKey {
+  TestPrivateKey key;
+};
+
+// Two different keys, made at configure time (test_keys.h).
 const TestKey& SigningKey();
 const TestKey& OtherKey();
 
 // The plain block as the encrypting side lays it out, least significant byte first: data, a zero
 // byte, padding (255 for type 1, 1..253 for type 2) up to byte 61, the type at 62, zero at 63.
 std::vector<std::uint8_t> PlainBlock(std::span<const std::uint8_t> data, int block_type);
-// m ^ d mod n for the little-endian plain value m, as 64 little-endian bytes (libcrypto directly).
+// m ^ d mod n for the little-endian plain value m, as 64 little-endian bytes.
 std::vector<std::uint8_t> RawBlock(const TestKey& key, std::span<const std::uint8_t> plain);
 
 std::vector<std::uint8_t> Bytes(std::string_view text);
@@ -51,15 +57,15 @@ using Registry = std::vector<std::pair<std::string, std::string>>;
 // The registry of the disc as it is now: ListCDFiles with the digest texts (">" keys: "0").
 Registry DiscRegistry(const std::filesystem::path& root);
 // Writes "registry.sig" and "keyspace.pub" into root for the registry, built step by step in the
-// test: the object stream writer, a libzip archive with the registry password, RSA blocks.
+// test: the object stream writer, an archive encrypted with the registry password, RSA blocks.
 void WriteSignature(const std::filesystem::path& root, const Registry& registry, const TestKey& key);
 // The same for any object in place of the registry map.
 void WriteSignatureOf(const std::filesystem::path& root, const TObject& registry, const TestKey& key);
 
-// Sets TMPDIR for its lifetime (the private temporary folder is made below it).
+// Sets the temporary root for its lifetime (the private temporary folder is made below it).
 class ScopedTmpDir {
  public:
-  explicit ScopedTmpDir(const std::filesystem::path& dir) : env_("TMPDIR", dir.string()) {}
+  explicit ScopedTmpDir(const std::filesystem::path& dir) : env_(test_fixtures::kTempRootVariable, PathToUtf8(dir)) {}
 
  private:
   test_fixtures::ScopedEnv env_;

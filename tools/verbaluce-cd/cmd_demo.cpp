@@ -1,5 +1,6 @@
-// verbaluce-cd demo DIR [--proclamations N] [--seed N] [--key PRIVATE.pem] [--with-program PATH]:
-// writes a complete, signed demo disc.
+// verbaluce-cd demo DIR [--proclamations N] [--seed N] [--key PRIVATE.pem] [--with-program PATH]...:
+// writes a complete, signed demo disc; --with-program may name the Linux and the Windows start
+// program, which go to the disc's root as verbaluce-autorun and verbaluce-autorun.exe.
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -49,7 +50,7 @@ int CmdDemo(const Arguments& args) {
       } else if (a == "--key") {
         options.key = value;
       } else {
-        options.program = value;
+        options.programs.push_back(value);
       }
     } else if (a.rfind("--", 0) == 0) {
       return DemoUsage("unknown option " + a);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -215,6 +216,13 @@ std::string AutorunInf() {
          ".exe,0\r\n" + "label=Verbaluce\r\n";
 }
 
+// A Windows program begins with the two letters "MZ".
+bool IsWindowsProgram(const fs::path& program) {
+  std::ifstream in(program, std::ios::binary);
+  char magic[2] = {};
+  return in.read(magic, 2) && magic[0] == 'M' && magic[1] == 'Z';
+}
+
 void CheckTarget(const fs::path& dir) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(dir, ec);
@@ -298,9 +306,9 @@ void WriteDisc(const fs::path& root, const DemoOptions& options, const RsaPrivat
   disc.Write("autorun.inf", AutorunInf());
   disc.Write("autorun", AutorunScript());
   fs::permissions(DiscFile(root, "autorun"), fs::perms(0755), fs::perm_options::replace);
-  if (options.program) {
-    const fs::path target = DiscFile(root, kDemoProgramName);
-    fs::copy_file(*options.program, target, fs::copy_options::overwrite_existing);
+  for (const fs::path& program : options.programs) {
+    const fs::path target = DiscFile(root, kDemoProgramName + std::string(IsWindowsProgram(program) ? ".exe" : ""));
+    fs::copy_file(program, target, fs::copy_options::overwrite_existing);
     fs::permissions(target, fs::perms(0755), fs::perm_options::replace);
   }
 
@@ -319,8 +327,13 @@ DemoSummary WriteDemoDisc(const fs::path& dir, const DemoOptions& options) {
   if (options.proclamations < 1) throw std::invalid_argument("a demo disc needs at least one proclamation");
   std::error_code ec;
   if (!fs::is_regular_file(options.key, ec)) throw std::invalid_argument(options.key.string() + ": no such key file");
-  if (options.program && !fs::is_regular_file(*options.program, ec))
-    throw std::invalid_argument(options.program->string() + ": no such program");
+  bool windows = false, linux = false;
+  for (const fs::path& program : options.programs) {
+    if (!fs::is_regular_file(program, ec)) throw std::invalid_argument(program.string() + ": no such program");
+    bool& seen = IsWindowsProgram(program) ? windows : linux;
+    if (seen) throw std::invalid_argument(program.string() + ": a second program for the same system");
+    seen = true;
+  }
   const RsaPrivateKey key = ReadPrivateKeyFile(options.key);
   CheckTarget(dir);
 

@@ -8,12 +8,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct DemoOptions {
   std::size_t proclamations = 300;
   std::uint64_t seed = 1;
   std::filesystem::path key;                      // private signing key (PEM)
-  std::optional<std::filesystem::path> program;   // the start program to put on the disc
+  // The start programs to put on the disc's root: a Windows program (a file that begins with "MZ")
+  // as verbaluce-autorun.exe, which autorun.inf names, any other as verbaluce-autorun, which the
+  // autorun script starts. At most one of each.
+  std::vector<std::filesystem::path> programs;
   std::function<void(const std::string&)> progress;  // one line per step
 };
 

@@ -1,0 +1,2 @@
+// The Win32 views' shared parts.
+#include <windows.h>
