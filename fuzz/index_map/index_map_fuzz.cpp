@@ -1,7 +1,8 @@
 // The in-place reading of the search indexes on arbitrary bytes: whenever WideStringMap takes the
-// bytes as a map of wide strings, the object stream reader must read them as a DMap of exactly
-// those pairs, in that order, and the map's look-ups and substring scan must answer as the DMap
-// does. Bytes that it leaves to the reader are the object stream target's.
+// bytes as a map of wide strings, in one walk or walked in parts on several threads, the object
+// stream reader must read them as a DMap of exactly those pairs, in that order, and the map's
+// look-ups and substring scan must answer as the DMap does. Bytes that it leaves to the reader
+// are the object stream target's.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -26,12 +27,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+void Check(const uint8_t* data, size_t size, std::size_t bytes_per_thread) {
   auto copy = std::make_unique<std::uint8_t[]>(size);
   if (size != 0) std::memcpy(copy.get(), data, size);
   FileBytes file(std::move(copy), size);
-  const std::unique_ptr<WideStringMap> map = WideStringMap::FromRecordBytes(file);
-  if (!map) return 0;
+  const std::unique_ptr<WideStringMap> map = WideStringMap::FromRecordBytes(file, bytes_per_thread);
+  if (!map) return;
 
   std::unique_ptr<TObject> object;
   try {
@@ -68,5 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     Require(got == expected, "the scan finds other keys than the map holds");
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Check(data, size, 4 << 20);  // one walk
+  Check(data, size, 1);        // in parts, however small
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "objstream/wide_map_record.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "objstream/ContainerIO.h"
@@ -42,4 +43,15 @@ std::optional<WideMapPairs> WideMapRecordPairs(std::span<const std::uint8_t> byt
   if (!RegistrationsReadMapsAsContainers()) return std::nullopt;
   const auto count = static_cast<std::int32_t>(byte_order::GetU32(bytes.data() + kHeader - 4));
   return WideMapPairs{kHeader, count > 0 ? static_cast<std::size_t>(count) : 0};
+}
+
+std::optional<std::size_t> FindWideMapPairs(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t to,
+                                            std::size_t chain) {
+  to = std::min(to, bytes.size());
+  for (std::size_t at = from; at + 6 <= to; ++at) {
+    if (bytes[at] != 15 || bytes[at + 1] != 0) continue;
+    std::size_t offset = at;
+    if (ReadWideMapPairs(bytes, offset, chain, [](auto, auto) { return true; })) return at;
+  }
+  return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -116,41 +117,110 @@ std::u16string_view WideStringMap::Value::Text(std::u16string& scratch) const {
   return scratch;
 }
 
-std::unique_ptr<WideStringMap> WideStringMap::FromRecordBytes(FileBytes& file) {
+namespace {
+
+// A large record is walked in up to this many parts at once.
+constexpr std::size_t kMaxThreads = 4;
+// A part begins where this many pairs follow one another, so that a place that only looks like
+// the start of a pair is seldom taken (and costs only time when it is).
+constexpr std::size_t kChain = 8;
+
+}  // namespace
+
+std::unique_ptr<WideStringMap> WideStringMap::FromRecordBytes(FileBytes& file, std::size_t bytes_per_thread) {
   const std::span<const std::uint8_t> bytes = file.Bytes();
   if (bytes.size() > kMaxOffset) return nullptr;
-  std::unique_ptr<WideStringMap> map(new WideStringMap());
+  const std::optional<WideMapPairs> pairs = WideMapRecordPairs(bytes);
+  if (!pairs) return nullptr;
   const std::uint8_t* const base = bytes.data();
-  KeyText& keys = map->keys_;
-  if (const auto pairs = WideMapRecordPairs(bytes)) {
-    // Every pair takes at least 12 bytes, whatever the count claims.
-    const std::size_t count = std::min(pairs->count, bytes.size() / 12);
-    map->value_offsets_.reserve(count);
-    map->starts_.reserve(count + 1);
-    keys.Reserve(count * 12);  // index words average some 9 letters
+  const std::size_t count = pairs->count;
+
+  // Where the parts begin: the first pair, and in a large record the first pairs found after
+  // even shares of its bytes. A part's walk ends where the next part begins, when it gets there;
+  // one that passes that place without stopping on it goes on to the end, and the parts after
+  // it are dropped.
+  std::vector<std::size_t> begins{pairs->offset};
+  const std::size_t payload = bytes.size() - pairs->offset;
+  const std::size_t threads = std::min({kMaxThreads, std::max<std::size_t>(1, std::thread::hardware_concurrency()),
+                                        payload / std::max<std::size_t>(bytes_per_thread, 1)});
+  for (std::size_t t = 1; t < threads; ++t) {
+    const std::size_t guess = pairs->offset + payload / threads * t;
+    const auto found = FindWideMapPairs(bytes, std::max(guess, begins.back() + 1), guess + payload / threads, kChain);
+    if (found) begins.push_back(*found);
   }
-  std::size_t previous = 0;  // where the previous key starts
-  const bool read = ReadWideMapRecord(bytes, [&](std::span<const std::uint8_t> key, std::span<const std::uint8_t> value) {
-    const std::size_t start = keys.size();
-    keys.AppendUtf16Le(key.data(), key.size() / 2);
-    // Keys strictly ascending, as a DMap holds them; anything else is the reader's to sort out.
-    if (start != 0 && !keys.Less(previous, start - 1, start, keys.size() - 1)) return false;
-    if (keys.size() > kMaxOffset) return false;
-    previous = start;
-    map->starts_.push_back(static_cast<std::uint32_t>(keys.size()));
-    // The value atom's tag and length come before its text.
-    map->value_offsets_.push_back(static_cast<std::uint32_t>(value.data() - 6 - base));
-    return true;
-  });
-  if (!read) return nullptr;
-  map->readable_ = map->value_offsets_.size();
+  struct Walk {
+    Part part;
+    bool arrived = false;  // at the next part's beginning
+    bool complete = false;  // read `count` pairs, every one in order
+  };
+  std::vector<Walk> walks(begins.size());
+  auto walk = [&](std::size_t p) {
+    Walk& w = walks[p];
+    Part& part = w.part;
+    const std::size_t stop = p + 1 < begins.size() ? begins[p + 1] : bytes.size();
+    // Every pair takes at least 12 bytes, whatever the count claims; the parts share the pairs
+    // about evenly.
+    const std::size_t expected = std::min({count, (stop - begins[p]) / 12 + 1, count / begins.size() + 1024});
+    part.value_offsets.reserve(expected);
+    part.starts.reserve(expected + 1);
+    part.keys.Reserve(expected * 12);  // index words average some 9 letters
+    KeyText& keys = part.keys;
+    std::size_t previous = 0;  // where the previous key starts
+    std::size_t offset = begins[p];
+    w.complete = ReadWideMapPairs(bytes, offset, count, [&](std::span<const std::uint8_t> key, std::span<const std::uint8_t> value) {
+      if (static_cast<std::size_t>(key.data() - 6 - base) == stop) return false;  // the next part's
+      const std::size_t start = keys.size();
+      keys.AppendUtf16Le(key.data(), key.size() / 2);
+      // Keys strictly ascending, as a DMap holds them; anything else is the reader's to sort out.
+      if (start != 0 && !keys.Less(previous, start - 1, start, keys.size() - 1)) return false;
+      if (keys.size() > kMaxOffset) return false;
+      previous = start;
+      part.starts.push_back(static_cast<std::uint32_t>(keys.size()));
+      // The value atom's tag and length come before its text.
+      part.value_offsets.push_back(static_cast<std::uint32_t>(value.data() - 6 - base));
+      return true;
+    });
+    w.arrived = !w.complete && offset == stop && p + 1 < begins.size();
+  };
+  {
+    std::vector<std::jthread> others;
+    for (std::size_t p = 1; p < begins.size(); ++p) others.emplace_back(walk, p);
+    walk(0);
+  }
+
+  // The parts that the walk from the record's start confirms, cut at `count` pairs.
+  std::unique_ptr<WideStringMap> map(new WideStringMap());
+  std::size_t total = 0;
+  for (std::size_t p = 0; p < walks.size(); ++p) {
+    Walk& w = walks[p];
+    Part& part = w.part;
+    const std::size_t needed = count - total;
+    if (part.Count() >= needed) {
+      part.starts.resize(needed + 1);
+      part.value_offsets.resize(needed);
+      part.keys.Truncate(part.starts.back());
+    } else if (!w.arrived) {
+      return nullptr;  // a pair of another form, or out of order, before the record's end
+    }
+    if (!map->parts_.empty() && part.Count() != 0) {
+      const Part& last = map->parts_.back();
+      if (!(last.Key(last.Count() - 1) < part.Key(0))) return nullptr;
+    }
+    part.first = total;
+    total += part.Count();
+    if (part.Count() != 0 || map->parts_.empty()) map->parts_.push_back(std::move(part));
+    if (total == count) break;
+  }
+  if (total != count) return nullptr;
+  map->count_ = map->readable_ = count;
   map->file_ = std::move(file);
   return map;
 }
 
 WideStringMap::WideStringMap(std::unique_ptr<DMap> map) : map_(std::move(map)) {
+  Part& part = parts_.emplace_back();
   value_atoms_.reserve(map_->Count());
-  starts_.reserve(map_->Count() + 1);
+  part.starts.reserve(map_->Count() + 1);
   bool readable = true;
   for (DIterator it = map_->First(); !it.IsEnd(); it.Next()) {
     it.UseKey();
@@ -159,30 +229,37 @@ WideStringMap::WideStringMap(std::unique_ptr<DMap> map) : map_(std::move(map)) {
       readable = false;
       readable_ = value_atoms_.size();
     }
-    keys_.Append(readable ? key.WideStringView() : std::u16string_view());
-    if (keys_.size() > kMaxOffset) throw Error("index too large");
-    starts_.push_back(static_cast<std::uint32_t>(keys_.size()));
+    part.keys.Append(readable ? key.WideStringView() : std::u16string_view());
+    if (part.keys.size() > kMaxOffset) throw Error("index too large");
+    part.starts.push_back(static_cast<std::uint32_t>(part.keys.size()));
     it.UseValue();
     value_atoms_.push_back(&it.CurrentRef());
   }
-  if (readable) readable_ = value_atoms_.size();
+  count_ = value_atoms_.size();
+  if (readable) readable_ = count_;
 }
 
 WideStringMap::~WideStringMap() = default;
 
 void WideStringMap::ThrowUnreadableKey() { throw AssertionError(); }
 
-std::u16string WideStringMap::Key(std::size_t i) const {
-  if (i >= readable_) ThrowUnreadableKey();
-  return keys_.Text(starts_[i], starts_[i + 1] - 1);
+const WideStringMap::Part& WideStringMap::PartOf(std::size_t i) const {
+  const auto after = std::upper_bound(parts_.begin(), parts_.end(), i, [](std::size_t i, const Part& part) { return i < part.first; });
+  return *(after - 1);
 }
 
-WideStringMap::Value WideStringMap::ValueAt(std::size_t i) const {
+std::u16string WideStringMap::Key(std::size_t i) const {
+  if (i >= readable_) ThrowUnreadableKey();
+  const Part& part = PartOf(i);
+  return part.Key(i - part.first);
+}
+
+WideStringMap::Value WideStringMap::ValueAt(const Part& part, std::size_t local) const {
   Value value;
   if (map_) {
-    value.atom_ = value_atoms_[i];
+    value.atom_ = value_atoms_[part.first + local];
   } else {
-    const std::uint8_t* atom = file_.Bytes().data() + value_offsets_[i];
+    const std::uint8_t* atom = file_.Bytes().data() + part.value_offsets[local];
     value.bytes_ = atom + 6;
     value.units_ = byte_order::GetU32(atom + 2) / 2;
   }
@@ -197,14 +274,20 @@ std::optional<WideStringMap::Value> WideStringMap::Find(std::u16string_view key)
     value.atom_ = &found.CurrentRef();
     return value;
   }
+  auto compare = [&](std::size_t i) {
+    const Part& part = PartOf(i);
+    const std::size_t local = i - part.first;
+    return part.keys.Compare(part.starts[local], part.starts[local + 1] - 1, key);
+  };
   std::size_t low = 0, high = readable_;
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (keys_.Compare(starts_[middle], starts_[middle + 1] - 1, key) < 0) low = middle + 1;
+    if (compare(middle) < 0) low = middle + 1;
     else high = middle;
   }
-  if (low == readable_ || keys_.Compare(starts_[low], starts_[low + 1] - 1, key) != 0) return std::nullopt;
-  return ValueAt(low);
+  if (low == readable_ || compare(low) != 0) return std::nullopt;
+  const Part& part = PartOf(low);
+  return ValueAt(part, low - part.first);
 }
 
 template <class Unit>

@@ -55,8 +55,9 @@ class WideStringMap {
   // The map held by the bytes of an object stream file, when they begin with a DMap record
   // whose keys and values are all wide strings, the keys strictly ascending (as a DMap writes
   // them); the map then takes the bytes over. None for anything else, and the bytes stay the
-  // caller's, to be read with the object stream reader.
-  static std::unique_ptr<WideStringMap> FromRecordBytes(FileBytes& file);
+  // caller's, to be read with the object stream reader. A record of more than twice
+  // `bytes_per_thread` is walked in parts on up to four threads at once.
+  static std::unique_ptr<WideStringMap> FromRecordBytes(FileBytes& file, std::size_t bytes_per_thread = 4 << 20);
   // Any DMap, kept and read through.
   explicit WideStringMap(std::unique_ptr<DMap> map);
   ~WideStringMap();
@@ -64,7 +65,7 @@ class WideStringMap {
   WideStringMap& operator=(const WideStringMap&) = delete;
 
   // The number of pairs.
-  std::size_t Count() const noexcept { return starts_.size() - 1; }
+  std::size_t Count() const noexcept { return count_; }
   // The key of the i-th pair in key order. Throws AssertionError when it is no wide string.
   std::u16string Key(std::size_t i) const;
   // The value of the key (an exact comparison), or none.
@@ -78,12 +79,6 @@ class WideStringMap {
   void ForEachKeyContaining(std::u16string_view term, Found&& found) const;
 
  private:
-  WideStringMap() = default;
-  Value ValueAt(std::size_t i) const;
-  [[noreturn]] static void ThrowUnreadableKey();
-
-  FileBytes file_;                          // the file's bytes, which hold the values
-  std::unique_ptr<DMap> map_;               // the general form, which holds the values
   // Every key followed by U+0000, which no term holds, in one block: in 8-bit units while every
   // unit of the keys is below U+0100 (the letters of the indexes), in UTF-16 code units from the
   // first key that needs them on. Grown without clearing: the pages of a new process's memory
@@ -97,6 +92,8 @@ class WideStringMap {
     void Reserve(std::size_t units);
     void AppendUtf16Le(const std::uint8_t* bytes, std::size_t units);
     void Append(std::u16string_view text);
+    // Drops the units from `size` on.
+    void Truncate(std::size_t size) noexcept { size_ = std::min(size, size_); }
     // The units from begin to end.
     std::u16string Text(std::size_t begin, std::size_t end) const;
     // Compares the units from begin to end with text (code units, unsigned).
@@ -111,40 +108,65 @@ class WideStringMap {
     bool wide_ = false;
     std::size_t size_ = 0, capacity_ = 0;
   };
-  KeyText keys_;
-  std::vector<std::uint32_t> starts_{0};      // where each key starts in keys_, and the end
-  std::vector<std::uint32_t> value_offsets_;  // where each value atom starts in the file's bytes
-  std::vector<const Atom*> value_atoms_;      // the general form
-  std::size_t readable_ = 0;                  // keys before the first that is not a wide string
+
+  // Consecutive keys in one text: all of them, or one of the parts walked on a thread of its own.
+  struct Part {
+    KeyText keys;
+    std::vector<std::uint32_t> starts{0};      // where each key starts in keys, and the end
+    std::vector<std::uint32_t> value_offsets;  // where each value atom starts in the file's bytes
+    std::size_t first = 0;                     // the index of its first key in the map
+
+    std::size_t Count() const noexcept { return starts.size() - 1; }
+    std::u16string Key(std::size_t local) const { return keys.Text(starts[local], starts[local + 1] - 1); }
+  };
+
+  WideStringMap() = default;
+  // The part that holds the i-th key.
+  const Part& PartOf(std::size_t i) const;
+  Value ValueAt(const Part& part, std::size_t local) const;
+  [[noreturn]] static void ThrowUnreadableKey();
+
+  FileBytes file_;             // the file's bytes, which hold the values
+  std::unique_ptr<DMap> map_;  // the general form, which holds the values
+  std::vector<Part> parts_;
+  std::size_t count_ = 0;
+  std::vector<const Atom*> value_atoms_;  // the general form
+  std::size_t readable_ = 0;              // keys before the first that is not a wide string
 };
 
 template <class Found>
 void WideStringMap::ForEachKeyContaining(std::u16string_view term, Found&& found) const {
-  const std::size_t limit = starts_[readable_];
-  std::size_t key = 0;
   std::u16string widened;
-  auto scan = [&](const auto* text, const auto& searcher) {
-    for (std::size_t pos = 0; (pos = searcher.Find(text, pos, limit)) != std::u16string_view::npos;) {
-      key = static_cast<std::size_t>(std::upper_bound(starts_.begin() + key + 1, starts_.end(), pos) -
-                                     starts_.begin()) - 1;
-      const std::size_t begin = starts_[key], end = starts_[key + 1] - 1;
-      if (keys_.Wide()) {
-        found(std::u16string_view(keys_.WideUnits() + begin, end - begin), ValueAt(key));
-      } else {
-        widened.assign(keys_.Narrow() + begin, keys_.Narrow() + end);
-        for (char16_t& c : widened) c &= 0xFF;
-        found(std::u16string_view(widened), ValueAt(key));
-      }
-      pos = starts_[key + 1];
-    }
-  };
-  if (keys_.Wide()) {
-    scan(keys_.WideUnits(), TermSearcher<char16_t>(term));
-  } else if (std::all_of(term.begin(), term.end(), [](char16_t c) { return c < 0x100; })) {
-    // A term with a unit from U+0100 on is in no key of 8-bit units.
-    std::string narrow(term.size(), '\0');
+  const bool narrow_term = std::all_of(term.begin(), term.end(), [](char16_t c) { return c < 0x100; });
+  std::string narrow;
+  if (narrow_term) {
+    narrow.resize(term.size());
     for (std::size_t i = 0; i < term.size(); ++i) narrow[i] = static_cast<char>(static_cast<unsigned char>(term[i]));
-    scan(keys_.Narrow(), TermSearcher<char>(narrow));
+  }
+  const TermSearcher<char16_t> wide_searcher(term);
+  const TermSearcher<char> narrow_searcher(narrow);
+  for (const Part& part : parts_) {
+    // Only readable keys are scanned; a DMap of other kinds is one part.
+    const std::size_t readable = std::min(part.Count(), readable_ - std::min(readable_, part.first));
+    const std::size_t limit = part.starts[readable];
+    std::size_t key = 0;
+    auto scan = [&](const auto* text, const auto& searcher) {
+      for (std::size_t pos = 0; (pos = searcher.Find(text, pos, limit)) != std::u16string_view::npos;) {
+        key = static_cast<std::size_t>(std::upper_bound(part.starts.begin() + key + 1, part.starts.end(), pos) -
+                                       part.starts.begin()) - 1;
+        const std::size_t begin = part.starts[key], end = part.starts[key + 1] - 1;
+        if (part.keys.Wide()) {
+          found(std::u16string_view(part.keys.WideUnits() + begin, end - begin), ValueAt(part, key));
+        } else {
+          widened.assign(part.keys.Narrow() + begin, part.keys.Narrow() + end);
+          for (char16_t& c : widened) c &= 0xFF;
+          found(std::u16string_view(widened), ValueAt(part, key));
+        }
+        pos = part.starts[key + 1];
+      }
+    };
+    if (part.keys.Wide()) scan(part.keys.WideUnits(), wide_searcher);
+    else if (narrow_term) scan(part.keys.Narrow(), narrow_searcher);  // else the term is in no key
   }
   if (readable_ < Count()) ThrowUnreadableKey();
 }

@@ -37,17 +37,19 @@ std::unique_ptr<std::uint8_t[]> Copy(std::string_view bytes) {
   return copy;
 }
 
-std::unique_ptr<WideStringMap> FromBytes(std::string_view bytes) {
+// bytes_per_thread: the bytes from which on a record is walked in parts (the smallest so that
+// even the tests' records are).
+std::unique_ptr<WideStringMap> FromBytes(std::string_view bytes, std::size_t bytes_per_thread = 4 << 20) {
   FileBytes file(Copy(bytes), bytes.size());
-  return WideStringMap::FromRecordBytes(file);
+  return WideStringMap::FromRecordBytes(file, bytes_per_thread);
 }
 
-// Both forms of the map of the pairs.
-enum class Form { FileBytes, AnyMap };
+// The forms of the map of the pairs: read in place in one walk or in parts, or any DMap.
+enum class Form { FileBytes, FileBytesInParts, AnyMap };
 
 std::unique_ptr<WideStringMap> Make(const Pairs& pairs, Form form) {
   if (form == Form::AnyMap) return std::make_unique<WideStringMap>(MapOf(pairs));
-  auto map = FromBytes(WriteObjectBytes(MapOf(pairs).get()));
+  auto map = FromBytes(WriteObjectBytes(MapOf(pairs).get()), form == Form::FileBytesInParts ? 1 : 4 << 20);
   EXPECT_TRUE(map) << "the index tool's form is read in place";
   return map;
 }
@@ -145,7 +147,8 @@ TEST_P(WideStringMapTest, FindsTheValueOfAKeyExactly) {
   EXPECT_TRUE(Containing(*Make({}, GetParam()), u"MOR").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, WideStringMapTest, ::testing::Values(Form::FileBytes, Form::AnyMap));
+INSTANTIATE_TEST_SUITE_P(Forms, WideStringMapTest,
+                         ::testing::Values(Form::FileBytes, Form::FileBytesInParts, Form::AnyMap));
 
 TEST(WideStringMap, AKeyThatIsNoWideStringFailsTheScanAndTheKey) {
   auto index = std::make_unique<DMap>();
@@ -212,10 +215,14 @@ TEST(WideStringMap, OtherRecordsAreNotReadInPlace) {
       {"cut before the last pair", good.substr(0, 35)},
       {"a count above the pairs", with(13, std::string("\x03", 1))},
   };
-  for (const auto& c : cases) EXPECT_FALSE(FromBytes(c.bytes)) << c.name;
-  // A negative count is an empty map, and bytes after the record are not read.
-  EXPECT_EQ(FromBytes(with(13, "\xFF\xFF\xFF\xFF"))->Count(), 0u);
-  EXPECT_EQ(FromBytes(good + "trailing")->Count(), 2u);
+  for (std::size_t bytes_per_thread : {std::size_t{4} << 20, std::size_t{1}}) {
+    for (const auto& c : cases) EXPECT_FALSE(FromBytes(c.bytes, bytes_per_thread)) << c.name;
+    // A negative count is an empty map, and bytes after the record are not read, even when they
+    // look like further pairs.
+    EXPECT_EQ(FromBytes(with(13, "\xFF\xFF\xFF\xFF"), bytes_per_thread)->Count(), 0u);
+    EXPECT_EQ(FromBytes(good + "trailing", bytes_per_thread)->Count(), 2u);
+    EXPECT_EQ(FromBytes(with(13, std::string("\x01", 1)) + good.substr(17), bytes_per_thread)->Count(), 1u);
+  }
 }
 
 }  // namespace
