@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <exception>
+#include <system_error>
 #include <thread>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -152,10 +154,10 @@ std::unique_ptr<WideStringMap> WideStringMap::FromRecordBytes(FileBytes& file, s
     Part part;
     bool arrived = false;  // at the next part's beginning
     bool complete = false;  // read `count` pairs, every one in order
+    std::exception_ptr failure;  // out of memory
   };
   std::vector<Walk> walks(begins.size());
-  auto walk = [&](std::size_t p) {
-    Walk& w = walks[p];
+  auto walk_part = [&](Walk& w, std::size_t p) {
     Part& part = w.part;
     const std::size_t stop = p + 1 < begins.size() ? begins[p + 1] : bytes.size();
     // Every pair takes at least 12 bytes, whatever the count claims; the parts share the pairs
@@ -182,11 +184,30 @@ std::unique_ptr<WideStringMap> WideStringMap::FromRecordBytes(FileBytes& file, s
     });
     w.arrived = !w.complete && offset == stop && p + 1 < begins.size();
   };
+  // A walk's failure (out of memory) goes to the caller; a part that gets no thread of its own
+  // is walked on the caller's.
+  auto walk = [&](std::size_t p) noexcept {
+    try {
+      walk_part(walks[p], p);
+    } catch (...) {
+      walks[p].failure = std::current_exception();
+    }
+  };
   {
     std::vector<std::jthread> others;
-    for (std::size_t p = 1; p < begins.size(); ++p) others.emplace_back(walk, p);
+    std::vector<std::size_t> unstarted;
+    for (std::size_t p = 1; p < begins.size(); ++p) {
+      try {
+        others.emplace_back(walk, p);
+      } catch (const std::system_error&) {
+        unstarted.push_back(p);
+      }
+    }
     walk(0);
+    for (const std::size_t p : unstarted) walk(p);
   }
+  for (const Walk& w : walks)
+    if (w.failure) std::rethrow_exception(w.failure);
 
   // The parts that the walk from the record's start confirms, cut at `count` pairs.
   std::unique_ptr<WideStringMap> map(new WideStringMap());
