@@ -28,6 +28,7 @@
 #include "base/codepage.h"
 #include "objstream/containers.h"
 #include "search/autorun_data.h"
+#include "search/wide_string_map.h"
 #include "search/fulltext_search.h"
 #include "search/topic_search.h"
 
@@ -94,13 +95,10 @@ class SoakDisc {
 // Query words: pieces of index words (found), stop words (dropped), short and unknown words.
 std::vector<std::u16string> QueryWords() {
   std::vector<std::u16string> words;
-  const DMap* index = GetFulltextIndex();
+  const WideStringMap* index = GetFulltextIndex();
   if (!index) throw std::runtime_error("no full-text index");
-  std::size_t i = 0;
-  for (DIterator it = index->First(); !it.IsEnd(); it.Next(), ++i) {
-    if (i % 97 != 0) continue;
-    it.UseKey();
-    const std::u16string word(it.CurrentRef().WideStringView());
+  for (std::size_t i = 0; i < index->Count(); i += 97) {
+    const std::u16string word(index->Key(i));
     words.push_back(word.substr(0, std::max<std::size_t>(3, word.size() / 2)));
   }
   if (const DSet* stop = GetStopWords())

@@ -224,6 +224,13 @@ Seeds ObjectStreamSeeds() {
   };
 }
 
+// The same streams without the options byte: the search indexes are read as the bytes are.
+Seeds IndexMapSeeds() {
+  Seeds seeds;
+  for (const auto& [name, bytes] : ObjectStreamSeeds()) seeds.emplace(name, bytes.substr(1));
+  return seeds;
+}
+
 std::string Text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 // The first byte: 0, the rest is the key file; 1, the rest is the deciphered key layer.
@@ -416,6 +423,7 @@ const std::map<std::string, std::function<Seeds()>>& Targets() {
       {"print_path", PrintPathSeeds},
       {"topic_table", TopicTableSeeds},
       {"object_stream", ObjectStreamSeeds},
+      {"index_map", IndexMapSeeds},
       {"key_file", KeyFileSeeds},
       {"signature", SignatureSeeds},
       {"registry_archive", RegistryArchiveSeeds},

@@ -10,23 +10,23 @@
 #include "base/cd_paths.h"
 #include "base/codepage.h"
 #include "base/errors.h"
+#include "base/file_bytes.h"
 #include "base/message_box.h"
 #include "base/native_file.h"
 #include "base/termination.h"
 #include "diag/DebugLog.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
-#include "search/fulltext_words.h"
 #include "search/qztools_unicode.h"
 #include "search/utf8_line_reader.h"
+#include "search/wide_string_map.h"
 
 const TClassInfo singleThema::classInfo{"singleThema", &TObject::classInfo, nullptr};
 
 namespace {
 
-std::unique_ptr<DMap> fulltext_index;
-std::unique_ptr<FulltextWords> fulltext_words;  // refers into fulltext_index
-std::unique_ptr<DMap> title_index;
+std::unique_ptr<WideStringMap> fulltext_index;
+std::unique_ptr<WideStringMap> title_index;
 std::unique_ptr<DSet> stop_words;
 std::unique_ptr<DMap> topic_table;
 std::string last_load_error;
@@ -48,6 +48,15 @@ std::filesystem::path NativePath(std::string_view disc_relative, bool& found) {
 
 const std::string kMissingReason = ReasonText(std::make_error_code(std::errc::no_such_file_or_directory));
 
+// The path of an object stream file; a name that the boundary refuses fails as a missing file does
+// when it is read.
+std::filesystem::path ObjectFilePath(std::string_view disc_relative) {
+  bool found = false;
+  std::filesystem::path path = NativePath(disc_relative, found);
+  if (!found) throw Error("Cannot open file \"" + PathToUtf8(path) + "\": " + kMissingReason + ".");
+  return path;
+}
+
 void ReportReadError(std::string_view disc_relative, const char* reason) {
   last_load_error = NarrowToUtf8(disc_relative) + ": " + reason;
   ++read_failures;
@@ -55,24 +64,50 @@ void ReportReadError(std::string_view disc_relative, const char* reason) {
   RequestTermination();
 }
 
+// The object as a T; none stays none. Throws when it is of another class.
+template <class T>
+std::unique_ptr<T> ObjectOfClass(std::unique_ptr<TObject> object) {
+  if (!object) return nullptr;
+  std::unique_ptr<T> typed = TakeObjectAs<T>(object);
+  if (!typed)
+    throw Error("the file holds a " + std::string(object->ClassName()) + ", not a " + std::string(T::classInfo.name));
+  return typed;
+}
+
 // Reads the container of an object stream file as a T into `slot`: none stays none when the file
 // holds a null object. Returns false, with the slot left empty, when reading failed.
 template <class T>
 bool LoadDataSet(std::string_view disc_relative, std::unique_ptr<T>& slot) {
   try {
-    bool found = false;
-    const std::filesystem::path path = NativePath(disc_relative, found);
-    if (!found) throw Error("Cannot open file \"" + PathToUtf8(path) + "\": " + kMissingReason + ".");
-    std::unique_ptr<TObject> object = ReadObjectFile(path);
-    if (!object) return true;
-    slot = TakeObjectAs<T>(object);
-    if (!slot)
-      throw Error("the file holds a " + std::string(object->ClassName()) + ", not a " +
-                  std::string(T::classInfo.name));
+    slot = ObjectOfClass<T>(ReadObjectFile(ObjectFilePath(disc_relative)));
     return true;
   } catch (const std::exception& e) {
     ReportReadError(disc_relative, e.what());
     return false;
+  }
+}
+
+// Reads an index file as a WideStringMap, with the same outcome as reading its DMap with
+// ReadObjectFile: none for a null object, the reader's error for a file that cannot be read or
+// holds a damaged stream, the class error for another container. The file is read in one block
+// and, in the form that the index tool writes, kept as it is; any other content goes through the
+// object stream reader, which tells what it holds.
+void LoadIndex(std::string_view disc_relative, std::unique_ptr<WideStringMap>& slot) {
+  try {
+    const std::filesystem::path path = ObjectFilePath(disc_relative);
+    std::error_code error;
+    FileBytes file = FileBytes::Read(path, error);
+    if (error) {
+      // The reader opens and reads the file again and reports why that fails.
+      if (auto map = ObjectOfClass<DMap>(ReadObjectFile(path))) slot = std::make_unique<WideStringMap>(std::move(map));
+      return;
+    }
+    if ((slot = WideStringMap::FromRecordBytes(file))) return;
+    const std::string_view bytes(reinterpret_cast<const char*>(file.Bytes().data()), file.Bytes().size());
+    if (auto map = ObjectOfClass<DMap>(ReadObjectBytes(bytes))) slot = std::make_unique<WideStringMap>(std::move(map));
+  } catch (const std::exception& e) {
+    slot.reset();
+    ReportReadError(disc_relative, e.what());
   }
 }
 
@@ -87,7 +122,6 @@ void FreeTopicTable() {
 void ClearSearchData() { FreeSearchData(); }
 
 void FreeSearchData() {
-  fulltext_words.reset();
   fulltext_index.reset();
   title_index.reset();
   stop_words.reset();
@@ -95,18 +129,13 @@ void FreeSearchData() {
   last_load_error.clear();
 }
 
-DMap* GetFulltextIndex() {
-  if (!fulltext_index) LoadDataSet(kFulltextIndexFile, fulltext_index);
+const WideStringMap* GetFulltextIndex() {
+  if (!fulltext_index) LoadIndex(kFulltextIndexFile, fulltext_index);
   return fulltext_index.get();
 }
 
-const FulltextWords* GetFulltextWords() {
-  if (!fulltext_words && fulltext_index) fulltext_words = std::make_unique<FulltextWords>(*fulltext_index);
-  return fulltext_words.get();
-}
-
-DMap* GetTitleIndex() {
-  if (!title_index) LoadDataSet(kTitleIndexFile, title_index);
+const WideStringMap* GetTitleIndex() {
+  if (!title_index) LoadIndex(kTitleIndexFile, title_index);
   return title_index.get();
 }
 

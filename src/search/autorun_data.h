@@ -17,7 +17,7 @@
 class DArray;
 class DMap;
 class DSet;
-class FulltextWords;
+class WideStringMap;
 
 inline constexpr std::string_view kFulltextIndexFile = "09_data\\qz.od";
 inline constexpr std::string_view kTitleIndexFile = "09_data\\qzt.od";
@@ -47,13 +47,13 @@ class singleThema : public TObject {
 // shows the system message box sErrorCaption / sReadError, asks the application to terminate
 // and gives none. A file that holds a null object gives none without a message.
 //
+// The two indexes are DMap records of wide strings, kept as WideStringMap: read in one piece,
+// without an object per pair (see wide_string_map.h).
+//
 // Full-text index: upper-case word -> number list, both wide strings.
-DMap* GetFulltextIndex();
-// The words of the loaded full-text index laid out for scanning, built on first use; none while
-// no index is loaded. Freed with the index.
-const FulltextWords* GetFulltextWords();
+const WideStringMap* GetFulltextIndex();
 // Title index: proclamation number -> title, both wide strings.
-DMap* GetTitleIndex();
+const WideStringMap* GetTitleIndex();
 // Stop words: upper-case wide strings. Each word is logged when the set is loaded; when that
 // fails (a word that is not a wide string) the message box is shown and termination requested,
 // but the set stays loaded and is returned.

@@ -11,8 +11,8 @@
 #include "diag/DebugLog.h"
 #include "objstream/containers.h"
 #include "search/autorun_data.h"
-#include "search/fulltext_words.h"
 #include "search/qztools_unicode.h"
+#include "search/wide_string_map.h"
 
 namespace {
 
@@ -107,18 +107,19 @@ FulltextSearchResult SearchFulltextIndex(std::u16string_view field_text) {
   // A stop-word set that failed while it was read stays loaded, but the program is ending.
   if (!terms || SearchDataReadFailures() != failures) return {};
   if (terms->Count() == 0) return {SearchOutcome::NoTerms, {}};
-  if (!GetFulltextIndex()) return {};
-  const FulltextWords& words = *GetFulltextWords();
+  const WideStringMap* index = GetFulltextIndex();
+  if (!index) return {};
 
   std::optional<NumberSet> result;
   for (DIterator t = terms->First(); !t.IsEnd(); t.Next()) {
     const std::u16string_view term = t.CurrentRef().WideStringView();
     DefaultDebugger->EnterMethod("Processing Search Word " + LogText(term) + ".");
     NumberSet hits;
-    // Every word of the index, in key order.
-    words.ForEachContaining(term, [&](std::u16string_view word, const Atom& numbers) {
+    std::u16string list;
+    // Every word of the index, in key order; only the number lists of the words found are read.
+    index->ForEachKeyContaining(term, [&](std::u16string_view word, const WideStringMap::Value& numbers) {
       DefaultDebugger->LogMessage("Found Search Word in Item: " + LogText(word));
-      ForEachNumber(numbers.WideStringView(), [&](std::u16string_view n) { hits.Insert(n); });
+      ForEachNumber(numbers.Text(list), [&](std::u16string_view n) { hits.Insert(n); });
     });
     DefaultDebugger->LeaveMethod("Search Word End.");
     if (result)
@@ -139,19 +140,21 @@ FulltextSearchResult RunFulltextSearch(std::u16string_view field_text) {
   return result;
 }
 
-std::u16string ProclamationLine(const DMap& title_index, std::u16string_view number) {
+std::u16string ProclamationLine(const WideStringMap& title_index, std::u16string_view number) {
   std::u16string line(number);
   line += u' ';
-  const DIterator found = title_index.Find(Atom::WideString(number));
-  if (found.IsEnd())
+  const std::optional<WideStringMap::Value> found = title_index.Find(number);
+  if (!found) {
     line += sNotYetTranslated;
-  else
-    line += found.CurrentRef().WideStringView();
+  } else {
+    std::u16string scratch;
+    line += found->Text(scratch);
+  }
   return line;
 }
 
 std::vector<std::u16string> FulltextHitLines(const std::vector<std::u16string>& hits) {
-  const DMap* titles = GetTitleIndex();
+  const WideStringMap* titles = GetTitleIndex();
   std::vector<std::u16string> lines;
   if (!titles) return lines;
   lines.reserve(hits.size());

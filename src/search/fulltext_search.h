@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-class DMap;
+class WideStringMap;
 
 // How a search ends. The search reports it; its callers (the start window's commands and
 // `verbaluce-cd search`) act on it and on nothing else.
@@ -72,7 +72,7 @@ std::string HitLineNumber(std::u16string_view line);
 
 // The line of a number: number, a blank and its title from the title index, or
 // sNotYetTranslated.
-std::u16string ProclamationLine(const DMap& title_index, std::u16string_view number);
+std::u16string ProclamationLine(const WideStringMap& title_index, std::u16string_view number);
 
 // A log text in the code page; ASCII text is taken over without a converter.
 std::string LogText(std::u16string_view text);

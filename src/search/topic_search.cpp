@@ -9,6 +9,7 @@
 #include "objstream/containers.h"
 #include "search/autorun_data.h"
 #include "search/qztools_unicode.h"
+#include "search/wide_string_map.h"
 
 TopicSearchResult SearchTopicTable(std::u16string_view field_text) {
   const std::uint64_t failures = SearchDataReadFailures();
@@ -57,7 +58,7 @@ std::vector<const singleThema*> TopicsOfKeys(const std::vector<std::string>& key
 
 std::optional<std::vector<std::u16string>> TopicProclamationLines(const singleThema& topic) {
   std::u16string numbers = NarrowToWide(TrimNarrow(topic.Numbers));
-  const DMap* titles = GetTitleIndex();
+  const WideStringMap* titles = GetTitleIndex();
   if (!titles) return std::nullopt;
   std::vector<std::u16string> lines;
   while (!numbers.empty()) {

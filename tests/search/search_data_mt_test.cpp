@@ -8,6 +8,7 @@
 
 #include "objstream/containers.h"
 #include "search/search_fixture.h"
+#include "search/wide_string_map.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST_F(SearchDataMtTest, LoadSucceedsWhileTheFileIsReadElsewhere) {
   bool all_loaded = true;
   for (int round = 0; round < 5; ++round) {
     FreeSearchData();
-    const DMap* loaded = GetFulltextIndex();
+    const WideStringMap* loaded = GetFulltextIndex();
     all_loaded = all_loaded && loaded && loaded->Count() == index.size();
   }
   while (reads < 3) std::this_thread::yield();

@@ -12,6 +12,8 @@
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
 #include "search/autorun_data.h"
+#include "search/wide_string_map.h"
+#include "base/errors.h"
 #include "search/search_fixture.h"
 #include "support/log_capture.h"
 
@@ -62,7 +64,7 @@ TEST_F(SearchDataTest, SplitQueryDropsShortWordsAndStopWordsAndUpperCases) {
 }
 
 TEST_F(SearchDataTest, DataSetsAreLoadedOnceAndKept) {
-  DMap* index = GetFulltextIndex();
+  const WideStringMap* index = GetFulltextIndex();
   ASSERT_TRUE(index);
   EXPECT_EQ(index->Count(), search_fixture::kIndex.size());
   ASSERT_TRUE(GetTitleIndex());
@@ -119,6 +121,67 @@ TEST_F(SearchDataTest, UnreadableFilesShowTheReadErrorAndEndTheProgram) {
     WriteStandardDisc();
     EXPECT_NE(GetFulltextIndex(), nullptr);
   }
+}
+
+// The indexes are read in place when they have the form that the index tool writes; whatever a
+// damaged file holds, the load ends as reading its DMap with the object stream reader does: the
+// same pairs, none for a null object, or the reader's message (or the class error) with the box.
+TEST_F(SearchDataTest, AnIndexFileLoadsAsTheObjectStreamReaderReadsIt) {
+  const std::string good = ReadFile("09_data/qz.od");
+  std::vector<std::string> variants;
+  for (std::size_t keep = 0; keep < good.size(); ++keep) variants.push_back(test_fixtures::CutAfter(good, keep));
+  for (std::size_t at = 0; at < good.size(); ++at)
+    for (std::uint8_t mask : {0x01, 0x80, 0xFF}) variants.push_back(test_fixtures::FlipByte(good, at, mask));
+  std::size_t loaded = 0, refused = 0;
+  for (const std::string& bytes : variants) {
+    FreeSearchData();
+    ResetTerminationRequest();
+    const std::size_t boxes_before = boxes().size();
+    WriteFile("09_data/qz.od", bytes);
+    std::unique_ptr<TObject> object;
+    const test_fixtures::Failure failure = test_fixtures::FailureOf([&] { object = ReadObjectFile("09_data/qz.od"); });
+    std::string expected_error;
+    if (failure.error) expected_error = failure.message;
+    else if (object && !ObjectAs<DMap>(object.get()))
+      expected_error = "the file holds a " + std::string(object->ClassName()) + ", not a DMap";
+
+    const WideStringMap* index = GetFulltextIndex();
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    if (!expected_error.empty()) {
+      ++refused;
+      EXPECT_EQ(index, nullptr);
+      EXPECT_EQ(LastSearchDataError(), "09_data\\qz.od: " + expected_error);
+      ASSERT_EQ(boxes().size(), boxes_before + 1);
+      EXPECT_EQ(boxes().back(), kReadErrorBox);
+      continue;
+    }
+    EXPECT_EQ(boxes().size(), boxes_before);
+    if (!object) {
+      EXPECT_EQ(index, nullptr);
+      continue;
+    }
+    ++loaded;
+    ASSERT_NE(index, nullptr);
+    const DMap& map = *ObjectAs<DMap>(object.get());
+    ASSERT_EQ(index->Count(), map.Count());
+    std::size_t i = 0;
+    std::u16string scratch;
+    for (DIterator it = map.First(); !it.IsEnd(); it.Next(), ++i) {
+      it.UseKey();
+      const Atom key = it.Current();
+      it.UseValue();
+      if (key.Kind() != AtomKind::WideString) break;  // the scan fails there, as it does on the map
+      EXPECT_EQ(index->Key(i), key.WideStringView());
+      const auto value = index->Find(key.WideStringView());
+      ASSERT_TRUE(value);
+      if (it.CurrentRef().Kind() == AtomKind::WideString) EXPECT_EQ(value->Text(scratch), it.CurrentRef().WideStringView());
+      else EXPECT_THROW(value->Text(scratch), AssertionError);
+    }
+  }
+  // Both ends were met: damage that the reader refuses and damage that it reads (in a key or a
+  // number list).
+  EXPECT_GT(refused, 100u);
+  EXPECT_GT(loaded, 100u);
 }
 
 TEST_F(SearchDataTest, MissingStopWordsAbandonTheSplit) {

@@ -21,6 +21,7 @@
 #include "objstream/containers.h"
 #include "objstream/streams.h"
 #include "search/autorun_data.h"
+#include "search/wide_string_map.h"
 #include "verify/autorun_check.h"
 #include "verify/verify_helpers.h"
 
@@ -160,7 +161,7 @@ TEST_F(FaultVerificationMtTest, ASearchLoadsTheIndexWhileTheVerificationDigestsI
   while (VerificationThreadRunning() && std::chrono::steady_clock::now() < deadline) {
     loop.Pump();
     FreeSearchData();
-    const DMap* index = GetFulltextIndex();
+    const WideStringMap* index = GetFulltextIndex();
     ++loads;
     if (index && index->Count() == std::size_t(words)) ++good_loads;
   }

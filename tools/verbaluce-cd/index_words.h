@@ -14,3 +14,7 @@ std::u16string UpperCase(std::u16string_view text);
 // than 3 code units are dropped. The text is brought into composed form first, so that a letter
 // written with a combining accent stays one letter.
 std::vector<std::u16string> IndexWords(std::u16string_view text);
+
+// The same words, each once, in ascending code-unit order, as views into `storage`, which the
+// call fills with the text in composed form (its words upper-cased).
+std::vector<std::u16string_view> DistinctIndexWords(std::u16string_view text, std::u16string& storage);

@@ -1,6 +1,10 @@
 #include "search_index.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cctype>
 #include <numeric>
 #include <stdexcept>
@@ -12,16 +16,131 @@
 
 namespace fs = std::filesystem;
 
-void SearchIndexBuilder::AddPage(const std::u16string& number, const PageText& page) {
+namespace {
+
+// Calls work(i) for every i below count, on up to `threads` threads (the caller's among them).
+// work must not throw.
+template <class Work>
+void ForEachIndex(size_t count, unsigned threads, Work&& work) {
+  std::atomic<size_t> next{0};
+  auto run = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < count;) work(i);
+  };
+  std::vector<std::jthread> workers;
+  for (unsigned t = 1; t < std::min<size_t>(threads, count); ++t) workers.emplace_back(run);
+  run();
+}
+
+size_t ShardOf(size_t hash, size_t shards) { return (hash >> 32) % shards; }
+
+}  // namespace
+
+SearchIndexBuilder::SearchIndexBuilder(unsigned threads)
+    : threads_(std::max(1u, threads)), pages_of_word_(kShards) {}
+
+uint32_t SearchIndexBuilder::AddNumber(const std::u16string& number) {
   if (!known_numbers_.insert(number).second)
     throw std::invalid_argument("proclamation " + WideToUtf8(number) + " given twice");
-  const auto index = static_cast<uint32_t>(numbers_.size());
   numbers_.push_back(number);
-  if (!page.title.empty()) titles_[number] = page.title;
-  for (std::u16string& word : IndexWords(page.text)) {
-    std::vector<uint32_t>& pages = pages_of_word_[std::move(word)];
-    if (pages.empty() || pages.back() != index) pages.push_back(index);
+  return static_cast<uint32_t>(numbers_.size() - 1);
+}
+
+// One look-up per distinct word of a page.
+void SearchIndexBuilder::AddWords(ShardedWordPages& pages_of_word, const std::vector<std::u16string_view>& words,
+                                  uint32_t page) {
+  for (const std::u16string_view word : words) {
+    const size_t hash = WordHash{}(word);
+    WordPages& shard = pages_of_word[ShardOf(hash, kShards)];
+    auto found = shard.find(word);
+    if (found == shard.end()) found = shard.emplace(std::u16string(word), std::vector<uint32_t>()).first;
+    found->second.push_back(page);
   }
+}
+
+void SearchIndexBuilder::AddPage(const std::u16string& number, const PageText& page) {
+  const uint32_t index = AddNumber(number);
+  if (!page.title.empty()) titles_[number] = page.title;
+  std::u16string storage;
+  AddWords(pages_of_word_, DistinctIndexWords(page.text, storage), index);
+}
+
+void SearchIndexBuilder::AddPages(const std::vector<std::u16string>& numbers,
+                                  const std::function<PageText(size_t)>& read,
+                                  const std::function<void(size_t, size_t)>& progress) {
+  const size_t total = numbers.size();
+  const auto threads = static_cast<unsigned>(std::clamp<size_t>(threads_, 1, std::max<size_t>(total, 1)));
+  // First the pages are read and their distinct words taken, on every thread; then each thread
+  // adds the words of its own shards from every page, in page order. No table is shared and
+  // none needs joining.
+  struct Page {
+    std::u16string title;
+    std::u16string words;        // the distinct words, one after another
+    std::vector<uint32_t> ends;  // where each word ends in words
+    std::vector<uint8_t> shards;
+  };
+  std::vector<Page> pages(total);
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> first_failure{total};  // the lowest page index whose read failed
+  std::mutex mutex;                          // guards done, failures and the progress calls
+  size_t done = 0;
+  std::map<size_t, std::exception_ptr> failures;
+  auto work = [&] {
+    std::u16string storage;
+    for (size_t i; (i = next.fetch_add(1)) < total && i < first_failure.load();) {
+      try {
+        PageText text = read(i);
+        Page& page = pages[i];
+        page.title = std::move(text.title);
+        const std::vector<std::u16string_view> words = DistinctIndexWords(text.text, storage);
+        page.ends.reserve(words.size());
+        page.shards.reserve(words.size());
+        for (const std::u16string_view word : words) {
+          page.words += word;
+          page.ends.push_back(static_cast<uint32_t>(page.words.size()));
+          page.shards.push_back(static_cast<uint8_t>(ShardOf(WordHash{}(word), kShards)));
+        }
+      } catch (...) {
+        const std::lock_guard lock(mutex);
+        failures.emplace(i, std::current_exception());
+        size_t failed = first_failure.load();
+        while (i < failed && !first_failure.compare_exchange_weak(failed, i)) {
+        }
+        continue;
+      }
+      const std::lock_guard lock(mutex);
+      ++done;
+      if (progress && failures.empty()) progress(done, total);
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work);
+    work();
+  }
+  if (!failures.empty()) std::rethrow_exception(failures.begin()->second);
+
+  // Page indexes of this call start after the pages added before it.
+  const auto offset = static_cast<uint32_t>(numbers_.size());
+  for (size_t i = 0; i < total; ++i) {
+    AddNumber(numbers[i]);
+    if (!pages[i].title.empty()) titles_[numbers[i]] = std::move(pages[i].title);
+  }
+  const unsigned owners = static_cast<unsigned>(std::min<size_t>(threads, kShards));
+  ForEachIndex(owners, owners, [&](size_t owner) {
+    for (size_t i = 0; i < total; ++i) {
+      const Page& page = pages[i];
+      const std::u16string_view words = page.words;
+      for (size_t w = 0, begin = 0; w < page.ends.size(); begin = page.ends[w++]) {
+        const size_t s = page.shards[w];
+        if (s % owners != owner) continue;
+        const std::u16string_view word = words.substr(begin, page.ends[w] - begin);
+        WordPages& shard = pages_of_word_[s];
+        auto found = shard.find(word);
+        if (found == shard.end()) found = shard.emplace(std::u16string(word), std::vector<uint32_t>()).first;
+        found->second.push_back(static_cast<uint32_t>(offset + i));
+      }
+    }
+  });
 }
 
 SearchFiles SearchIndexBuilder::Build(const std::vector<std::u16string>& stop_words,
@@ -42,19 +161,46 @@ SearchFiles SearchIndexBuilder::Build(const std::vector<std::u16string>& stop_wo
     if (!upper.empty()) files.stop_words.insert(std::move(upper));
   }
   const double limit = stop_share * static_cast<double>(numbers_.size());
-  std::vector<uint32_t> ranks;
-  for (const auto& [word, pages] : pages_of_word_) {
-    ranks.clear();
-    for (uint32_t page : pages) ranks.push_back(rank[page]);
-    std::sort(ranks.begin(), ranks.end());
+  // The number lists of each shard, made on the builder's threads.
+  struct Entry {
+    const std::u16string* word;
     std::u16string list;
-    list.reserve(ranks.size() * 6);
-    for (uint32_t r : ranks) {
-      if (!list.empty()) list += u' ';
-      list += numbers_[by_number[r]];
+    bool stop;
+  };
+  std::vector<std::vector<Entry>> shards(pages_of_word_.size());
+  ForEachIndex(pages_of_word_.size(), threads_, [&](size_t s) {
+    std::vector<Entry>& entries = shards[s];
+    entries.reserve(pages_of_word_[s].size());
+    std::vector<uint32_t> ranks;
+    for (const auto& [word, pages] : pages_of_word_[s]) {
+      ranks.clear();
+      for (uint32_t page : pages) ranks.push_back(rank[page]);
+      std::sort(ranks.begin(), ranks.end());
+      std::u16string list;
+      list.reserve(ranks.size() * 6);
+      for (uint32_t r : ranks) {
+        if (!list.empty()) list += u' ';
+        list += numbers_[by_number[r]];
+      }
+      entries.push_back({&word, std::move(list), static_cast<double>(pages.size()) > limit});
     }
-    files.words.emplace(word, std::move(list));
-    if (static_cast<double>(pages.size()) > limit) files.stop_words.insert(word);
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return *a.word < *b.word; });
+  });
+  // The shards' sorted entries merged into one ascending sequence.
+  using Cursor = std::pair<std::vector<Entry>::iterator, std::vector<Entry>::iterator>;
+  auto later = [](const Cursor& a, const Cursor& b) { return *b.first->word < *a.first->word; };
+  std::vector<Cursor> heap;
+  for (std::vector<Entry>& entries : shards)
+    if (!entries.empty()) heap.emplace_back(entries.begin(), entries.end());
+  std::make_heap(heap.begin(), heap.end(), later);
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    Cursor& cursor = heap.back();
+    Entry& e = *cursor.first;
+    files.words.emplace_hint(files.words.end(), *e.word, std::move(e.list));
+    if (e.stop) files.stop_words.insert(*e.word);
+    if (++cursor.first == cursor.second) heap.pop_back();
+    else std::push_heap(heap.begin(), heap.end(), later);
   }
   return files;
 }
@@ -120,22 +266,24 @@ SearchFiles IndexDisc(const fs::path& root, const IndexOptions& options) {
   const std::vector<ProclamationPage> pages = FindProclamationPages(root, options.skipped);
   if (pages.empty())
     throw std::runtime_error(root.string() + ": no proclamation pages in 07_HTML");
-  SearchIndexBuilder builder;
-  size_t done = 0;
-  for (const ProclamationPage& page : pages) {
-    PageText text;
-    try {
-      text = ExtractPageText(ReadWholeFile(page.path));
-    } catch (const std::runtime_error& e) {
-      const std::string what = e.what();
-      // ReadWholeFile names the file itself; a decoding error does not.
-      throw std::runtime_error(what.rfind(page.path.string(), 0) == 0 ? what
-                                                                       : page.path.string() + ": " + what);
-    }
-    builder.AddPage(page.number, text);
-    ++done;
-    if (options.progress) options.progress(done, pages.size());
-  }
+  std::vector<std::u16string> numbers;
+  numbers.reserve(pages.size());
+  for (const ProclamationPage& page : pages) numbers.push_back(page.number);
+  // The pages are read and parsed on every core.
+  SearchIndexBuilder builder(std::max(1u, std::thread::hardware_concurrency()));
+  builder.AddPages(
+      numbers,
+      [&](size_t i) {
+        const fs::path& path = pages[i].path;
+        try {
+          return ExtractPageText(ReadWholeFile(path));
+        } catch (const std::runtime_error& e) {
+          const std::string what = e.what();
+          // ReadWholeFile names the file itself; a decoding error does not.
+          throw std::runtime_error(what.rfind(path.string(), 0) == 0 ? what : path.string() + ": " + what);
+        }
+      },
+      options.progress);
   return builder.Build(options.stop_words, options.stop_share);
 }
 

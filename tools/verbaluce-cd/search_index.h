@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string_view>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,12 +22,23 @@ struct SearchFiles {
   size_t page_count = 0;
 };
 
-// Collects the words of the pages one by one and makes the search files from them.
+// Collects the words of the pages and makes the search files from them.
 class SearchIndexBuilder {
  public:
+  // The builder's work (reading pages, joining and sorting the words) runs on `threads`
+  // threads.
+  explicit SearchIndexBuilder(unsigned threads = 1);
+
   // Adds a page under its proclamation number. Pages may come in any order; a number given
   // twice throws std::invalid_argument.
   void AddPage(const std::u16string& number, const PageText& page);
+  // Adds pages as AddPage one by one would, the page of numbers[i] being read(i): the pages are
+  // read and their words taken on the builder's threads at once. progress(done, total) is called
+  // after each page, one call at a time, done counting up from 1. When a read throws, no page is
+  // added and the error of the first such page in the order of numbers is thrown once the
+  // threads have stopped.
+  void AddPages(const std::vector<std::u16string>& numbers, const std::function<PageText(size_t)>& read,
+                const std::function<void(size_t done, size_t total)>& progress = {});
 
   size_t PageCount() const { return numbers_.size(); }
 
@@ -37,9 +49,25 @@ class SearchIndexBuilder {
   SearchFiles Build(const std::vector<std::u16string>& stop_words, double stop_share) const;
 
  private:
+  struct WordHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view word) const noexcept { return std::hash<std::u16string_view>{}(word); }
+  };
+  // The page indexes of each word, each page once; in no particular order. The words are spread
+  // over shards by their hash, so that tables of several threads are joined shard by shard at
+  // once.
+  using WordPages = std::unordered_map<std::u16string, std::vector<uint32_t>, WordHash, std::equal_to<>>;
+  static constexpr size_t kShards = 64;
+  using ShardedWordPages = std::vector<WordPages>;
+
+  uint32_t AddNumber(const std::u16string& number);
+  static void AddWords(ShardedWordPages& pages_of_word, const std::vector<std::u16string_view>& words,
+                       uint32_t page);
+
+  unsigned threads_;
   std::vector<std::u16string> numbers_;  // by page index
   std::set<std::u16string> known_numbers_;
-  std::unordered_map<std::u16string, std::vector<uint32_t>> pages_of_word_;  // page indexes
+  ShardedWordPages pages_of_word_;
   std::map<std::u16string, std::u16string> titles_;
 };
 
