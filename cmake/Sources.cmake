@@ -21,7 +21,7 @@ endfunction()
 # Platform files carry their platform or library in their name: each edition compiles its own
 # and leaves the others out. Every other file is portable.
 if(WIN32)
-  set(VERBALUCE_FOREIGN_PLATFORM_SUFFIXES posix icu libzip openssl qt)
+  set(VERBALUCE_FOREIGN_PLATFORM_SUFFIXES posix icu libzip openssl fontconfig qt)
 else()
   set(VERBALUCE_FOREIGN_PLATFORM_SUFFIXES win32 gcrypt)
 endif()

@@ -13,6 +13,7 @@
 #include "app/autorun_main.h"
 #include "app/autorun_main_qt.h"
 #include "app/autorun_process.h"
+#include "base/font_setup.h"
 #include "diag/debug_notices_qt.h"
 #include "verify/autorun_check.h"
 #include "verify/autorun_error.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
   // The debug log, the container registrations, the search data and the booklet catalogue come
   // before the application object and any window.
   ProcessStart();
+  PrepareFontsInBackground();
   int status = 0;
   {
     TAutorunApplication app(argc, argv);
