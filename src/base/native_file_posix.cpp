@@ -70,11 +70,16 @@ NativeFile NativeFile::Open(const std::filesystem::path& path, Mode mode, std::e
   return file;
 }
 
-std::size_t NativeFile::Read(std::span<std::uint8_t> buffer, std::error_code& error) {
+namespace {
+
+// Reads until the buffer is full, the file ends or a call fails; `call(buffer, done)` reads at
+// the place after `done` bytes.
+template <class Call>
+std::size_t ReadFully(std::span<std::uint8_t> buffer, std::error_code& error, Call call) {
   error.clear();
   std::size_t total = 0;
   while (total < buffer.size()) {
-    const ssize_t got = ::read(Fd(handle_), buffer.data() + total, buffer.size() - total);
+    const ssize_t got = call(buffer.data() + total, buffer.size() - total, total);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       error = LastError();
@@ -86,21 +91,16 @@ std::size_t NativeFile::Read(std::span<std::uint8_t> buffer, std::error_code& er
   return total;
 }
 
+}  // namespace
+
+std::size_t NativeFile::Read(std::span<std::uint8_t> buffer, std::error_code& error) {
+  return ReadFully(buffer, error, [&](std::uint8_t* to, std::size_t n, std::size_t) { return ::read(Fd(handle_), to, n); });
+}
+
 std::size_t NativeFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::error_code& error) {
-  error.clear();
-  std::size_t total = 0;
-  while (total < buffer.size()) {
-    const ssize_t got = ::pread(Fd(handle_), buffer.data() + total, buffer.size() - total,
-                                static_cast<off_t>(offset + total));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = LastError();
-      break;
-    }
-    if (got == 0) break;
-    total += static_cast<std::size_t>(got);
-  }
-  return total;
+  return ReadFully(buffer, error, [&](std::uint8_t* to, std::size_t n, std::size_t done) {
+    return ::pread(Fd(handle_), to, n, static_cast<off_t>(offset + done));
+  });
 }
 
 void NativeFile::Write(std::span<const std::uint8_t> bytes, std::error_code& error) {
