@@ -67,23 +67,6 @@ Md5Digest Md5::Of(std::string_view bytes) {
   return md5.Final();
 }
 
-std::vector<std::uint8_t> ModExpLittleEndian(std::span<const std::uint8_t> base, std::span<const std::uint8_t> exponent,
-                                             std::span<const std::uint8_t> modulus) {
-  InitialiseLibrary();
-  const Mpi b = FromLittleEndian(base), e = FromLittleEndian(exponent), m = FromLittleEndian(modulus);
-  if (gcry_mpi_cmp_ui(m.get(), 0) == 0) throw Error("Invalid Asymmetric Key");
-  const Mpi result(gcry_mpi_new(0));
-  gcry_mpi_powm(result.get(), b.get(), e.get(), m.get());
-  unsigned char* buffer = nullptr;
-  std::size_t size = 0;
-  if (gcry_mpi_aprint(GCRYMPI_FMT_USG, &buffer, &size, result.get()) != 0) throw Error("Out of memory");
-  std::vector<std::uint8_t> bytes(buffer, buffer + size);
-  gcry_free(buffer);
-  std::reverse(bytes.begin(), bytes.end());
-  while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();
-  return bytes;
-}
-
 struct ModularPower::Numbers {
   Mpi exponent, modulus;
 };
@@ -110,6 +93,11 @@ std::vector<std::uint8_t> ModularPower::Of(std::span<const std::uint8_t> base) c
   std::reverse(bytes.begin(), bytes.end());
   while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();
   return bytes;
+}
+
+std::vector<std::uint8_t> ModExpLittleEndian(std::span<const std::uint8_t> base, std::span<const std::uint8_t> exponent,
+                                             std::span<const std::uint8_t> modulus) {
+  return ModularPower(exponent, modulus).Of(base);
 }
 
 void SecureZero(std::span<std::uint8_t> bytes) noexcept {
