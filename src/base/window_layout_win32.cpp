@@ -384,13 +384,14 @@ void DrawGlyphButton(const DRAWITEMSTRUCT& item, const GlyphStrip* glyphs, int g
   const int glyph_size = has_glyph ? Scaled(glyphs->GlyphSize()) : 0;
   const int glyph_part = has_glyph ? glyph_size + (caption.empty() ? 0 : Scaled(4)) : 0;
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  int x = frame.left + (glyph_margin >= 0 ? Scaled(glyph_margin) : (width - glyph_part - text_width) / 2);
+  int x = frame.left +
+          (glyph_margin >= 0 ? Scaled(glyph_margin) : std::max(Scaled(4), (width - glyph_part - text_width) / 2));
   if (has_glyph) {
     glyphs->Draw(dc, glyph, x + shift, frame.top + (height - glyph_size) / 2 + shift, enabled);
     x += glyph_part;
   }
   if (!caption.empty()) {
-    RECT text{x + shift, frame.top + shift, frame.right, frame.bottom + shift};
+    RECT text{x + shift, frame.top + shift, frame.right - Scaled(3), frame.bottom + shift};
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     ::DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);

@@ -127,7 +127,7 @@ void FitLabelToText(HWND label);
 
 // A label of the window description: static text in the face, never an access key, its words
 // wrapped at its width; as large as its text on one line when the look's size is 0 x 0.
-// alignment: SS_LEFT or SS_CENTER.
+// alignment: SS_LEFT or SS_CENTER, with SS_CENTERIMAGE for one line centred vertically.
 HWND MakeLabel(HWND parent, const ControlLook& look, HFONT font, DWORD alignment = SS_LEFT);
 
 // A label drawn by its parent, a graphic control without a window: the look's text on one line in
@@ -177,7 +177,8 @@ class GlyphStrip {
 HWND MakePictureControl(HWND parent, const ControlLook& look, const Picture* picture);
 
 // Draws an owner-drawn push button (BS_OWNERDRAW) with a glyph of the strip and its caption: with
-// a glyph margin of -1 glyph and caption centred together, otherwise the glyph that many pixels
+// a glyph margin of -1 glyph and caption centred together (from the left edge when they are wider
+// than the button; the caption is cut off at the right), otherwise the glyph that many pixels
 // from the left edge and the caption after it. No glyph for an index of -1 or no strip.
 void DrawGlyphButton(const DRAWITEMSTRUCT& item, const GlyphStrip* glyphs, int glyph, int glyph_margin);
 

@@ -36,7 +36,8 @@ WrongCdWindowWin32::WrongCdWindowWin32(TfrmError& form) : form_(form) {
   information_font_ = MakeFont(form_.Look(C::Information).font);
 
   const auto at = [this](C control) -> HWND& { return controls_[static_cast<std::size_t>(control)]; };
-  at(C::TntLabel1) = MakeLabel(Handle(), form_.Look(C::TntLabel1), heading_font_.Get(), SS_CENTER);
+  // The heading is one line, centred.
+  at(C::TntLabel1) = MakeLabel(Handle(), form_.Look(C::TntLabel1), heading_font_.Get(), SS_CENTER | SS_CENTERIMAGE);
   at(C::Image1) = MakePictureControl(Handle(), form_.Look(C::Image1), &PortraitPicture());
   at(C::Information) = MakeLabel(Handle(), form_.Look(C::Information), information_font_.Get());
   at(C::txtProblems) = MakeLabel(Handle(), form_.Look(C::txtProblems), window_font_.Get());
