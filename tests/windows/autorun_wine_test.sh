@@ -91,6 +91,8 @@ if [ ! -f "$WINEPREFIX/verbaluce-ready" ]; then
   "$wineserver" -w
   touch "$WINEPREFIX/verbaluce-ready"
 fi
+set_dpi() { "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null; }
+set_dpi 96
 
 # ---- the discs
 
@@ -101,6 +103,13 @@ rm -rf "$disc" "$tampered"
 cp "$program" "$disc/verbaluce-autorun.exe"
 cp -r "$disc" "$tampered"
 printf 'x' >> "$tampered/02_Contents/Content.pdf"  # an important file of the registry
+no_archive=$work/no-archive
+no_signature=$work/no-signature
+rm -rf "$no_archive" "$no_signature"
+cp -r "$disc" "$no_archive"
+rm "$no_archive/05_Vellaro/data.zip"
+cp -r "$disc" "$no_signature"
+rm "$no_signature/registry.sig"
 
 # ---- driving the program
 
@@ -135,6 +144,13 @@ click_client() {
   local top=$((HEIGHT - $3 - border))
   xdotool mousemove --window "$1" $(($4 + border)) $(($5 + top))
   xdotool click --repeat "${6:-1}" --delay 120 1
+}
+
+# press_key WINDOW KEY: with no window manager the keys go to the window under the pointer.
+press_key() {
+  geometry "$1"
+  xdotool mousemove --window "$1" $((WIDTH / 2)) $((HEIGHT / 2))
+  xdotool key "$2"
 }
 
 screenshot() {
@@ -225,8 +241,9 @@ printed_file=$WINEPREFIX/drive_c/$(printf '%s' "${printed#C:\\}" | tr '\\' '/')
 # A number without page shows the message dialog; Enter on its button closes it.
 enter_text 177 381 9999
 wait_until 20 window_shown "$notice_title" || fail "no message for a missing number"
-screenshot wine-message-dialog.png "$(visible_window "$notice_title")"
-xdotool key Return
+notice=$(visible_window "$notice_title")
+screenshot wine-message-dialog.png "$notice"
+press_key "$notice" Return
 wait_until 10 window_gone "$notice_title" || fail "the message dialog stays"
 launched "$(win_path "$disc")\\07_HTML\\9	open	9999.html" && fail "a missing page was opened"
 
@@ -284,7 +301,7 @@ geometry "$wrong_cd"
   fail "the wrong-CD window is not centred: $WIDTH x $HEIGHT at $X,$Y"
 sleep 0.3
 screenshot wine-wrong-cd-window.png "$wrong_cd"
-xdotool key alt+F4
+press_key "$wrong_cd" alt+F4
 wait_until 10 window_gone "$wrong_cd_title" || fail "the close box does not hide the wrong-CD window"
 start=$(visible_window "$start_title")
 [ -n "$start" ] || fail "the start window went with the wrong-CD window"
@@ -297,5 +314,42 @@ start_program "$tampered"
 wait_until 120 window_shown "$wrong_cd_title" || fail "no wrong-CD window on the second start"
 click_client "$(visible_window "$wrong_cd_title")" 775 446 684 414
 program_ended 20 || fail "the wrong-CD window's close button does not end the program"
+
+# ---- failures at the start
+
+# Without the proclamation archive the start window's creation fails: the application's error box
+# says so, then the window opens all the same; the verification is not started, so the status
+# window stays.
+start_program "$no_archive"
+wait_until 120 window_shown '^Verbaluce Autorun Application$' || fail "no error box for a missing archive"
+error_box=$(visible_window '^Verbaluce Autorun Application$')
+screenshot wine-application-error.png "$error_box"
+press_key "$error_box" Return
+wait_until 20 window_shown "$start_title" || fail "no start window after the error box"
+wait_until 20 window_shown "$status_title" || fail "no status window without an archive"
+sleep 2
+window_shown "$status_title" || fail "the status window went although no verification ran"
+start=$(visible_window "$start_title")
+click_start 472 388
+program_ended 20 || fail "Close does not end the program without an archive"
+
+# Without "registry.sig" termination is requested while the start window is made: the program
+# ends as soon as its message loop runs, without a message.
+start_program "$no_signature"
+program_ended 120 || fail "the program does not end without registry.sig"
+[ "$program_status" = 0 ] || fail "the program without registry.sig ended with status $program_status"
+
+# At 144 DPI the windows are scaled: the start window's 579 x 433 design pixels are 869 x 650.
+set_dpi 144
+start_program "$disc"
+wait_until 120 window_shown "$start_title" || fail "no start window at 144 DPI"
+start=$(visible_window "$start_title")
+geometry "$start"
+set_dpi 96
+[ "$WIDTH x $HEIGHT" = "869 x 650" ] || fail "the start window at 144 DPI is $WIDTH x $HEIGHT"
+[ "$X,$Y" = "$(((screen_width - 869) / 2)),$(((screen_height - 650) / 2))" ] || fail "not centred at 144 DPI: $X,$Y"
+screenshot wine-start-window-144dpi.png "$start"
+xdotool mousemove --window "$start" $((472 * 3 / 2)) $((388 * 3 / 2)) click 1
+program_ended 20 || fail "Close does not end the program at 144 DPI"
 
 echo "PASS: the start program under Wine; pictures in $screenshots"
