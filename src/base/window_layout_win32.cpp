@@ -10,28 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/artwork_win32.h"
 #include "base/message_box.h"
 #include "base/widget_text_win32.h"
 
 namespace {
 
 HINSTANCE Module() { return ::GetModuleHandleW(nullptr); }
-
-// Registers a class of this module once; later calls find it.
-void RegisterClassOnce(const wchar_t* name, WNDPROC procedure, HICON icon, HCURSOR cursor) {
-  WNDCLASSEXW existing{};
-  existing.cbSize = sizeof existing;
-  if (::GetClassInfoExW(Module(), name, &existing)) return;
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = procedure;
-  window_class.hInstance = Module();
-  window_class.hIcon = icon;
-  window_class.hIconSm = icon;
-  window_class.hCursor = cursor ? cursor : ::LoadCursorW(nullptr, IDC_ARROW);
-  window_class.lpszClassName = name;
-  ::RegisterClassExW(&window_class);
-}
 
 }  // namespace
 
@@ -106,6 +91,21 @@ GdiBrush MakeBrush(const std::optional<Rgb>& colour) { return GdiBrush(::CreateS
 
 // ---- Our windows
 
+void RegisterWindowClassOnce(const wchar_t* name, WNDPROC procedure, HICON icon, HCURSOR cursor) {
+  WNDCLASSEXW existing{};
+  existing.cbSize = sizeof existing;
+  if (::GetClassInfoExW(Module(), name, &existing)) return;
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = procedure;
+  window_class.hInstance = Module();
+  window_class.hIcon = icon;
+  window_class.hIconSm = icon;
+  window_class.hCursor = cursor ? cursor : ::LoadCursorW(nullptr, IDC_ARROW);
+  window_class.lpszClassName = name;
+  ::RegisterClassExW(&window_class);
+}
+
 void ShowHandlerError(const std::exception& error) {
   ShowErrorMessageBox(kApplicationTitle, ErrorMessageText(error.what()));
 }
@@ -113,7 +113,7 @@ void ShowHandlerError(const std::exception& error) {
 Win32Window::~Win32Window() { Destroy(); }
 
 void Win32Window::Create(const ClassLook& window_class, DWORD style, DWORD ex_style, const RECT& outer, HWND parent) {
-  RegisterClassOnce(window_class.name, &Win32Window::Procedure, window_class.icon, window_class.cursor);
+  RegisterWindowClassOnce(window_class.name, &Win32Window::Procedure, window_class.icon, window_class.cursor);
   ::CreateWindowExW(ex_style, window_class.name, L"", style, outer.left, outer.top, outer.right - outer.left,
                     outer.bottom - outer.top, parent, nullptr, Module(), this);
 }
@@ -207,147 +207,6 @@ void DrawLabel(HDC dc, const ControlLook& look, HFONT font, COLORREF colour) {
   ::SetTextColor(dc, colour);
   ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &place, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
   ::SelectObject(dc, old);
-}
-
-// ---- Pictures
-
-Picture Picture::FromResource(int id) {
-  Picture picture;
-  auto* bitmap = static_cast<HBITMAP>(
-      ::LoadImageW(Module(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  if (!bitmap) return picture;
-  BITMAP info{};
-  ::GetObjectW(bitmap, sizeof info, &info);
-  picture.bitmap_ = GdiObject<HBITMAP>(bitmap);
-  picture.width_ = info.bmWidth;
-  picture.height_ = info.bmHeight;
-  return picture;
-}
-
-void Picture::Draw(HDC dc, int x, int y) const {
-  if (!bitmap_.Get()) return;
-  HDC source = ::CreateCompatibleDC(dc);
-  const HGDIOBJ old = ::SelectObject(source, bitmap_.Get());
-  if (Scaled(width_) == width_ && Scaled(height_) == height_) {
-    ::BitBlt(dc, x, y, width_, height_, source, 0, 0, SRCCOPY);
-  } else {
-    ::SetStretchBltMode(dc, HALFTONE);
-    ::StretchBlt(dc, x, y, Scaled(width_), Scaled(height_), source, 0, 0, width_, height_, SRCCOPY);
-  }
-  ::SelectObject(source, old);
-  ::DeleteDC(source);
-}
-
-namespace {
-
-// A top-down 32-bit bitmap of premultiplied pixels, as AlphaBlend wants them.
-HBITMAP MakePremultiplied(const std::vector<std::uint32_t>& pixels, int width, int height) {
-  BITMAPINFO format{};
-  format.bmiHeader.biSize = sizeof format.bmiHeader;
-  format.bmiHeader.biWidth = width;
-  format.bmiHeader.biHeight = -height;
-  format.bmiHeader.biPlanes = 1;
-  format.bmiHeader.biBitCount = 32;
-  format.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = ::CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap) return nullptr;
-  auto* out = static_cast<std::uint32_t*>(bits);
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    const std::uint32_t p = pixels[i];
-    const std::uint32_t a = p >> 24;
-    const auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-    out[i] = (a << 24) | (premultiply((p >> 16) & 0xFF) << 16) | (premultiply((p >> 8) & 0xFF) << 8) |
-             premultiply(p & 0xFF);
-  }
-  ::GdiFlush();
-  return bitmap;
-}
-
-// The pixels of a 32-bit bitmap resource, top row first, alpha kept (0xAARRGGBB).
-std::vector<std::uint32_t> ReadPixels(HBITMAP bitmap, int& width, int& height) {
-  DIBSECTION section{};
-  if (::GetObjectW(bitmap, sizeof section, &section) != sizeof section || section.dsBm.bmBitsPixel != 32 ||
-      !section.dsBm.bmBits)
-    return {};
-  width = section.dsBm.bmWidth;
-  height = section.dsBm.bmHeight;
-  const bool bottom_up = section.dsBmih.biHeight > 0;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  const auto* rows = static_cast<const std::uint8_t*>(section.dsBm.bmBits);
-  for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(
-        rows + static_cast<std::size_t>(bottom_up ? height - 1 - y : y) * static_cast<std::size_t>(section.dsBm.bmWidthBytes));
-    std::copy(row, row + width, pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
-  }
-  return pixels;
-}
-
-}  // namespace
-
-GlyphStrip GlyphStrip::FromResource(int id, int glyph_size) {
-  GlyphStrip strip;
-  auto* bitmap = static_cast<HBITMAP>(
-      ::LoadImageW(Module(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  if (!bitmap || glyph_size <= 0) return strip;
-  const GdiObject<HBITMAP> loaded(bitmap);
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels = ReadPixels(bitmap, width, height);
-  if (pixels.empty() || height < glyph_size) return strip;
-  strip.normal_ = GdiObject<HBITMAP>(MakePremultiplied(pixels, width, height));
-  // Disabled: grey, lighter and half as opaque.
-  for (std::uint32_t& p : pixels) {
-    const std::uint32_t grey = (((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11) / 100;
-    const std::uint32_t light = 128 + grey / 2;
-    p = ((p >> 25) << 24) | (light << 16) | (light << 8) | light;
-  }
-  strip.disabled_ = GdiObject<HBITMAP>(MakePremultiplied(pixels, width, height));
-  strip.size_ = glyph_size;
-  strip.count_ = width / glyph_size;
-  return strip;
-}
-
-void GlyphStrip::Draw(HDC dc, int index, int x, int y, bool enabled) const {
-  if (index < 0 || index >= count_) return;
-  HBITMAP bitmap = enabled ? normal_.Get() : disabled_.Get();
-  if (!bitmap) return;
-  HDC source = ::CreateCompatibleDC(dc);
-  const HGDIOBJ old = ::SelectObject(source, bitmap);
-  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  ::AlphaBlend(dc, x, y, Scaled(size_), Scaled(size_), source, index * size_, 0, size_, size_, blend);
-  ::SelectObject(source, old);
-  ::DeleteDC(source);
-}
-
-namespace {
-
-constexpr wchar_t kPictureClass[] = L"VerbalucePicture";
-
-LRESULT CALLBACK PictureProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  switch (message) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = ::BeginPaint(window, &paint);
-      if (const auto* picture = reinterpret_cast<const Picture*>(::GetWindowLongPtrW(window, GWLP_USERDATA)))
-        picture->Draw(dc, 0, 0);
-      ::EndPaint(window, &paint);
-      return 0;
-    }
-    default:
-      return ::DefWindowProcW(window, message, wparam, lparam);
-  }
-}
-
-}  // namespace
-
-HWND MakePictureControl(HWND parent, const ControlLook& look, const Picture* picture) {
-  RegisterClassOnce(kPictureClass, &PictureProcedure, nullptr, nullptr);
-  HWND control = MakeControl(parent, kPictureClass, 0, 0, look, -1, {});
-  ::SetWindowLongPtrW(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(picture));
-  ::InvalidateRect(control, nullptr, FALSE);
-  return control;
 }
 
 // ---- The owner-drawn button
@@ -551,7 +410,7 @@ constexpr UINT kRunCall = WM_APP + 1;
 }  // namespace
 
 MainThreadCalls::MainThreadCalls() : queue_(std::make_shared<Queue>()) {
-  RegisterClassOnce(kCallsClass, &MainThreadCalls::Procedure, nullptr, nullptr);
+  RegisterWindowClassOnce(kCallsClass, &MainThreadCalls::Procedure, nullptr, nullptr);
   // A message-only window: posted calls reach it, broadcasts do not.
   HWND window = ::CreateWindowExW(0, kCallsClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Module(), nullptr);
   ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(queue_.get()));

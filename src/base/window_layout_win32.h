@@ -84,6 +84,9 @@ COLORREF ColourOf(const std::optional<Rgb>& colour);
 // An error that escaped a handler: its message in the application's error box. The program goes on.
 void ShowHandlerError(const std::exception& error);
 
+// Registers a window class of this module once; later calls find it registered.
+void RegisterWindowClassOnce(const wchar_t* name, WNDPROC procedure, HICON icon = nullptr, HCURSOR cursor = nullptr);
+
 // A window of ours: Create makes it with a class registered once for it; its messages reach
 // WindowProc. The window is destroyed with the object; from then on no message reaches it.
 class Win32Window {
@@ -134,47 +137,7 @@ HWND MakeLabel(HWND parent, const ControlLook& look, HFONT font, DWORD alignment
 // the face and colour, transparent, cut off at the look's bounds.
 void DrawLabel(HDC dc, const ControlLook& look, HFONT font, COLORREF colour);
 
-// ---- Pictures: bitmaps of the program's resources.
-
-// An opaque picture drawn at its design size (scaled), its top-left corner at the control's;
-// what lies outside the control is cut off.
-class Picture {
- public:
-  Picture() = default;
-  // The bitmap resource of the module; an empty picture when it is missing.
-  static Picture FromResource(int id);
-
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  void Draw(HDC dc, int x, int y) const;
-
- private:
-  GdiObject<HBITMAP> bitmap_;
-  int width_ = 0;
-  int height_ = 0;
-};
-
-// Square glyphs of one size side by side in one 32-bit bitmap with an alpha channel: an image
-// list. A disabled glyph is drawn grey and faint.
-class GlyphStrip {
- public:
-  GlyphStrip() = default;
-  static GlyphStrip FromResource(int id, int glyph_size);
-
-  int Count() const { return count_; }
-  int GlyphSize() const { return size_; }
-  // At the design size, scaled; an index outside the strip draws nothing.
-  void Draw(HDC dc, int index, int x, int y, bool enabled) const;
-
- private:
-  GdiObject<HBITMAP> normal_;
-  GdiObject<HBITMAP> disabled_;
-  int size_ = 0;
-  int count_ = 0;
-};
-
-// A child control that shows a picture (borrowed; it must outlive the control).
-HWND MakePictureControl(HWND parent, const ControlLook& look, const Picture* picture);
+class GlyphStrip;
 
 // Draws an owner-drawn push button (BS_OWNERDRAW) with a glyph of the strip and its caption: with
 // a glyph margin of -1 glyph and caption centred together (from the left edge when they are wider

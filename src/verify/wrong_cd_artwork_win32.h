@@ -3,7 +3,7 @@
 // pictures are base/artwork_win32.h.
 #pragma once
 
-#include "base/window_layout_win32.h"
+#include "base/artwork_win32.h"
 
 // 248 × 369 pixels, 32 colours.
 const Picture& PortraitPicture();
