@@ -3,7 +3,9 @@
 #   VERBALUCE_HOST_ARTWORK_TOOL  the host's verbaluce-make-artwork; by default the one of the Linux
 #                                build in VERBALUCE_HOST_BUILD_DIR, when it is there
 #   VERBALUCE_ARTWORK_FILES      or a folder that holds the painted files already
-# Sets VERBALUCE_WIN32_ARTWORK_DIR (empty when neither is at hand) and VERBALUCE_WIN32_ARTWORK_FILES.
+# Sets VERBALUCE_WIN32_ARTWORK_DIR (empty when neither is at hand) and VERBALUCE_WIN32_ARTWORK_FILES,
+# and defines verbaluce_add_program_resources(TARGET): the start program's resource script (the
+# artwork, the icon, the manifest, the version) compiled into a target of any folder.
 
 set(VERBALUCE_HOST_BUILD_DIR "${CMAKE_SOURCE_DIR}/build" CACHE PATH
     "The Linux build of this source whose programs the Windows build runs on the build host")
@@ -14,7 +16,19 @@ set(_artwork_names cover.bmp image-list.bmp portrait.bmp wrong-cd-buttons.bmp pr
 set(VERBALUCE_WIN32_ARTWORK_DIR "")
 set(VERBALUCE_WIN32_ARTWORK_FILES "")
 
+function(verbaluce_add_program_resources target)
+  set(script "${CMAKE_SOURCE_DIR}/src/app/autorun_win32.rc")
+  target_sources(${target} PRIVATE "${script}")
+  set_source_files_properties("${script}" TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS
+      "${VERBALUCE_WIN32_ARTWORK_FILES};${CMAKE_SOURCE_DIR}/src/app/autorun_win32.manifest;${CMAKE_SOURCE_DIR}/src/base/artwork_resource_ids.h")
+  target_include_directories(${target} PRIVATE "${VERBALUCE_WIN32_ARTWORK_DIR}" "${CMAKE_SOURCE_DIR}/src/app")
+  if(TARGET verbaluce_win32_artwork)
+    add_dependencies(${target} verbaluce_win32_artwork)
+  endif()
+endfunction()
+
 if(VERBALUCE_ARTWORK_FILES)
+  enable_language(RC)
   set(VERBALUCE_WIN32_ARTWORK_DIR "${VERBALUCE_ARTWORK_FILES}")
   foreach(name IN LISTS _artwork_names)
     if(NOT EXISTS "${VERBALUCE_ARTWORK_FILES}/${name}")
@@ -36,6 +50,7 @@ if(NOT _tool)
   return()
 endif()
 
+enable_language(RC)
 set(VERBALUCE_WIN32_ARTWORK_DIR "${CMAKE_BINARY_DIR}/artwork")
 foreach(name IN LISTS _artwork_names)
   list(APPEND VERBALUCE_WIN32_ARTWORK_FILES "${VERBALUCE_WIN32_ARTWORK_DIR}/${name}")
@@ -48,3 +63,4 @@ add_custom_command(
   DEPENDS "${_tool}"
   COMMENT "Painting the artwork on the build host"
   VERBATIM)
+add_custom_target(verbaluce_win32_artwork DEPENDS ${VERBALUCE_WIN32_ARTWORK_FILES})

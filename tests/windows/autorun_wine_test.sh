@@ -3,46 +3,22 @@
 # virtual X screen of its own, driven with xdotool on demo discs that the Linux build's
 # verbaluce-cd makes; its launches are recorded by record-shell.exe through VERBALUCE_SHELL as
 # "WORKDIR<TAB>VERB<TAB>FILE" lines. Pictures of the windows go to SCREENSHOTS.
-#   autorun_wine_test.sh PROGRAM.exe RECORDER.exe HOST_BUILD_DIR WORK_DIR SCREENSHOTS
-# Self-contained: its own Xvfb on a free display, its own Wine prefix in WORK_DIR (made on the
-# first run, which takes a while). Exit status 0 when every check held, 1 when one failed, 77
+#   autorun_wine_test.sh PROGRAM.exe RECORDER.exe PREFIX HOST_BUILD_DIR WORK_DIR SCREENSHOTS
+# Self-contained (wine_session.sh): its own Xvfb on a free display, its own Wine prefix (made on
+# the first run, which takes a while). Exit status 0 when every check held, 1 when one failed, 77
 # (skipped) when Wine, Xvfb, xdotool or the Linux build's tools are not at hand.
 set -uo pipefail
 
-program=$1 recorder=$2 host_build=$3 work=$4 screenshots=$5
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-cd_tool=$host_build/tools/verbaluce-cd
-screenshot_tool=$host_build/tests/tools/x11-screenshot
-
-skip() { echo "SKIP: $*"; exit 77; }
-for tool in "$wine" "$wineserver" "$cd_tool" "$screenshot_tool"; do
-  [ -x "$tool" ] || skip "$tool is not there (build the Linux edition first)"
-done
-for tool in Xvfb xdotool unzip; do command -v "$tool" > /dev/null || skip "$tool is not installed"; done
+program=$1 recorder=$2 prefix=$3 host_build=$4 work=$5 screenshots=$6
+source "$(dirname "$0")/wine_session.sh"
 [ -f "$program" ] && [ -f "$recorder" ] || skip "the program or the recorder is not built"
 
-mkdir -p "$work" "$screenshots"
 launches=$work/launches.log
 program_log=$work/autorun.log
 program_pid=
-xvfb_pid=
 
-export WINEPREFIX=$work/prefix
-export WINEDEBUG=-all
-# No prompts for the .NET and HTML engines when the prefix is made.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-
-cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2> /dev/null
-  # The prefix's server ends by itself once its programs have gone.
-  timeout 30 "$wineserver" -w 2> /dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
+session_cleanup() { [ -n "$program_pid" ] && kill "$program_pid" 2> /dev/null; }
+session_failure() {
   "$screenshot_tool" "$screenshots/wine-failure.png" 2> /dev/null && echo "(the screen: $screenshots/wine-failure.png)"
   echo "--- launches"; cat "$launches" 2> /dev/null
   echo "--- program output"; cat "$program_log" 2> /dev/null
@@ -50,56 +26,17 @@ fail() {
   for id in $(xdotool search --onlyvisible --name '.' 2> /dev/null); do
     echo "$id [$(xdotool getwindowname "$id" 2> /dev/null)]"
   done
-  exit 1
 }
 
-# wait_until SECONDS COMMAND...: true once the command succeeds, polled every 100 ms.
-wait_until() {
-  local limit=$(($1 * 10)); shift
-  local i
-  for ((i = 0; i < limit; ++i)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  "$@"
-}
-
-# The Windows name of a path of the Linux file system, as Wine shows it (drive Z:).
-win_path() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
-
-# ---- the screen and the prefix
-
-xvfb_display=$work/xvfb.display
-rm -f "$xvfb_display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$xvfb_display" > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_until 15 test -s "$xvfb_display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$xvfb_display")"
-readonly screen_width=1280 screen_height=1024
-
-if [ ! -f "$WINEPREFIX/verbaluce-ready" ]; then
-  rm -rf "$WINEPREFIX"
-  "$wine" wineboot --init > "$work/wineboot.log" 2>&1 || fail "no Wine prefix: $(cat "$work/wineboot.log")"
-  "$wineserver" -w
-  # Wine's own faces of Windows' metrics (MS Sans Serif, Tahoma) where programs look for them, and
-  # the metric twins of Arial and Times New Roman.
-  cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2> /dev/null
-  "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f > /dev/null
-  "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Times New Roman' /d 'Liberation Serif' /f > /dev/null
-  # There is no window manager: Wine draws the title bars and frames itself.
-  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f > /dev/null
-  "$wineserver" -w
-  touch "$WINEPREFIX/verbaluce-ready"
-fi
-set_dpi() { "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null; }
-set_dpi 96
+wine_session_start "$prefix" "$host_build" "$work"
+mkdir -p "$screenshots"
 
 # ---- the discs
 
 disc=$work/disc
 tampered=$work/tampered
-rm -rf "$disc" "$tampered"
-"$cd_tool" demo "$disc" --proclamations 300 > "$work/demo.log" 2>&1 || fail "no demo disc: $(cat "$work/demo.log")"
+rm -rf "$tampered"
+make_demo_disc "$disc"
 cp "$program" "$disc/verbaluce-autorun.exe"
 cp -r "$disc" "$tampered"
 printf 'x' >> "$tampered/02_Contents/Content.pdf"  # an important file of the registry
