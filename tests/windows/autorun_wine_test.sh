@@ -50,7 +50,11 @@ rm "$no_signature/registry.sig"
 
 # ---- driving the program
 
+# Seconds since the program was started, for the log.
+elapsed() { awk -v now="$(date +%s.%N)" -v then="$started_at" 'BEGIN { printf "%.1f", now - then }'; }
+
 start_program() {
+  started_at=$(date +%s.%N)
   rm -f "$launches"
   (cd "$1" && exec env VERBALUCE_SHELL="$(win_path "$recorder")" VERBALUCE_SHELL_LOG="$(win_path "$launches")" \
       "$wine" ./verbaluce-autorun.exe) > "$program_log" 2>&1 &
@@ -108,6 +112,13 @@ expect_launch() {
   wait_until 20 launched "$1" || fail "$2: no launch \"$1\""
   recorder_ended
 }
+# reactivate WINDOW CLIENT_WIDTH CLIENT_HEIGHT X Y: a click on an empty spot of a window that a
+# launch may have left inactive. Without a window manager Wine may deliver the activation after
+# the button press of a click that also activates the window, which then loses that click.
+reactivate() {
+  click_client "$@"
+  sleep 0.3
+}
 
 readonly start_title='^Verbaluce$'
 readonly status_title='^Verifying CD\.\.\.\.$'
@@ -117,6 +128,7 @@ readonly notice_title='^Si .* manifestato un errore !$'
 
 # The start window's controls by their centres (client area 579 x 433, no frame).
 click_start() { click_client "$start" 579 433 "$1" "$2" "${3:-1}"; }
+reactivate_start() { reactivate "$start" 579 433 470 200; }  # between the document buttons
 # Replaces the text of the field under the point and presses Enter in it.
 enter_text() {
   click_start "$1" "$2"
@@ -128,21 +140,25 @@ enter_text() {
 # ---- a genuine disc
 
 start_program "$disc"
+# The status window shows the verification at the lower left, 16 pixels from the edges: it is
+# shown before the start window and goes once the disc has passed the verification, which may
+# take less than a second.
+wait_until 120 window_shown "$status_title" || fail "no status window"
+status=$(visible_window "$status_title")
+screenshot wine-start-with-status.png
+geometry "$status"
+[ "$WIDTH x $HEIGHT @ $X,$Y" = "316 x 65 @ 16,$((screen_height - 65 - 16))" ] ||
+  fail "the status window is $WIDTH x $HEIGHT at $X,$Y"
 wait_until 120 window_shown "$start_title" || fail "no start window"
+echo "the start window is shown $(elapsed) s after the start"
 start=$(visible_window "$start_title")
 geometry "$start"
 [ "$WIDTH x $HEIGHT" = "579 x 433" ] || fail "the start window is $WIDTH x $HEIGHT"
 [ "$X,$Y" = "$(((screen_width - 579) / 2)),$(((screen_height - 433) / 2))" ] || fail "the start window is not centred: $X,$Y"
-
-# The status window shows the verification at the lower left, 16 pixels from the edges, and goes
-# once the disc has passed it; the wrong-CD window never shows.
-wait_until 30 window_shown "$status_title" || fail "no status window"
-geometry "$(visible_window "$status_title")"
-[ "$WIDTH x $HEIGHT @ $X,$Y" = "316 x 65 @ 16,$((screen_height - 65 - 16))" ] ||
-  fail "the status window is $WIDTH x $HEIGHT at $X,$Y"
-screenshot wine-start-with-status.png
 wait_until 120 window_gone "$status_title" || fail "the status window stays"
-sleep 0.5  # a failure would show the wrong-CD window within the timer's 50 ms
+echo "the verification has passed $(elapsed) s after the start"
+# The wrong-CD window never shows: a failure would show it within the timer's 50 ms.
+sleep 0.5
 window_gone "$wrong_cd_title" || fail "the genuine disc failed its verification"
 screenshot wine-start-window.png "$start"
 
@@ -153,6 +169,7 @@ acrobat_y=100
 while IFS='|' read -r x y folder file; do
   click_start "$x" "$y"
   expect_launch "$(win_path "$disc")\\$folder	open	$file" "the control at $x,$y"
+  reactivate_start
 done << EOF
 472|$acrobat_y|01_Readme|AdbeRdr812_it_IT.exe
 472|140|02_Contents|Content.pdf
@@ -168,9 +185,11 @@ number=$(unzip -Z1 "$disc/05_Vellaro/data.zip" | head -1 | sed 's/\.[^.]*$//')
 [ -f "$disc/07_HTML/${number:0:1}/$number.html" ] || fail "no page for the archive's first number $number"
 enter_text 177 381 "$number"
 expect_launch "$(win_path "$disc")\\07_HTML\\${number:0:1}	open	$number.html" "Enter in the number field"
+reactivate_start
 click_start 302 380
 wait_until 20 grep -q "	print	.*\\\\qz$number\\.pdf\$" "$launches" || fail "the print button printed nothing"
 recorder_ended
+reactivate_start
 printed=$(sed -n "s/^.*	print	\\(.*\\\\qz$number\\.pdf\\)\$/\\1/p" "$launches" | head -1)
 printed_file=$WINEPREFIX/drive_c/$(printf '%s' "${printed#C:\\}" | tr '\\' '/')
 [ -f "$printed_file" ] || fail "the printed copy $printed is not in the temporary folder"
@@ -203,6 +222,7 @@ sleep 0.3
 screenshot wine-result-window.png "$result"
 click_client "$result" 339 453 60 135 2
 expect_launch "$(win_path "$disc")\\07_HTML\\${first_hit:0:1}	open	$first_hit.html" "a double-click on the first hit"
+reactivate "$result" 339 453 250 20  # beside the title
 click_client "$result" 339 453 281 428
 wait_until 10 window_gone "$result_title" || fail "the result window stays"
 
@@ -218,6 +238,7 @@ sleep 0.3
 screenshot wine-booklet-menu.png
 xdotool key Return
 expect_launch "$(win_path "$disc")\\05_Vellaro\\Theme Booklets	open	2 DIO PARLA ANCORA OGGI.pdf" "the first booklet"
+reactivate_start
 
 # Close ends the program, and closing the window removes the printed copies.
 click_start 472 388
