@@ -1,8 +1,12 @@
 # The start program's artwork is painted at build time by a program of our own
-# (tools/make-artwork) and embedded into verbaluce_ui as the Qt resource "artwork".
+# (tools/make-artwork) and embedded into verbaluce_ui as the Qt resource "artwork". The same
+# program paints the Windows edition's resource files (--windows), with the wrong-CD window's
+# pictures that the Qt view draws at run time.
 
-add_executable(verbaluce-make-artwork tools/make-artwork/main.cpp)
+add_executable(verbaluce-make-artwork tools/make-artwork/main.cpp tools/make-artwork/windows_bitmaps.cpp
+               src/verify/wrong_cd_artwork_qt.cpp)
 set_target_properties(verbaluce-make-artwork PROPERTIES AUTOMOC OFF AUTORCC OFF)
+target_include_directories(verbaluce-make-artwork PRIVATE "${CMAKE_SOURCE_DIR}/src")
 target_link_libraries(verbaluce-make-artwork PRIVATE Qt6::Gui)
 
 set(VERBALUCE_ARTWORK_DIR "${CMAKE_BINARY_DIR}/artwork")

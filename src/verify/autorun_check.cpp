@@ -296,3 +296,8 @@ void StopVerificationThread() {
   verification->stop.Request();
   if (verification->thread.joinable()) verification->thread.join();
 }
+
+void RequestVerificationStop() {
+  std::lock_guard lock(thread_mutex);
+  if (current_thread) current_thread->stop.Request();
+}

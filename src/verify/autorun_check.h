@@ -184,3 +184,7 @@ bool VerificationThreadRunning();
 // Asks a running verification to stop and waits for it (at most the digest of the file it is
 // reading). Does nothing when no verification runs.
 void StopVerificationThread();
+
+// Asks a running verification to stop without waiting for it; StopVerificationThread then waits.
+// For a window layer that must keep handling the messages sent to its windows meanwhile.
+void RequestVerificationStop();

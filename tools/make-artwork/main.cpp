@@ -3,6 +3,10 @@
 // cover and the glyphs also at twice the resolution for screens scaled by 2 ("@2x" files, which
 // Qt picks for such screens), and writes the resource list that embeds them.
 //   verbaluce-make-artwork OUTPUT_DIR
+// With --windows it writes the files that the Windows edition compiles in as resources instead:
+// the cover, the image list of the glyphs (one 192 x 16 bitmap with alpha), the program icon, and
+// the wrong-CD window's portrait and button pictures (which the Linux edition draws at run time).
+//   verbaluce-make-artwork --windows OUTPUT_DIR
 // Everything is drawn with vector shapes, so the result depends on nothing but this file (the
 // cover's lettering uses whatever serif face the build machine has).
 #include <QDir>
@@ -13,12 +17,16 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QSaveFile>
+#include <QStringList>
 
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <numbers>
 #include <utility>
+
+#include "verify/wrong_cd_artwork_qt.h"
+#include "windows_bitmaps.h"
 
 namespace {
 
@@ -324,19 +332,48 @@ bool SaveText(const QByteArray& content, const QString& path) {
   return false;
 }
 
+// The Windows edition's resource files.
+bool WriteWindowsFiles(const QDir& out, const std::function<void(QPainter&)>* glyphs) {
+  bool ok = WriteBitmap24(Cover(), out.filePath("cover.bmp"));
+  QList<QImage> icons;
+  for (int size : {16, 32, 48, 64}) icons.append(Icon(size));
+  ok = WriteIcon(icons, out.filePath("program.ico")) && ok;
+  QImage strip = Blank(16 * 12, 16);
+  {
+    QPainter p(&strip);
+    for (int i = 0; i < 12; ++i) p.drawImage(16 * i, 0, Glyph(glyphs[i]));
+  }
+  ok = WriteBitmap32(strip, out.filePath("image-list.bmp")) && ok;
+  ok = WriteBitmap8(PortraitPicture(), out.filePath("portrait.bmp")) && ok;
+  QImage buttons = Blank(16 * 3, 16);
+  {
+    QPainter p(&buttons);
+    const ButtonPicture pictures[] = {ButtonPicture::InstallReader, ButtonPicture::PrintOrderForm,
+                                      ButtonPicture::CloseWindow};
+    for (int i = 0; i < 3; ++i) p.drawPixmap(16 * i, 0, ButtonPixmap(pictures[i]));
+  }
+  return WriteBitmap32(buttons, out.filePath("wrong-cd-buttons.bmp")) && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: verbaluce-make-artwork OUTPUT_DIR\n");
+  const bool windows = argc == 3 && QByteArray(argv[1]) == "--windows";
+  if (argc != 2 && !windows) {
+    std::fprintf(stderr, "usage: verbaluce-make-artwork [--windows] OUTPUT_DIR\n");
     return 2;
   }
-  const QDir out(QString::fromLocal8Bit(argv[1]));
+  const char* folder = argv[argc - 1];
+  const QDir out(QString::fromLocal8Bit(folder));
   if (!QDir().mkpath(out.path())) {
-    std::fprintf(stderr, "verbaluce-make-artwork: cannot create %s\n", argv[1]);
+    std::fprintf(stderr, "verbaluce-make-artwork: cannot create %s\n", folder);
     return 2;
   }
+  const std::function<void(QPainter&)> glyphs[] = {
+      GlyphInstall, GlyphInfo,   GlyphDocument,    GlyphWebPage, GlyphOverview, GlyphBooklet,
+      GlyphPrint,   GlyphSearch, GlyphCloseWindow, GlyphFolder,  GlyphOpenBook, GlyphNext};
+  if (windows) return WriteWindowsFiles(out, glyphs) ? 0 : 1;
 
   QStringList files;
   bool ok = true;
@@ -350,9 +387,6 @@ int main(int argc, char** argv) {
     ok = Save(Icon(size), out.filePath(name), "PNG") && ok;
     files << name;
   }
-  const std::function<void(QPainter&)> glyphs[] = {
-      GlyphInstall, GlyphInfo,   GlyphDocument,    GlyphWebPage, GlyphOverview, GlyphBooklet,
-      GlyphPrint,   GlyphSearch, GlyphCloseWindow, GlyphFolder,  GlyphOpenBook, GlyphNext};
   for (int i = 0; i < 12; ++i) {
     for (const auto& [scale, suffix] : {std::pair{1, ""}, std::pair{2, "@2x"}}) {
       const QString name = QStringLiteral("glyph-%1%2.png").arg(i, 2, 10, QLatin1Char('0')).arg(QLatin1String(suffix));

@@ -1,0 +1,14 @@
+// The pictures of the wrong-CD window (TfrmError), painted at build time by tools/make-artwork and
+// compiled in as resources: the portrait and the three button pictures. The start window's
+// pictures are base/artwork_win32.h.
+#pragma once
+
+#include "base/artwork_win32.h"
+
+// 248 × 369 pixels, 32 colours.
+const Picture& PortraitPicture();
+
+enum class ButtonPicture { InstallReader, PrintOrderForm, CloseWindow };
+// The three button pictures, 16 × 16 each, indexed by ButtonPicture.
+const GlyphStrip& ButtonPictures();
+inline int PictureIndex(ButtonPicture picture) { return static_cast<int>(picture); }

@@ -1,0 +1,392 @@
+// The Win32 views against the descriptions of their windows, under Wine: where each control lies,
+// the tab orders, the booklet submenus, the status window's frame, transparency and meter, the
+// wrong-CD window's colour and close box, the message dialog's modal result, both result windows'
+// lists, selection and buttons, the calls handed to the main thread and the termination request.
+// Run in the root folder of a demo disc (win32_views_test.sh), with the program's resources.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/autorun_application_win32.h"
+#include "app/autorun_errorform_unicode_win32.h"
+#include "app/autorun_main.h"
+#include "app/autorun_main_win32.h"
+#include "app/autorun_process.h"
+#include "app/theme_booklets.h"
+#include "base/autorun_resource.h"
+#include "base/termination.h"
+#include "base/widget_text_win32.h"
+#include "base/window_layout_win32.h"
+#include "search/SuchThemen_Unicode_win32.h"
+#include "search/autorun_data.h"
+#include "search/SuchVolltext_Unicode_win32.h"
+#include "verify/autorun_error_win32.h"
+#include "verify/autorun_status.h"
+#include "verify/autorun_status_win32.h"
+
+namespace {
+
+TAutorunApplication* application = nullptr;
+
+Rect ClientSize(HWND window) {
+  RECT client{};
+  ::GetClientRect(window, &client);
+  return Rect{0, 0, client.right, client.bottom};
+}
+
+// A control's place in its parent's client area.
+Rect PlaceInParent(HWND control) {
+  RECT place{};
+  ::GetWindowRect(control, &place);
+  ::MapWindowPoints(HWND_DESKTOP, ::GetParent(control), reinterpret_cast<POINT*>(&place), 2);
+  return Rect{place.left, place.top, place.right - place.left, place.bottom - place.top};
+}
+
+bool StyleVisible(HWND window) { return (::GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+LONG_PTR ExStyle(HWND window) { return ::GetWindowLongPtrW(window, GWL_EXSTYLE); }
+
+// The controls that Tab reaches, from the first.
+std::vector<HWND> TabStops(HWND window) {
+  std::vector<HWND> stops;
+  HWND first = ::GetNextDlgTabItem(window, nullptr, FALSE);
+  for (HWND at = first; at && stops.size() < 64;) {
+    stops.push_back(at);
+    at = ::GetNextDlgTabItem(window, at, FALSE);
+    if (at == first) break;
+  }
+  return stops;
+}
+
+std::vector<std::u16string> ListLines(HWND list) {
+  std::vector<std::u16string> lines;
+  const LRESULT count = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    std::wstring line(static_cast<std::size_t>(::SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+    line.resize(static_cast<std::size_t>(::SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()))));
+    lines.push_back(ToWide(line));
+  }
+  return lines;
+}
+
+// Selects a line as the user does: the list reports the new selection to its window.
+void SelectLine(HWND list, int row) {
+  ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+  ::SendMessageW(::GetParent(list), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(list), LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+}
+
+std::u16string MenuCaption(HMENU menu, int position) {
+  wchar_t caption[512] = {};
+  ::GetMenuStringW(menu, static_cast<UINT>(position), caption, 512, MF_BYPOSITION);
+  return ToWide(caption);
+}
+
+// The colour that a window's background erasing paints.
+COLORREF ErasedColour(HWND window) {
+  HDC screen = ::GetDC(nullptr);
+  HDC memory = ::CreateCompatibleDC(screen);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 8, 8);
+  const HGDIOBJ old = ::SelectObject(memory, bitmap);
+  ::SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
+  const COLORREF colour = ::GetPixel(memory, 2, 2);
+  ::SelectObject(memory, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  return colour;
+}
+
+// Handles the messages that are waiting, without blocking.
+void HandlePendingMessages() {
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
+// ---- the calls handed to the main thread, the termination request
+
+TEST(MainThreadCallsTest, CallsFromAnotherThreadRunOnTheMainThreadInTheirOrder) {
+  MainThreadCalls calls;
+  std::vector<int> ran;
+  std::vector<DWORD> threads;
+  std::thread worker([&, poster = calls.MakePoster()] {
+    for (int i = 1; i <= 3; ++i)
+      EXPECT_TRUE(poster([&, i] {
+        ran.push_back(i);
+        threads.push_back(::GetCurrentThreadId());
+      }));
+  });
+  worker.join();
+  EXPECT_TRUE(ran.empty());  // nothing runs before the main thread handles its messages
+  RunMessages([&] { return ran.size() == 3; });
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(threads, (std::vector<DWORD>(3, ::GetCurrentThreadId())));
+}
+
+TEST(MainThreadCallsTest, OnceClosedOrGoneNoCallIsTakenAndWaitingCallsAreDropped) {
+  auto calls = std::make_unique<MainThreadCalls>();
+  const MainThreadCalls::Poster poster = calls->MakePoster();
+  bool ran = false;
+  EXPECT_TRUE(poster([&] { ran = true; }));
+  calls->Close();
+  EXPECT_FALSE(poster([&] { ran = true; }));
+  HandlePendingMessages();
+  EXPECT_FALSE(ran);
+  calls.reset();
+  EXPECT_FALSE(poster([&] { ran = true; }));  // the poster outlives the object
+}
+
+TEST(ApplicationTest, ATerminationRequestedBeforeTheLoopEndsItAsSoonAsItRuns) {
+  RequestTermination();
+  HandlePendingMessages();  // the request's posted call finds no loop to end
+  EXPECT_EQ(application->Run(), 0);
+  ResetTerminationRequest();
+}
+
+TEST(ApplicationTest, ATerminationRequestedFromAnotherThreadEndsTheRunningLoop) {
+  std::thread requester([] {
+    ::Sleep(200);
+    RequestTermination();
+  });
+  EXPECT_EQ(application->Run(), 0);
+  requester.join();
+  ResetTerminationRequest();
+}
+
+// ---- the start window
+
+class StartWindowTest : public ::testing::Test {
+ protected:
+  // The verification is not started: it would report to a status window that is not there.
+  void SetUp() override { SetVerificationStarter(nullptr); }
+  void TearDown() override { SetVerificationStarter(&StartVerificationWithMessageLoop); }
+};
+
+TEST_F(StartWindowTest, EveryWindowOfAControlLiesWhereItsLookSays) {
+  TfrmMain form;
+  MainWindowWin32 view(form);
+  EXPECT_EQ(ClientSize(view.Handle()), (Rect{0, 0, TfrmMain::kClientWidth, TfrmMain::kClientHeight}));
+  EXPECT_EQ(ExStyle(view.Handle()) & WS_EX_APPWINDOW, WS_EX_APPWINDOW);
+  EXPECT_EQ(::GetWindowLongPtrW(view.Handle(), GWL_STYLE) & WS_CAPTION, 0);
+  EXPECT_EQ(TextOf(view.Handle()), u"Verbaluce");
+  int windows = 0;
+  for (std::size_t i = 1; i < kMainControlCount; ++i) {
+    const auto control = static_cast<MainControl>(i);
+    HWND window = view.Control(control);
+    if (!window) continue;  // drawn by Panel1
+    ++windows;
+    const ControlLook& look = form.Look(control);
+    SCOPED_TRACE(std::string(look.name));
+    EXPECT_EQ(::GetParent(window), view.Control(MainControl::Panel1));
+    EXPECT_EQ(PlaceInParent(window), look.bounds);
+    EXPECT_EQ(StyleVisible(window), look.visible);
+    EXPECT_EQ(::IsWindowEnabled(window) != FALSE, look.enabled);
+    EXPECT_EQ(TextOf(window), look.text);
+  }
+  EXPECT_EQ(windows, 15);  // 12 buttons and 3 fields
+}
+
+TEST_F(StartWindowTest, TabGoesThroughTheControlsThatTakeTheFocusInTheDescribedOrder) {
+  TfrmMain form;
+  MainWindowWin32 view(form);
+  std::vector<HWND> expected;
+  for (MainControl control : TfrmMain::kTabOrder)
+    if (form.Look(control).visible && form.Look(control).enabled) expected.push_back(view.Control(control));
+  EXPECT_EQ(TabStops(view.Handle()), expected);
+  EXPECT_EQ(expected.front(), view.Control(MainControl::btnClose));
+}
+
+TEST_F(StartWindowTest, TheFirstActivationFillsTheSixSubmenusOnce) {
+  TfrmMain form;
+  MainWindowWin32 view(form);
+  form.FormActivate();
+  form.FormActivate();
+  HMENU popup = view.ThemeBookletPopup();
+  ASSERT_EQ(::GetMenuItemCount(popup), BookletSubmenuCount);
+  const int counts[BookletSubmenuCount] = {30, 30, 30, 30, 30, 20};
+  for (int i = 0; i < BookletSubmenuCount; ++i) {
+    EXPECT_EQ(MenuCaption(popup, i), BookletSubmenuCaptions[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(::GetMenuItemCount(::GetSubMenu(popup, i)), counts[i]);
+  }
+  EXPECT_EQ(MenuCaption(::GetSubMenu(popup, 0), 0), u"2 DIO PARLA ANCORA OGGI");
+  EXPECT_EQ(MenuCaption(::GetSubMenu(popup, 5), 19), u"152 Gesu’ Cristo");
+}
+
+TEST_F(StartWindowTest, EnterInTheNumberFieldReachesTheField) {
+  TfrmMain form;
+  MainWindowWin32 view(form);
+  HWND field = view.Control(MainControl::SucheKundgabe);
+  MSG enter{field, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+  // The dialog keys would take Enter for the window's default button; the field wants it.
+  EXPECT_NE(::SendMessageW(field, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter)) & DLGC_WANTMESSAGE, 0);
+}
+
+// ---- the status window
+
+TEST(StatusWindowTest, ABorderlessTransparentTopmostWindowAtTheLowerLeftOfTheWorkArea) {
+  TfrmStatusDialog form;
+  StatusWindowWin32 view(form);
+  RECT outer{};
+  ::GetWindowRect(view.Handle(), &outer);
+  const std::optional<Rect> work = WorkArea();
+  ASSERT_TRUE(work);
+  EXPECT_EQ(ToDesignRect(outer), (Rect{16, work->Bottom() - TfrmStatusDialog::kOuterHeight - 16,
+                                       TfrmStatusDialog::kOuterWidth, TfrmStatusDialog::kOuterHeight}));
+  EXPECT_EQ(ClientSize(view.Handle()), (Rect{0, 0, 312, 61}));
+  EXPECT_EQ(ExStyle(view.Handle()) & (WS_EX_TOPMOST | WS_EX_LAYERED | WS_EX_TOOLWINDOW),
+            WS_EX_TOPMOST | WS_EX_LAYERED | WS_EX_TOOLWINDOW);
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  ASSERT_TRUE(::GetLayeredWindowAttributes(view.Handle(), nullptr, &alpha, &flags));
+  EXPECT_EQ(alpha, 192);
+  EXPECT_EQ(flags & LWA_ALPHA, static_cast<DWORD>(LWA_ALPHA));
+  EXPECT_EQ(TextOf(view.Handle()), sStatusVerifyingCD);
+  EXPECT_EQ(PlaceInParent(view.Fortschritt), (Rect{8, 48, 300, 8}));
+  EXPECT_EQ(PlaceInParent(view.Hinweis), (Rect{8, 8, 300, 33}));
+}
+
+TEST(StatusWindowTest, ReportsShowTheTextAndTheMeterWithinItsRange) {
+  TfrmStatusDialog form;
+  StatusWindowWin32 view(form);
+  struct Case {
+    int progress;
+    int shown;
+  };
+  for (const Case& c : {Case{0, 0}, Case{55, 55}, Case{100, 100}, Case{105, 100}, Case{-3, 0}}) {
+    form.ReportProgress(u"Verifying Installation....", c.progress);
+    EXPECT_EQ(::SendMessageW(view.Fortschritt, PBM_GETPOS, 0, 0), c.shown) << c.progress;
+  }
+  EXPECT_EQ(TextOf(view.Hinweis), u"Verifying Installation....");
+  form.Show();
+  EXPECT_TRUE(StyleVisible(view.Handle()));
+  form.HideStatus();
+  EXPECT_FALSE(StyleVisible(view.Handle()));
+}
+
+// ---- the wrong-CD window
+
+TEST(WrongCdWindowTest, AToolWindowOfItsColourCentredOnTheDesktopThatTheCloseBoxHides) {
+  TfrmError form;
+  WrongCdWindowWin32 view(form);
+  EXPECT_FALSE(StyleVisible(view.Handle()));
+  EXPECT_EQ(ClientSize(view.Handle()), (Rect{0, 0, TfrmError::kClientWidth, TfrmError::kClientHeight}));
+  EXPECT_EQ(ExStyle(view.Handle()) & WS_EX_TOOLWINDOW, WS_EX_TOOLWINDOW);
+  EXPECT_EQ(ErasedColour(view.Handle()), RGB(250, 239, 216));
+  RECT outer{};
+  ::GetWindowRect(view.Handle(), &outer);
+  const Rect desktop = WorkArea().value_or(ScreenArea());
+  EXPECT_LE(std::abs((outer.left + outer.right) - (2 * desktop.left + desktop.width)), 1);
+  EXPECT_LE(std::abs((outer.top + outer.bottom) - (2 * desktop.top + desktop.height)), 1);
+  EXPECT_EQ(TextOf(view.Handle()), sWrongCDCaption);
+  for (std::size_t i = 0; i < kWrongCdControlCount; ++i) {
+    const auto control = static_cast<WrongCdControl>(i);
+    SCOPED_TRACE(std::string(form.Look(control).name));
+    EXPECT_EQ(PlaceInParent(view.Control(control)), form.Look(control).bounds);
+  }
+  EXPECT_EQ(TextOf(view.Control(WrongCdControl::btnClose)), sCloseWindow);
+  EXPECT_EQ(TabStops(view.Handle()),
+            (std::vector<HWND>{view.Control(WrongCdControl::btnClose), view.Control(WrongCdControl::btnPrint),
+                               view.Control(WrongCdControl::btnAcrobat)}));
+
+  form.Show();
+  EXPECT_TRUE(StyleVisible(view.Handle()));
+  ::SendMessageW(view.Handle(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(StyleVisible(view.Handle()));
+  EXPECT_FALSE(form.Visible());
+  EXPECT_FALSE(TerminationRequested());
+}
+
+// ---- the message dialog
+
+TEST(NoticeDialogTest, ItsButtonEndsTheModalShowWithOkAndItsCloseBoxWithNothing) {
+  TfrmErrorDialogUnicode form;
+  form.SetNotice(u"La Comunicazione numero 9999", u"Errore \u0141", u"OK");
+  NoticeDialogWin32 dialog(form);
+  EXPECT_EQ(ClientSize(dialog.Handle()),
+            (Rect{0, 0, TfrmErrorDialogUnicode::kClientWidth, TfrmErrorDialogUnicode::kClientHeight}));
+  EXPECT_EQ(ExStyle(dialog.Handle()) & WS_EX_TOPMOST, WS_EX_TOPMOST);
+  EXPECT_EQ(TextOf(dialog.Handle()), u"Errore ?");  // the caption goes through the code page
+  EXPECT_EQ(TextOf(dialog.lblText), u"La Comunicazione numero 9999");
+  EXPECT_EQ(PlaceInParent(dialog.lblText), (Rect{8, 8, 345, 81}));
+  EXPECT_EQ(PlaceInParent(dialog.btnClose), (Rect{144, 96, 81, 25}));
+
+  ::PostMessageW(dialog.btnClose, BM_CLICK, 0, 0);
+  EXPECT_EQ(dialog.ShowModal(), TfrmErrorDialogUnicode::kModalResultOk);
+  ::PostMessageW(dialog.Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(dialog.ShowModal(), 0);
+}
+
+// ---- the result windows
+
+TEST(FulltextWindowTest, ListsTheHitsAndPrintsTheSelectedOne) {
+  std::vector<std::u16string> printed;
+  TfrmSuchVolltext form([&](const std::u16string& number) {
+    printed.push_back(number);
+    return true;
+  });
+  form.SetSearchText(u"libusca");
+  form.ShowHits({u"0003", u"0093"});
+  FulltextWindowWin32 view(nullptr, form);
+  EXPECT_EQ(ClientSize(view.Handle()), (Rect{0, 0, TfrmSuchVolltext::kClientWidth, TfrmSuchVolltext::kClientHeight}));
+  EXPECT_EQ(ExStyle(view.Handle()) & WS_EX_DLGMODALFRAME, WS_EX_DLGMODALFRAME);
+  EXPECT_EQ(TextOf(view.Handle()), sSearchResult);
+  EXPECT_EQ(ListLines(view.BegriffBox), form.Look(FulltextControl::BegriffBox).lines);
+  EXPECT_EQ(ListLines(view.BegriffBox).size(), 2u);
+  EXPECT_EQ(::SendMessageW(view.BegriffBox, LB_GETITEMHEIGHT, 0, 0), 14);
+  EXPECT_EQ(TextOf(view.btnPrint), sPrint);
+
+  ::SendMessageW(view.btnPrint, BM_CLICK, 0, 0);  // nothing selected: nothing happens
+  EXPECT_TRUE(printed.empty());
+  SelectLine(view.BegriffBox, 1);
+  ::SendMessageW(view.btnPrint, BM_CLICK, 0, 0);
+  EXPECT_EQ(printed, (std::vector<std::u16string>{u"0093"}));
+}
+
+TEST(TopicWindowTest, SelectingAHitShowsItsDescriptionAndItsProclamations) {
+  TfrmSuchThemen form([](const std::u16string&) { return true; });
+  form.ShowHits({"002", "003"});
+  form.SetSearchText(u"dio");
+  TopicWindowWin32 view(nullptr, form);
+  EXPECT_EQ(ClientSize(view.Handle()), (Rect{0, 0, TfrmSuchThemen::kWidth, TfrmSuchThemen::kHeight}));
+  EXPECT_NE(::GetWindowLongPtrW(view.Handle(), GWL_STYLE) & WS_THICKFRAME, 0);
+  HWND hits = view.Control(TopicControl::BegriffBox);
+  EXPECT_EQ(ListLines(hits), (std::vector<std::u16string>{u"DIO PARLA ANCORA OGGI", u"La Questione su Dio"}));
+  EXPECT_TRUE(ListLines(view.Control(TopicControl::X)).empty());
+
+  SelectLine(hits, 1);
+  EXPECT_EQ(TextOf(view.Control(TopicControl::Subtitle)), form.HitTopics[1]->Description);
+  EXPECT_EQ(ListLines(view.Control(TopicControl::X)), form.Look(TopicControl::X).lines);
+  EXPECT_FALSE(form.Look(TopicControl::X).lines.empty());
+  for (std::size_t i = 0; i < kTopicControlCount; ++i) {
+    const auto control = static_cast<TopicControl>(i);
+    const Rect& bounds = form.Look(control).bounds;
+    if (bounds.width == 0) continue;  // as large as its text
+    SCOPED_TRACE(std::string(form.Look(control).name));
+    EXPECT_EQ(PlaceInParent(view.Control(control)), bounds);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ProcessStart();
+  int result = 0;
+  {
+    TAutorunApplication app;
+    application = &app;
+    result = RUN_ALL_TESTS();
+    application = nullptr;
+  }
+  ProcessEnd();
+  return result;
+}
