@@ -65,6 +65,13 @@ inline constexpr int ClientHeightOfOuter(int outer_height) {
   return outer_height - 2 * kFrameBorder - kTitleBarHeight;
 }
 
+// Fitting a text into a control of fixed size. A window keeps its controls' places and sizes as
+// designed; where a face is wider than the one the window was laid out for (a stand-in face, a
+// caption longer than the design's), the text is shown in the largest pixel size, up to the
+// designed one, at which all of it fits. Faces that have no such size (a bitmap face) give way
+// to a scalable face for the smaller sizes. Below this size the text is cut after all.
+inline constexpr int kSmallestFittedPixels = 6;
+
 // What a window shows as a whole.
 struct WindowLook {
   std::u16string caption{};

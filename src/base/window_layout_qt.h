@@ -32,14 +32,8 @@ void PlaceControl(QWidget* widget, const ControlLook& look);
 // The look of a placed control has changed: its place, visibility and enabled state again.
 void ShowControlState(QWidget* widget, const ControlLook& look);
 
-// Fitting a text into a control of fixed size. A window keeps its controls' places and sizes as
-// designed; where a face is wider than the one the window was laid out for (a stand-in face, a
-// caption longer than the design's), the text is shown in the largest pixel size, up to the
-// designed one, at which all of it fits. Faces that have no such size (a bitmap face) give way
-// to their first scalable substitute for the smaller sizes.
-
-// The smallest pixel size a text is fitted down to; below it the text is cut after all.
-inline constexpr int kSmallestFittedPixels = 6;
+// Fitting a text into a control of fixed size (kSmallestFittedPixels): a bitmap face gives way to
+// its first scalable substitute.
 
 // True when text fits width on one line, or, with word_wrap, a box of that size wrapped at
 // word boundaries (no word wider than the box).

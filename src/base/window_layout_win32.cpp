@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,59 @@ GdiFont MakeFont(const FontSpec& face) {
   const std::size_t length = std::min<std::size_t>(face.family.size(), LF_FACESIZE - 1);
   for (std::size_t i = 0; i < length; ++i) font.lfFaceName[i] = static_cast<wchar_t>(face.family[i]);
   return GdiFont(::CreateFontIndirectW(&font));
+}
+
+bool TextFits(HDC dc, HFONT font, std::wstring_view text, SIZE box, bool word_wrap) {
+  if (text.empty()) return true;
+  const HGDIOBJ old = ::SelectObject(dc, font);
+  RECT needed{0, 0, box.cx, 0};
+  ::DrawTextW(dc, text.data(), static_cast<int>(text.size()), &needed,
+              DT_CALCRECT | DT_NOPREFIX | (word_wrap ? DT_WORDBREAK | DT_EXPANDTABS : DT_SINGLELINE));
+  ::SelectObject(dc, old);
+  return needed.right - needed.left <= box.cx && (!word_wrap || needed.bottom - needed.top <= box.cy);
+}
+
+GdiFont FittedFont(HDC dc, HFONT designed, std::wstring_view text, SIZE box, bool word_wrap) {
+  if (TextFits(dc, designed, text, box, word_wrap)) return {};
+  LOGFONTW face{};
+  if (::GetObjectW(designed, sizeof face, &face) == 0) return {};
+  int start = std::abs(face.lfHeight);
+  if (start == 0) {
+    TEXTMETRICW metrics{};
+    const HGDIOBJ old = ::SelectObject(dc, designed);
+    ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, old);
+    start = metrics.tmHeight - metrics.tmInternalLeading;
+  }
+  const std::wstring family = face.lfFaceName;
+  std::vector<std::wstring> families{family};
+  if (::_wcsicmp(family.c_str(), L"Tahoma") != 0) families.emplace_back(L"Tahoma");
+  GdiFont font;
+  for (const std::wstring& name : families) {
+    ::wcsncpy(face.lfFaceName, name.c_str(), LF_FACESIZE - 1);
+    face.lfFaceName[LF_FACESIZE - 1] = L'\0';
+    for (int pixels = start - 1; pixels >= Scaled(kSmallestFittedPixels); --pixels) {
+      face.lfHeight = -pixels;
+      font = GdiFont(::CreateFontIndirectW(&face));
+      if (font.Get() && TextFits(dc, font.Get(), text, box, word_wrap)) return font;
+    }
+  }
+  return font;  // the smallest: the text is cut after all
+}
+
+void ShowFittedText(HWND label, std::u16string_view text, HFONT designed, GdiFont& fitted) {
+  const std::wstring shown = ToDisplayText(text);
+  RECT client{};
+  ::GetClientRect(label, &client);
+  const DWORD style = static_cast<DWORD>(::GetWindowLongPtrW(label, GWL_STYLE));
+  const DWORD kind = style & SS_TYPEMASK;
+  const bool word_wrap = (style & SS_CENTERIMAGE) == 0 && (kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT);
+  HDC dc = ::GetDC(label);
+  GdiFont font = FittedFont(dc, designed, shown, SIZE{client.right, client.bottom}, word_wrap);
+  ::ReleaseDC(label, dc);
+  ::SetWindowTextW(label, shown.c_str());
+  SetControlFont(label, font.Get() ? font.Get() : designed);
+  fitted = std::move(font);  // the label has let go of the font it showed before
 }
 
 COLORREF ColourOf(const std::optional<Rgb>& colour) {
@@ -202,7 +257,8 @@ HWND MakeLabel(HWND parent, const ControlLook& look, HFONT font, DWORD alignment
 void DrawLabel(HDC dc, const ControlLook& look, HFONT font, COLORREF colour) {
   RECT place = ToScreenRect(look.bounds);
   const std::wstring text = ToDisplayText(look.text);
-  const HGDIOBJ old = ::SelectObject(dc, font);
+  const GdiFont fitted = FittedFont(dc, font, text, SIZE{place.right - place.left, place.bottom - place.top}, false);
+  const HGDIOBJ old = ::SelectObject(dc, fitted.Get() ? fitted.Get() : font);
   ::SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, colour);
   ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &place, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
@@ -232,17 +288,21 @@ void DrawGlyphButton(const DRAWITEMSTRUCT& item, const GlyphStrip* glyphs, int g
   }
 
   const std::wstring caption = ToWinString(TextOf(item.hwndItem));
-  const HGDIOBJ old_font =
-      ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
-  RECT extent{0, 0, 0, 0};
-  if (!caption.empty())
-    ::DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &extent, DT_CALCRECT | DT_SINGLELINE);
-  const int text_width = extent.right - extent.left;
-
   const bool has_glyph = glyphs && glyph >= 0 && glyph < glyphs->Count();
   const int glyph_size = has_glyph ? Scaled(glyphs->GlyphSize()) : 0;
   const int glyph_part = has_glyph ? glyph_size + (caption.empty() ? 0 : Scaled(4)) : 0;
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+
+  // The caption's room: after the glyph up to the right inset, or between both insets.
+  const int room = glyph_margin >= 0 ? width - Scaled(glyph_margin) - glyph_part - Scaled(3)
+                                     : width - glyph_part - 2 * Scaled(4);
+  const HFONT designed = reinterpret_cast<HFONT>(::SendMessageW(item.hwndItem, WM_GETFONT, 0, 0));
+  const GdiFont fitted = FittedFont(dc, designed, caption, SIZE{room, height}, false);
+  const HGDIOBJ old_font = ::SelectObject(dc, fitted.Get() ? fitted.Get() : designed);
+  RECT extent{0, 0, 0, 0};
+  if (!caption.empty())
+    ::DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &extent, DT_CALCRECT | DT_SINGLELINE);
+  const int text_width = extent.right - extent.left;
   int x = frame.left +
           (glyph_margin >= 0 ? Scaled(glyph_margin) : std::max(Scaled(4), (width - glyph_part - text_width) / 2));
   if (has_glyph) {

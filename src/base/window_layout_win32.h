@@ -75,6 +75,19 @@ using GdiBrush = GdiObject<HBRUSH>;
 
 // The face as the screen shows it: points or pixels of character height, at the screen's DPI.
 GdiFont MakeFont(const FontSpec& face);
+// Fitting a text into a control of fixed size (kSmallestFittedPixels): a face that has no smaller
+// size to give (a raster face) gives way to Tahoma.
+
+// True when text, drawn in font on dc, fits box.cx on one line or, with word_wrap, the box
+// wrapped at word boundaries (no word wider than the box).
+bool TextFits(HDC dc, HFONT font, std::wstring_view text, SIZE box, bool word_wrap);
+// The largest size of designed, down to kSmallestFittedPixels, at which text fits the box; none
+// (an empty font) when designed itself fits.
+GdiFont FittedFont(HDC dc, HFONT designed, std::wstring_view text, SIZE box, bool word_wrap);
+// Shows a program text in a label of fixed size (MakeLabel), wrapped where the label wraps, in
+// designed or, where that is too large, in a fitted font that `fitted` keeps while it is shown.
+void ShowFittedText(HWND label, std::u16string_view text, HFONT designed, GdiFont& fitted);
+
 // A solid brush of the colour, or none for the system's colour for button faces.
 GdiBrush MakeBrush(const std::optional<Rgb>& colour);
 COLORREF ColourOf(const std::optional<Rgb>& colour);
@@ -134,15 +147,16 @@ void FitLabelToText(HWND label);
 HWND MakeLabel(HWND parent, const ControlLook& look, HFONT font, DWORD alignment = SS_LEFT);
 
 // A label drawn by its parent, a graphic control without a window: the look's text on one line in
-// the face and colour, transparent, cut off at the look's bounds.
+// the face (fitted to the look's width) and colour, transparent, cut off at the look's bounds.
 void DrawLabel(HDC dc, const ControlLook& look, HFONT font, COLORREF colour);
 
 class GlyphStrip;
 
 // Draws an owner-drawn push button (BS_OWNERDRAW) with a glyph of the strip and its caption: with
-// a glyph margin of -1 glyph and caption centred together (from the left edge when they are wider
-// than the button; the caption is cut off at the right), otherwise the glyph that many pixels
-// from the left edge and the caption after it. No glyph for an index of -1 or no strip.
+// a glyph margin of -1 glyph and caption centred together, otherwise the glyph that many pixels
+// from the left edge and the caption after it; a caption wider than the room it has is fitted to
+// it (and cut off at the right when even that is too wide). No glyph for an index of -1 or no
+// strip.
 void DrawGlyphButton(const DRAWITEMSTRUCT& item, const GlyphStrip* glyphs, int glyph, int glyph_margin);
 
 // An owner-drawn push button (drawn with DrawGlyphButton by its window), a tab stop, with the

@@ -119,6 +119,8 @@ void TopicWindowWin32::ShowLook(TopicControl control) {
       FitLabelToText(target);
       break;
     case C::txtNotify:
+      ShowFittedText(target, look.text, window_font_.Get(), notify_font_);
+      break;
     case C::Subtitle:
       ::SetWindowTextW(target, ToDisplayText(look.text).c_str());
       break;

@@ -39,6 +39,7 @@ class TopicWindowWin32 : public ControlWindow, private TopicWindowView {
   GdiFont window_font_;
   GdiFont title_font_;
   GdiFont list_font_;
+  GdiFont notify_font_;  // the explanation's where the window's face is too large
   std::array<HWND, kTopicControlCount> controls_{};
   bool closed_ = false;
 };

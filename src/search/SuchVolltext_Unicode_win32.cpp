@@ -99,7 +99,7 @@ void FulltextWindowWin32::ShowLook(FulltextControl control) {
       FitLabelToText(target);
       break;
     case FulltextControl::txtNotify:
-      ::SetWindowTextW(target, ToDisplayText(look.text).c_str());
+      ShowFittedText(target, look.text, window_font_.Get(), notify_font_);
       break;
     case FulltextControl::BegriffBox:
       ShowLines(target, look);

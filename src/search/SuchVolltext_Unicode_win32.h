@@ -43,6 +43,7 @@ class FulltextWindowWin32 : public ControlWindow, private FulltextWindowView {
   GdiFont window_font_;
   GdiFont title_font_;
   GdiFont list_font_;
+  GdiFont notify_font_;  // the explanation's where the window's face is too large
   bool closed_ = false;
 };
 

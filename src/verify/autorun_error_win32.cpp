@@ -81,8 +81,11 @@ void WrongCdWindowWin32::ShowLooks() {
   const WindowLook& window = form_.Window();
   SetBackground(window.colour);
   SetTextOf(Handle(), window.caption);
-  for (C control : {C::TntLabel1, C::Information, C::txtProblems})
-    ::SetWindowTextW(Control(control), ToDisplayText(form_.Look(control).text).c_str());
+  const std::array<std::pair<C, HFONT>, 3> labels{{{C::TntLabel1, heading_font_.Get()},
+                                                   {C::Information, information_font_.Get()},
+                                                   {C::txtProblems, window_font_.Get()}}};
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    ShowFittedText(Control(labels[i].first), form_.Look(labels[i].first).text, labels[i].second, fitted_fonts_[i]);
   for (C control : TfrmError::kTabOrder) {
     SetTextOf(Control(control), form_.Look(control).text);
     ::InvalidateRect(Control(control), nullptr, TRUE);

@@ -31,5 +31,8 @@ class WrongCdWindowWin32 : public ControlWindow, private WrongCdWindowView {
   GdiFont window_font_;
   GdiFont heading_font_;
   GdiFont information_font_;
+  // The fonts the heading, the information and the problems are shown in where their own faces
+  // are too large.
+  std::array<GdiFont, 3> fitted_fonts_;
   std::array<HWND, kWrongCdControlCount> controls_{};
 };

@@ -275,20 +275,18 @@ program_ended 20 || fail "the wrong-CD window's close button does not end the pr
 # ---- failures at the start
 
 # Without the proclamation archive the start window's creation fails: the application's error box
-# says so, then the window opens all the same; the verification is not started, so the status
-# window stays.
+# says so, then the window opens all the same. The verification runs whatever happened to the
+# archive, finds the registered archive missing and shows the wrong-CD window, whose close button
+# ends the program.
 start_program "$no_archive"
 wait_until 120 window_shown '^Verbaluce Autorun Application$' || fail "no error box for a missing archive"
 error_box=$(visible_window '^Verbaluce Autorun Application$')
 screenshot wine-application-error.png "$error_box"
 press_key "$error_box" Return
 wait_until 20 window_shown "$start_title" || fail "no start window after the error box"
-wait_until 20 window_shown "$status_title" || fail "no status window without an archive"
-sleep 2
-window_shown "$status_title" || fail "the status window went although no verification ran"
-start=$(visible_window "$start_title")
-click_start 472 388
-program_ended 20 || fail "Close does not end the program without an archive"
+wait_until 120 window_shown "$wrong_cd_title" || fail "no wrong-CD window without the archive"
+click_client "$(visible_window "$wrong_cd_title")" 775 446 684 414
+program_ended 20 || fail "the wrong-CD window's close button does not end the program without an archive"
 
 # Without "registry.sig" termination is requested while the start window is made: the program
 # ends as soon as its message loop runs, without a message.

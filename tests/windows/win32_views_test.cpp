@@ -104,12 +104,76 @@ COLORREF ErasedColour(HWND window) {
 }
 
 // Handles the messages that are waiting, without blocking.
+// True when the label's text fits its client area in the font it shows it in, wrapped where a
+// label of its style wraps.
+bool LabelTextFits(HWND label) {
+  RECT client{};
+  ::GetClientRect(label, &client);
+  const bool wrapped = (::GetWindowLongPtrW(label, GWL_STYLE) & SS_CENTERIMAGE) == 0;
+  HDC dc = ::GetDC(label);
+  const HFONT font = reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0));
+  const bool fits = TextFits(dc, font, ToWinString(TextOf(label)), SIZE{client.right, client.bottom}, wrapped);
+  ::ReleaseDC(label, dc);
+  return fits;
+}
+
+int PixelHeight(HFONT font) {
+  LOGFONTW face{};
+  ::GetObjectW(font, sizeof face, &face);
+  return std::abs(face.lfHeight);
+}
+
 void HandlePendingMessages() {
   MSG message;
   while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }
+}
+
+// ---- texts fitted to their controls
+
+TEST(TextFittingTest, ATextTooLargeForItsBoxIsShownInTheLargestSizeThatFits) {
+  const GdiFont designed = MakeFont(PixelFont("Arial", 16));
+  HDC dc = ::GetDC(nullptr);
+  const std::wstring line = L"Questo CD \u00e8 stato o modificato da un terzo";
+  SIZE one_line{};
+  const HGDIOBJ old = ::SelectObject(dc, designed.Get());
+  ::GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &one_line);
+  ::SelectObject(dc, old);
+  const struct {
+    const char* what;
+    SIZE box;
+    bool word_wrap;
+    bool fitted;  // else the designed font
+  } cases[] = {
+      {"fits on one line", {one_line.cx, 20}, false, false},
+      {"a line too long", {one_line.cx * 3 / 4, 20}, false, true},
+      {"wrapped within the box", {one_line.cx / 2, 80}, true, false},
+      {"wrapped, too tall", {one_line.cx / 2, 24}, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const GdiFont font = FittedFont(dc, designed.Get(), line, c.box, c.word_wrap);
+    EXPECT_EQ(font.Get() != nullptr, c.fitted);
+    if (!font.Get()) continue;
+    EXPECT_TRUE(TextFits(dc, font.Get(), line, c.box, c.word_wrap));
+    const int pixels = PixelHeight(font.Get());
+    EXPECT_LT(pixels, 16);
+    // The largest size that fits: one pixel more does not (in the face the fitted font has).
+    LOGFONTW larger{};
+    ::GetObjectW(font.Get(), sizeof larger, &larger);
+    larger.lfHeight = -(pixels + 1);
+    const GdiFont next(::CreateFontIndirectW(&larger));
+    if (pixels + 1 < 16 && std::wstring(larger.lfFaceName) == L"Arial") {
+      EXPECT_FALSE(TextFits(dc, next.Get(), line, c.box, c.word_wrap));
+    }
+  }
+  // A box no size fits: the smallest size, and the text is cut.
+  const GdiFont smallest = FittedFont(dc, designed.Get(), line, SIZE{10, 20}, false);
+  ASSERT_NE(smallest.Get(), nullptr);
+  EXPECT_EQ(PixelHeight(smallest.Get()), kSmallestFittedPixels);
+  ::ReleaseDC(nullptr, dc);
 }
 
 // ---- the calls handed to the main thread, the termination request
@@ -293,6 +357,12 @@ TEST(WrongCdWindowTest, AToolWindowOfItsColourCentredOnTheDesktopThatTheCloseBox
     EXPECT_EQ(PlaceInParent(view.Control(control)), form.Look(control).bounds);
   }
   EXPECT_EQ(TextOf(view.Control(WrongCdControl::btnClose)), sCloseWindow);
+  // The heading, the information and the problems each fit their labels.
+  for (WrongCdControl label : {WrongCdControl::TntLabel1, WrongCdControl::Information, WrongCdControl::txtProblems}) {
+    SCOPED_TRACE(std::string(form.Look(label).name));
+    EXPECT_FALSE(TextOf(view.Control(label)).empty());
+    EXPECT_TRUE(LabelTextFits(view.Control(label)));
+  }
   EXPECT_EQ(TabStops(view.Handle()),
             (std::vector<HWND>{view.Control(WrongCdControl::btnClose), view.Control(WrongCdControl::btnPrint),
                                view.Control(WrongCdControl::btnAcrobat)}));
@@ -343,6 +413,7 @@ TEST(FulltextWindowTest, ListsTheHitsAndPrintsTheSelectedOne) {
   EXPECT_EQ(ListLines(view.BegriffBox).size(), 2u);
   EXPECT_EQ(::SendMessageW(view.BegriffBox, LB_GETITEMHEIGHT, 0, 0), 14);
   EXPECT_EQ(TextOf(view.btnPrint), sPrint);
+  EXPECT_TRUE(LabelTextFits(view.txtNotify));
 
   ::SendMessageW(view.btnPrint, BM_CLICK, 0, 0);  // nothing selected: nothing happens
   EXPECT_TRUE(printed.empty());
@@ -356,7 +427,7 @@ TEST(TopicWindowTest, SelectingAHitShowsItsDescriptionAndItsProclamations) {
   form.ShowHits({"002", "003"});
   form.SetSearchText(u"dio");
   TopicWindowWin32 view(nullptr, form);
-  EXPECT_EQ(ClientSize(view.Handle()), (Rect{0, 0, TfrmSuchThemen::kWidth, TfrmSuchThemen::kHeight}));
+  EXPECT_EQ(ClientSize(view.Handle()), (Rect{0, 0, TfrmSuchThemen::kClientWidth, TfrmSuchThemen::kClientHeight}));
   EXPECT_NE(::GetWindowLongPtrW(view.Handle(), GWL_STYLE) & WS_THICKFRAME, 0);
   HWND hits = view.Control(TopicControl::BegriffBox);
   EXPECT_EQ(ListLines(hits), (std::vector<std::u16string>{u"DIO PARLA ANCORA OGGI", u"La Questione su Dio"}));

@@ -334,14 +334,14 @@ bool SaveText(const QByteArray& content, const QString& path) {
 
 // The Windows edition's resource files.
 bool WriteWindowsFiles(const QDir& out, const std::function<void(QPainter&)>* glyphs) {
-  bool ok = WriteBitmap24(Cover(), out.filePath("cover.bmp"));
+  bool ok = WriteBitmap24(Cover(1), out.filePath("cover.bmp"));
   QList<QImage> icons;
   for (int size : {16, 32, 48, 64}) icons.append(Icon(size));
   ok = WriteIcon(icons, out.filePath("program.ico")) && ok;
   QImage strip = Blank(16 * 12, 16);
   {
     QPainter p(&strip);
-    for (int i = 0; i < 12; ++i) p.drawImage(16 * i, 0, Glyph(glyphs[i]));
+    for (int i = 0; i < 12; ++i) p.drawImage(16 * i, 0, Glyph(glyphs[i], 1));
   }
   ok = WriteBitmap32(strip, out.filePath("image-list.bmp")) && ok;
   ok = WriteBitmap8(PortraitPicture(), out.filePath("portrait.bmp")) && ok;
