@@ -18,7 +18,7 @@
 // and the point's private data, 258 bytes). That copy is the toolkit's own; the leak checker's
 // stack of it ends inside the toolkit, so no suppression entry could name it without hiding
 // every leaked toolkit string. Only the one delivery that throws is exempt.
-class ToolkitLeakExemption {
+class [[maybe_unused]] ToolkitLeakExemption {
  public:
 #ifdef VERBALUCE_LEAK_CHECKS
   ToolkitLeakExemption() { __lsan_disable(); }
