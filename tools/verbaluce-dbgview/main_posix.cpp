@@ -1,12 +1,9 @@
-// verbaluce-dbgview: a log viewer for the debug log client, without a display.
+// verbaluce-dbgview on Linux: a log viewer for the debug log client over the socket transport,
+// without a display.
 //
 // It attaches to the clients of this user that are already running and to every client that
 // starts later, shows each client's program path and debugger list, enables the debuggers it is
-// told of, and prints every message on standard output, one line each:
-//
-//   DATE TIME #CLIENT KIND DEBUGGER TEXT[ | DATA]
-//
-// Notes about clients (attached, left, gone) and answers to commands go to standard error.
+// told of, and prints every message on standard output (viewer_session.h has the line format).
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -14,260 +11,59 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <filesystem>
-#include <map>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <vector>
 
-#include "base/codepage.h"
-#include "diag/debug_wire.h"
 #include "diag/local_transport_posix.h"
+#include "viewer_session.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: verbaluce-dbgview [--no-enable] [--taskbar]\n"
-    "Shows the debug messages of this user's programs, one line each:\n"
-    "  DATE TIME #CLIENT KIND DEBUGGER TEXT[ | DATA]\n"
-    "Every debugger a client announces is enabled (with --no-enable none is); a client that was\n"
-    "already running gets its first debugger enabled, since it announces none.\n"
-    "--taskbar is what a client passes when it starts the viewer; it changes nothing here.\n"
-    "Commands on standard input:\n"
-    "  enable [CLIENT] INDEX    enable a debugger (of every client when CLIENT is left out)\n"
-    "  disable [CLIENT] INDEX   disable a debugger\n"
-    "  clients                  list the attached clients\n"
-    "  quit                     detach from every client and end\n";
-
 constexpr int kEventsAtOnce = 1024;
 
-struct ClientInfo {
-  std::string program;             // UTF-8
-  std::vector<std::string> names;  // debugger names by index, as announced
-};
-
-// The text as UTF-8 on one line: control characters are written as escapes, the C1 controls
-// (the code page's undefined bytes) too, since a terminal may act on them.
-std::string Printable(std::string_view narrow) {
-  const std::string utf8 = NarrowToUtf8(narrow);
-  std::string out;
-  out.reserve(utf8.size());
-  auto escape = [&out](unsigned value) {
-    char text[5];
-    std::snprintf(text, sizeof text, "\\x%02X", value);
-    out += text;
-  };
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const char c = utf8[i];
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
-      escape(static_cast<unsigned char>(utf8[++i]));  // U+0080 to U+009F
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (u < 0x20 || u == 0x7F) {
-      escape(u);
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::string FormatTime(double days) {
-  const std::int64_t us = MicrosecondsSince1970(days);
-  std::int64_t seconds = us / 1000000, micro = us % 1000000;
-  if (micro < 0) {
-    micro += 1000000;
-    --seconds;
-  }
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  if (!gmtime_r(&t, &tm)) return "?";  // the block's time already is local time
-  char text[64];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
-  char millis[8];
-  std::snprintf(millis, sizeof millis, ".%03d", int(micro / 1000));
-  return std::string(text) + millis;
-}
-
-std::string KindName(std::uint32_t kind) {
-  switch (kind) {
-    case kNxMessage: return "message";
-    case kNxError: return "error";
-    case kNxEnterMethod: return "enter";
-    case kNxLeaveMethod: return "leave";
-    case kNxProgramPath: return "program";
-    case kNxDebuggerList: return "debuggers";
-    default: return "kind" + std::to_string(kind);
-  }
-}
-
-std::vector<std::string> ListLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
-    lines.push_back(text.substr(start, at - start));
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
-class Viewer {
+// The socket transport's viewer end as the session sees it.
+class SocketEndpoint : public ViewerEndpoint {
  public:
-  Viewer(LocalDebugViewer& endpoint, bool enable) : endpoint_(endpoint), enable_(enable) {}
-
-  void AttachRunning() {
-    for (const std::uint64_t id : endpoint_.AttachRunningClients()) {
-      ClientInfo& info = clients_[id];
-      info.program = ProgramOf(id);
-      Note("#" + std::to_string(id) + " attached to a running client" + PidText(id) + ": " + info.program);
-      if (enable_) endpoint_.Notify(id, TNxClientNotice::kEnable, 0);
-    }
+  explicit SocketEndpoint(LocalDebugViewer& viewer) : viewer_(viewer) {}
+  TWindowHandle Window() const override { return viewer_.Window(); }
+  bool Notify(std::uint64_t client, TNxClientNotice notice, std::uint64_t lparam) override {
+    return viewer_.Notify(client, notice, lparam);
   }
-
-  // False when standard output is gone.
-  bool Handle(const LocalDebugViewer::Event& event) {
-    const std::uint64_t id = event.client;
-    switch (event.type) {
-      case LocalDebugViewer::Event::Type::kViewerMessage:
-        if (event.wparam == WParam(TNxViewerRequest::kAsk)) {
-          clients_[id];
-          endpoint_.Notify(id, TNxClientNotice::kAttach, endpoint_.Window());
-          Note("#" + std::to_string(id) + " client attached" + PidText(id));
-        } else if (event.wparam == WParam(TNxViewerRequest::kLeave)) {
-          endpoint_.Notify(id, TNxClientNotice::kDetach, 0);
-          Note("#" + std::to_string(id) + " client left");
-        }
-        endpoint_.Reply(id);
-        return true;
-      case LocalDebugViewer::Event::Type::kCopyData: {
-        const bool printed = Print(id, event.data);
-        endpoint_.Reply(id);
-        return printed;
-      }
-      case LocalDebugViewer::Event::Type::kClosed:
-        if (clients_.erase(id)) Note("#" + std::to_string(id) + " client gone");
-        return true;
-    }
-    return true;
-  }
-
-  // A command line from standard input; false on "quit".
-  bool Command(const std::string& line) {
-    std::istringstream words(line);
-    std::string verb;
-    if (!(words >> verb)) return true;
-    if (verb == "quit") return false;
-    if (verb == "clients") {
-      for (const auto& [id, info] : clients_) Note("#" + std::to_string(id) + PidText(id) + " " + info.program);
-      return true;
-    }
-    if (verb != "enable" && verb != "disable") {
-      Note("unknown command: " + verb);
-      return true;
-    }
-    std::vector<std::uint64_t> numbers;
-    for (std::string word; words >> word;) {
-      char* end = nullptr;
-      errno = 0;
-      const unsigned long long value = std::strtoull(word.c_str(), &end, 10);
-      if (word.empty() || *end || errno || word[0] == '-') {
-        Note("not a number: " + word);
-        return true;
-      }
-      numbers.push_back(value);
-    }
-    if (numbers.empty() || numbers.size() > 2) {
-      Note("usage: " + verb + " [CLIENT] INDEX");
-      return true;
-    }
-    const TNxClientNotice notice = verb == "enable" ? TNxClientNotice::kEnable : TNxClientNotice::kDisable;
-    if (numbers.size() == 2) {
-      if (!clients_.count(numbers[0])) Note("no client #" + std::to_string(numbers[0]));
-      else endpoint_.Notify(numbers[0], notice, numbers[1]);
-    } else {
-      for (const auto& [id, info] : clients_) endpoint_.Notify(id, notice, numbers[0]);
-    }
-    return true;
-  }
-
-  void DetachAll() {
-    for (const auto& [id, info] : clients_) endpoint_.Notify(id, TNxClientNotice::kDetach, 0);
+  std::optional<unsigned long> ClientPid(std::uint64_t client) const override {
+    const auto pid = viewer_.ClientPid(client);
+    return pid ? std::optional<unsigned long>(static_cast<unsigned long>(*pid)) : std::nullopt;
   }
 
  private:
-  std::string ProgramOf(std::uint64_t id) const {
-    const auto pid = endpoint_.ClientPid(id);
-    if (!pid) return "?";
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(*pid) + "/exe", ec);
-    return ec ? "?" : exe.string();
-  }
-
-  std::string PidText(std::uint64_t id) const {
-    const auto pid = endpoint_.ClientPid(id);
-    return pid ? " (pid " + std::to_string(*pid) + ")" : "";
-  }
-
-  static void Note(const std::string& text) {
-    std::fprintf(stderr, "verbaluce-dbgview: %s\n", text.c_str());
-  }
-
-  bool Print(std::uint64_t id, const std::vector<std::uint8_t>& data) {
-    const auto block = ParseMessageBlock(data);
-    if (!block) {
-      Note("#" + std::to_string(id) + " sent a malformed block of " + std::to_string(data.size()) + " bytes");
-      return true;
-    }
-    ClientInfo& info = clients_[id];
-    std::string text;
-    if (block->kind == kNxDebuggerList) {
-      const std::vector<std::string> lines = ListLines(block->text);
-      info.names.clear();
-      for (const std::string& line : lines) {
-        info.names.push_back(line.substr(0, line.find('=')));
-        if (!text.empty()) text += "; ";
-        text += Printable(line);
-      }
-      if (enable_)
-        for (std::size_t i = 0; i < lines.size(); ++i) endpoint_.Notify(id, TNxClientNotice::kEnable, i);
-    } else {
-      if (block->kind == kNxProgramPath) info.program = NarrowToUtf8(block->text);
-      text = Printable(block->text);
-    }
-    if (!block->data.empty()) {
-      std::string_view shown(block->data);
-      if (shown.back() == '\0') shown.remove_suffix(1);
-      text += " | " + Printable(shown);
-    }
-
-    std::string debugger = "-";
-    if (block->debugger_index >= 0) {
-      const auto index = std::size_t(block->debugger_index);
-      debugger = index < info.names.size() && !info.names[index].empty()
-                     ? Printable(info.names[index])
-                     : "#" + std::to_string(index);
-    }
-    const std::string line = FormatTime(block->time) + " #" + std::to_string(id) + " " +
-                             KindName(block->kind) + " " + debugger + " " + text + "\n";
-    return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && std::fflush(stdout) == 0;
-  }
-
-  LocalDebugViewer& endpoint_;
-  const bool enable_;
-  std::map<std::uint64_t, ClientInfo> clients_;
+  LocalDebugViewer& viewer_;
 };
+
+// Hands an event of the socket transport to the session and answers the client's message; false
+// when standard output is gone.
+bool Handle(LocalDebugViewer& endpoint, ViewerSession& session, const LocalDebugViewer::Event& event) {
+  switch (event.type) {
+    case LocalDebugViewer::Event::Type::kViewerMessage:
+      session.ViewerMessage(event.client, event.wparam);
+      endpoint.Reply(event.client);
+      return true;
+    case LocalDebugViewer::Event::Type::kCopyData: {
+      const bool printed = session.CopyData(event.client, event.data);
+      endpoint.Reply(event.client);
+      return printed;
+    }
+    case LocalDebugViewer::Event::Type::kClosed:
+      session.Gone(event.client);
+      return true;
+  }
+  return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string usage = ViewerUsage("--taskbar");
   bool enable = true;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -275,10 +71,10 @@ int main(int argc, char** argv) {
       enable = false;
     } else if (arg == "--taskbar") {
     } else if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(usage.c_str(), stdout);
       return 0;
     } else {
-      std::fprintf(stderr, "verbaluce-dbgview: unknown argument %s\n%s", argv[i], kUsage);
+      std::fprintf(stderr, "verbaluce-dbgview: unknown argument %s\n%s", argv[i], usage.c_str());
       return 2;
     }
   }
@@ -307,8 +103,9 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "verbaluce-dbgview: listening on %s\n", endpoint.SocketPath().c_str());
 
-  Viewer viewer(endpoint, enable);
-  viewer.AttachRunning();
+  SocketEndpoint session_end(endpoint);
+  ViewerSession session(session_end, enable);
+  for (const std::uint64_t client : endpoint.AttachRunningClients()) session.AttachedToRunning(client);
 
   bool read_commands = true;
   std::string pending_input;
@@ -328,7 +125,7 @@ int main(int argc, char** argv) {
       for (int handled = 0; handled < kEventsAtOnce; ++handled) {
         auto event = endpoint.Next(std::chrono::milliseconds(0));
         if (!event) break;
-        if (!viewer.Handle(*event)) output_ok = false;
+        if (!Handle(endpoint, session, *event)) output_ok = false;
       }
       if (!output_ok) break;
     }
@@ -343,12 +140,12 @@ int main(int argc, char** argv) {
       pending_input.append(buffer, std::size_t(got));
       bool quit = false;
       for (std::size_t at; !quit && (at = pending_input.find('\n')) != std::string::npos;) {
-        quit = !viewer.Command(pending_input.substr(0, at));
+        quit = !session.Command(std::string_view(pending_input).substr(0, at));
         pending_input.erase(0, at + 1);
       }
       if (quit) break;
     }
   }
-  viewer.DetachAll();
+  session.DetachAll();
   return 0;
 }
