@@ -93,12 +93,13 @@ tsan_runs_here() {
 # run_windows_suite DIR JOBS: cross-builds the Windows edition into DIR and runs its tests under
 # Wine: a prefix of its own under DIR, Wine's messages off, and a private virtual X display for
 # the window tests. The Linux build in build/ provides the host tools (the mastering tool that
-# makes the test discs, the program that paints the artwork).
+# makes the test discs, the program that paints the artwork, the log viewer whose lines the
+# Windows viewer's are compared with).
 run_windows_suite() {
   local dir=$1 jobs=$2
   ensure_packages "${VERBALUCE_WINDOWS_PACKAGES[@]}"
   cmake -S . -B build -G Ninja > build.configure.log 2>&1 || { cat build.configure.log; return 1; }
-  cmake --build build -j "$VERBALUCE_JOBS" --target verbaluce-cd verbaluce-make-artwork
+  cmake --build build -j "$VERBALUCE_JOBS" --target verbaluce-cd verbaluce-dbgview verbaluce-make-artwork
   # Both editions trust the same demo key unless the settings name a key.
   if [ ! -d "$dir/demo-keys" ] && [ -d build/demo-keys ]; then
     mkdir -p "$dir"

@@ -18,6 +18,10 @@ bool StartProgram(const std::vector<std::string>& argv, const std::filesystem::p
 // The running program's executable file; empty when the system does not tell.
 std::filesystem::path ExecutablePath();
 
+// The executable file of the process with that number; empty when the system does not tell (the
+// process has ended, or belongs to another user).
+std::filesystem::path ProcessExecutable(unsigned long process_id);
+
 // The number of the running process.
 unsigned long ProcessId();
 

@@ -63,6 +63,12 @@ std::filesystem::path ExecutablePath() {
   return ec ? std::filesystem::path() : exe;
 }
 
+std::filesystem::path ProcessExecutable(unsigned long process_id) {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/" + std::to_string(process_id) + "/exe", ec);
+  return ec ? std::filesystem::path() : exe;
+}
+
 unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
 
 void LowerCurrentThreadPriority() {

@@ -78,6 +78,25 @@ std::filesystem::path ExecutablePath() {
   }
 }
 
+std::filesystem::path ProcessExecutable(unsigned long process_id) {
+  const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+  if (!process) return {};
+  std::wstring buffer(MAX_PATH, L'\0');
+  std::filesystem::path exe;
+  for (;;) {
+    DWORD size = static_cast<DWORD>(buffer.size());
+    if (::QueryFullProcessImageNameW(process, 0, buffer.data(), &size)) {
+      buffer.resize(size);
+      exe = std::filesystem::path(buffer);
+      break;
+    }
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || buffer.size() >= 32768) break;
+    buffer.resize(buffer.size() * 2);
+  }
+  ::CloseHandle(process);
+  return exe;
+}
+
 unsigned long ProcessId() { return ::GetCurrentProcessId(); }
 
 void LowerCurrentThreadPriority() { ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }

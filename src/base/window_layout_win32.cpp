@@ -452,14 +452,6 @@ void ShowModalWindow(HWND window, const std::function<bool()>& ended) {
   if (quit) ::PostQuitMessage(*quit);
 }
 
-void WaitHandlingSentMessages(const std::function<bool()>& condition) {
-  while (condition()) {
-    ::MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_SENDMESSAGE, 0);
-    MSG message;
-    ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-  }
-}
-
 // ---- Calls handed to the main thread
 
 namespace {

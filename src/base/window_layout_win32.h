@@ -211,10 +211,6 @@ std::optional<int> RunMessages(const std::function<bool()>& ended);
 // on to the loop outside.
 void ShowModalWindow(HWND window, const std::function<bool()>& ended);
 
-// Waits while condition() holds, handling meanwhile the messages that other threads send to this
-// thread's windows (their senders would otherwise wait on this thread).
-void WaitHandlingSentMessages(const std::function<bool()>& condition);
-
 // ---- Calls handed to the main thread.
 
 // Runs functions handed over from any thread on the thread that made the object, from its message

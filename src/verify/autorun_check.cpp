@@ -15,6 +15,7 @@
 #include "base/errors.h"
 #include "base/native_file.h"
 #include "base/process.h"
+#include "base/thread_join.h"
 #include "build_settings.h"
 #include "diag/DebugLog.h"
 #include "objstream/ObjStream.h"
@@ -294,10 +295,6 @@ void StopVerificationThread() {
   }
   if (!verification) return;
   verification->stop.Request();
-  if (verification->thread.joinable()) verification->thread.join();
-}
-
-void RequestVerificationStop() {
-  std::lock_guard lock(thread_mutex);
-  if (current_thread) current_thread->stop.Request();
+  // The thread may be waiting for a log viewer that waits for this thread's windows.
+  JoinHandlingSentMessages(verification->thread);
 }

@@ -182,9 +182,6 @@ void StartVerificationThread(std::shared_ptr<VerificationProgress> main_thread, 
 bool VerificationThreadRunning();
 
 // Asks a running verification to stop and waits for it (at most the digest of the file it is
-// reading). Does nothing when no verification runs.
+// reading, or a log message it is delivering), handling meanwhile the window messages sent to the
+// caller's windows (JoinHandlingSentMessages). Does nothing when no verification runs.
 void StopVerificationThread();
-
-// Asks a running verification to stop without waiting for it; StopVerificationThread then waits.
-// For a window layer that must keep handling the messages sent to its windows meanwhile.
-void RequestVerificationStop();

@@ -98,8 +98,6 @@ void StartVerificationWithMessageLoop(std::shared_ptr<VerificationProgress> main
 
 void EndVerificationWithMessageLoop() {
   if (verification_calls) verification_calls->Close();
-  RequestVerificationStop();
-  WaitHandlingSentMessages([] { return VerificationThreadRunning(); });
   StopVerificationThread();
   verification_calls.reset();
 }

@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "diag/DebugLog.h"
-#include "diag/diag_helpers.h"
-#include "diag/viewer_process_helpers.h"
+#include "diag/socket_viewer_posix_helpers.h"
+#include "diag/viewer_process_posix_helpers.h"
 #include "fixtures/file_io.h"
 
 namespace fs = std::filesystem;

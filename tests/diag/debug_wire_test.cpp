@@ -3,17 +3,20 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "base/codepage.h"
+#include "base/native_file.h"
+#include "base/process.h"
 #include "diag/DebugLog.h"
 #include "diag/debug_wire.h"
-#include "diag/diag_helpers.h"
+#include "fixtures/scoped_state.h"
 #include "support/memory_viewer.h"
 
 namespace {
+
+using test_fixtures::ScopedEnv;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -117,7 +120,8 @@ TEST_F(WireTest, ConnectSendsTheProgramPathAndTheDebuggerListAsTheChannelsOwn) {
   const auto events = viewer->Events();
   ASSERT_EQ(events.size(), 4u);  // broadcast, kind 100, kind 101, the message
 
-  const std::string path = Utf8ToNarrow(std::filesystem::read_symlink("/proc/self/exe").string());
+  const std::string path = Utf8ToNarrow(PathToUtf8(ExecutablePath()));
+  ASSERT_FALSE(path.empty());
   const Bytes path_length = {std::uint8_t(path.size()), std::uint8_t(path.size() >> 8), 0, 0};
   EXPECT_EQ(events[1].block,
             Concat({{0, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF}, {100, 0, 0, 0}, path_length, kTime,

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "diag/DebugLog.h"
-#include "diag/diag_helpers.h"
+#include "diag/socket_viewer_posix_helpers.h"
 #include "diag/local_socket_posix.h"
 #include "diag/local_transport_posix.h"
 

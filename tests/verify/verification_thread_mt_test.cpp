@@ -144,23 +144,6 @@ TEST_F(VerificationThreadTest, StopReleasesAThreadWhoseReportsNeverRun) {
   StopVerificationThread();   // nothing runs any more
 }
 
-// The Windows edition asks for the stop and keeps handling the messages sent to its windows
-// until the thread has ended by itself; only then does it wait for it.
-TEST_F(VerificationThreadTest, StopRequestEndsTheThreadWithoutWaitingForIt) {
-  RequestVerificationStop();  // no thread: nothing happens
-  disc.Sign();
-  FakeMainLoop loop;  // never pumped: the main loop has ended
-  StartVerificationThread(std::make_shared<RecordingProgress>(), loop.Poster(), Options());
-  loop.WaitForPost();
-  RequestVerificationStop();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (VerificationThreadRunning() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_FALSE(VerificationThreadRunning());
-  EXPECT_FALSE(CheckFailed);  // a stopped run has no verdict
-  StopVerificationThread();
-}
-
 TEST_F(VerificationThreadTest, FailureSetsTheFlagWithoutAnyReport) {
   // No signature: the flag is set before any progress is shown.
   FakeMainLoop loop;

@@ -1,4 +1,4 @@
-#include "diag/diag_helpers.h"
+#include "diag/socket_viewer_posix_helpers.h"
 
 #include "diag/debug_wire.h"
 

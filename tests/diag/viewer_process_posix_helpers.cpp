@@ -1,4 +1,4 @@
-#include "diag/viewer_process_helpers.h"
+#include "diag/viewer_process_posix_helpers.h"
 
 #include <gtest/gtest.h>
 
