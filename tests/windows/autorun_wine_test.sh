@@ -30,6 +30,7 @@ session_failure() {
 
 wine_session_start "$prefix" "$host_build" "$work"
 mkdir -p "$screenshots"
+rm -f "$screenshots/wine-failure.png"  # a failed earlier run's screen
 
 # ---- the discs
 
