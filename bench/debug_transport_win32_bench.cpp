@@ -65,6 +65,11 @@ int main(int argc, char** argv) {
   ::EnumWindows([](HWND, LPARAM count) -> BOOL { return ++*reinterpret_cast<int*>(count) > 0; },
                 reinterpret_cast<LPARAM>(&windows));
   std::printf("top-level windows on the desktop before the runs: %d\n", windows);
+  if (windows == 0) {
+    // Without a display Wine makes no windows to talk to, and every figure would be meaningless.
+    std::fprintf(stderr, "no windows on the desktop here (is DISPLAY set?)\n");
+    return 1;
+  }
   FirstCall("first log call, no viewer", rounds, 0);
   FirstCall("first log call, 2 windows that do not answer", std::max(1, rounds / 4), 2);
   FirstCall("first log call, 8 windows that do not answer", std::max(1, rounds / 4), 8);
@@ -73,6 +78,10 @@ int main(int argc, char** argv) {
     ViewerWindowThread viewer(BehaveAsViewer);
     Client client;
     client.debugger.LogMessage("connect");
+    if (!client.debugger.Enabled()) {
+      std::fprintf(stderr, "the viewer did not enable the debugger\n");
+      return 1;
+    }
     const std::string text(40, 'x');
     constexpr int kCalls = 500;
     Report("enabled log call, 40 bytes, viewer on another thread", rounds, kCalls, [&] {
