@@ -132,8 +132,11 @@ class LocalDebugViewer {
   const std::filesystem::path& SocketPath() const { return socket_path_; }
   // The viewer window handle it announces in its attach.
   TWindowHandle Window() const { return window_; }
-  // Readable when Next has something to do.
+  // Readable when a connection has something new for Next.
   int Descriptor() const { return epoll_fd_; }
+  // True when Next has events or frames already read that it can hand out without anything new
+  // arriving: a caller that waits for the descriptor must not wait then.
+  bool HasPending() const { return !events_.empty() || !backlog_.empty(); }
   // The connections it may hold at once.
   std::size_t MaxConnections() const { return max_connections_; }
   // The connections it holds now, numbered or silent so far.

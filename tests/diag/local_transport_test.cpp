@@ -289,6 +289,36 @@ TEST(FrameConnection, AFrameLongerThanABlockEndsTheStreamAtItsHeader) {
   EXPECT_EQ(wparams, (std::vector<std::uint64_t>{1, 2}));
 }
 
+// A viewer takes a bounded number of frames from a connection per round and keeps the rest it
+// has read. Those make its descriptor no longer readable, so an event loop asks HasPending
+// before it waits on the descriptor (a viewer that waited then kept a client's message unanswered
+// until the client gave it up).
+TEST_F(LocalTransportTest, FramesReadButNotYetHandedOutLeaveTheViewerPendingWithoutAReadableDescriptor) {
+  LocalDebugViewer viewer(folder);
+  debug_socket::FrameConnection peer(debug_socket::ConnectTo(viewer.SocketPath()), 0);
+  ASSERT_GE(peer.fd(), 0);
+  constexpr std::uint64_t kAsks = 200;
+  const auto soon = debug_socket::Clock::now() + 5s;
+  for (std::uint64_t i = 0; i < kAsks; ++i) ASSERT_TRUE(peer.Write(debug_socket::kViewerMessage, i, 0, {}, soon));
+
+  std::vector<std::uint64_t> wparams;
+  const auto first = viewer.Next(5s);
+  ASSERT_TRUE(first);
+  wparams.push_back(first->wparam);
+  pollfd ready{viewer.Descriptor(), POLLIN, 0};
+  EXPECT_EQ(poll(&ready, 1, 0), 0) << "every frame has been read from the socket";
+  EXPECT_TRUE(viewer.HasPending());
+  while (viewer.HasPending()) {
+    const auto event = viewer.Next(0ms);
+    ASSERT_TRUE(event);
+    wparams.push_back(event->wparam);
+  }
+  std::vector<std::uint64_t> expected(kAsks);
+  for (std::uint64_t i = 0; i < kAsks; ++i) expected[i] = i;
+  EXPECT_EQ(wparams, expected);
+  EXPECT_FALSE(viewer.Next(0ms));
+}
+
 // Out of descriptors, the client cannot take a viewer's connection; it refuses it rather than
 // leave its notice descriptor readable, which would keep an event loop busy for nothing.
 TEST_F(LocalTransportTest, OutOfDescriptorsAConnectionIsRefusedAndTheLoopStaysQuiet) {

@@ -113,12 +113,13 @@ int main(int argc, char** argv) {
     pollfd fds[3] = {{endpoint.Descriptor(), POLLIN, 0},
                      {signal_fd, POLLIN, 0},
                      {read_commands ? STDIN_FILENO : -1, POLLIN, 0}};
-    if (::poll(fds, 3, -1) < 0) {
+    // Events taken from the sockets but not handled yet (the bound below) make no descriptor ready.
+    if (::poll(fds, 3, endpoint.HasPending() ? 0 : -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (fds[1].revents) break;
-    if (fds[0].revents) {
+    if (fds[0].revents || endpoint.HasPending()) {
       // A bounded number of events at a time, so that a peer that floods the viewer cannot keep it
       // from its signals and commands.
       bool output_ok = true;
