@@ -268,15 +268,9 @@ struct Directory {
   std::uint64_t offset = 0;
 };
 
-// The consistency check of one entry: its data must end before the central directory, and its
-// local header must exist and agree with the central entry. Returns where the entry's data end,
-// reckoned as the library does: with the local header's length taken from the central name,
-// without extra fields.
-std::uint64_t CheckLocalHeader(ArchiveFile& file, const Entry& entry, std::uint64_t directory_offset) {
-  const std::uint64_t header_estimate = kLocalSize + entry.name.size();
-  if (entry.local_offset > directory_offset) Fail(ZipErrorCode::NotZip);
-  if (entry.compressed_size > UINT64_MAX - entry.local_offset - header_estimate) Fail(ZipErrorCode::Inconsistent);
-  if (entry.local_offset + header_estimate + entry.compressed_size > directory_offset) Fail(ZipErrorCode::NotZip);
+// The consistency check of one entry's local header: it must exist and agree with the central
+// entry.
+void CheckLocalHeader(ArchiveFile& file, const Entry& entry) {
   if (entry.local_offset > file.size() || file.size() - entry.local_offset < kLocalSize) Fail(ZipErrorCode::NotZip);
   const std::vector<std::uint8_t> header = file.Slice(entry.local_offset, kLocalSize);
   const std::uint8_t* h = header.data();
@@ -304,14 +298,26 @@ std::uint64_t CheckLocalHeader(ArchiveFile& file, const Entry& entry, std::uint6
       (!sizes_follow && (crc != entry.crc || compressed != entry.compressed_size ||
                          uncompressed != entry.uncompressed_size)))
     Fail(ZipErrorCode::Inconsistent);
-  return entry.local_offset + header_estimate + entry.compressed_size;
 }
 
-// The consistency check of every entry of a directory. Returns where the last data end (0 for no entry), by which the library ranks candidate directories.
+// The consistency check of every entry of a directory, reckoned as the library does: the lowest
+// local offset so far and the furthest end of data so far must lie before the central directory,
+// where an entry's data end is its offset, a local header's length taken from the central name
+// without extra fields, and its compressed size, added modulo 2^64 as there (a size that wraps
+// passes, and its local header then decides). Returns that furthest end, by which the library
+// ranks candidate directories.
 std::uint64_t CheckConsistency(ArchiveFile& file, const Directory& directory) {
-  std::uint64_t end = 0;
-  for (const Entry& entry : directory.entries) end = std::max(end, CheckLocalHeader(file, entry, directory.offset));
-  return end;
+  if (directory.entries.empty()) return 0;
+  std::uint64_t lowest = directory.entries.front().local_offset;
+  std::uint64_t furthest = lowest;
+  for (const Entry& entry : directory.entries) {
+    lowest = std::min(lowest, entry.local_offset);
+    if (lowest > directory.offset) Fail(ZipErrorCode::NotZip);
+    furthest = std::max(furthest, entry.local_offset + kLocalSize + entry.name.size() + entry.compressed_size);
+    if (furthest > directory.offset) Fail(ZipErrorCode::NotZip);
+    CheckLocalHeader(file, entry);
+  }
+  return furthest;
 }
 
 // The entries of the directory that the end record at `at` describes; throws why there is none.

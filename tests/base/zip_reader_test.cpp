@@ -257,6 +257,24 @@ TEST_P(ZipReaderTest, RefusesDamagedArchivesAsTheLibraryDoes) {
       {"a name marked UTF-8 that is not",
        [](std::string z) { z[CentralHeader(z) + 9] |= 0x08; z[CentralHeader(z) + 46] = '\xff'; return z; }, 0, "",
        inconsistent, inconsistent},
+      {"a zip64 compressed size that carries the end of the data past 2^64, before a local header "
+       "without its signature",
+       [&](std::string z) {
+         const std::size_t central = CentralHeader(z);
+         const std::size_t name_length = std::uint8_t(z[central + 28]) | std::uint8_t(z[central + 29]) << 8;
+         const std::size_t extra_length = std::uint8_t(z[central + 30]) | std::uint8_t(z[central + 31]) << 8;
+         Put32(z, central + 20, 0xffffffff);
+         Put32(z, central + 24, 0xffffffff);
+         std::string field("\1\0\x10\0", 4);
+         for (int i = 0; i < 8; ++i) field += char(i == 0 ? text.size() : 0);  // the uncompressed size
+         field += std::string(8, '\xff');                                        // the compressed size
+         z.insert(central + 46 + name_length + extra_length, field);
+         Put16(z, central + 30, std::uint16_t(extra_length + field.size()));
+         Put32(z, z.rfind(end_record) + 12, Get32(z, z.rfind(end_record) + 12) + std::uint32_t(field.size()));
+         z[0] = 'X';
+         return z;
+       },
+       0, "", "entry: Zip archive inconsistent", not_zip},
       {"an empty entry whose CRC is wrong", [](std::string z) { z[CentralHeader(z, 3) + 16] ^= 1; return z; }, 3, "",
        "data: ", "open: Zip archive inconsistent"},
   };
