@@ -121,8 +121,10 @@ std::uint32_t Le32(std::string_view bytes, std::size_t at) {
 bool HasLongZip64Field(std::string_view bytes) {
   for (std::size_t at = 0; (at = bytes.find("PK\1\2", at)) != std::string_view::npos; ++at) {
     if (bytes.size() - at < 46) break;
-    const std::size_t needed = 8 * ((Le32(bytes, at + 20) == 0xffffffff) + (Le32(bytes, at + 24) == 0xffffffff) +
-                                    (Le32(bytes, at + 42) == 0xffffffff));
+    std::size_t needed = 8 * ((Le32(bytes, at + 20) == 0xffffffff) + (Le32(bytes, at + 24) == 0xffffffff) +
+                              (Le32(bytes, at + 42) == 0xffffffff));
+    // An escaped disk number takes four bytes more, when the field is read at all.
+    if (needed > 0 && (Le32(bytes, at + 34) & 0xffff) == 0xffff) needed += 4;
     const std::size_t name = Le32(bytes, at + 28) & 0xffff, extra = Le32(bytes, at + 30) & 0xffff;
     std::size_t field = at + 46 + name;
     const std::size_t end = std::min(bytes.size(), field + extra);

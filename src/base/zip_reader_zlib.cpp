@@ -64,6 +64,7 @@ constexpr std::uint16_t kExtraZip64 = 0x0001;
 constexpr std::uint16_t kExtraAes = 0x9901;
 constexpr std::uint16_t kExtraUnicodePath = 0x7075;
 constexpr std::uint32_t kSize32Escape = 0xffffffff;
+constexpr std::uint16_t kDisk16Escape = 0xffff;
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -114,20 +115,24 @@ const ExtraField* FindExtra(const std::vector<ExtraField>& fields, std::uint16_t
 }
 
 // Replaces the 32-bit values that are escaped (all ones) by the 64-bit ones of the zip64 extra
-// field, in the field's order; offset is null for a local header, which has none. The library
-// answers "No such file" when the field is missing, and "Zip archive inconsistent" when it is
-// shorter or longer than the escaped values need (it accepts some longer fields, depending on
-// what the spare bytes hold; this reader refuses them all).
+// field, in the field's order; a central header's escaped disk number (16 bits of ones) takes
+// 32 bits of the field after them, unused here. Offset and disk are null for a local header,
+// which has neither. The library answers "No such file" when the field is missing for an escaped size or
+// offset, and "Zip archive inconsistent" when it is shorter or longer than the escaped values
+// need (it accepts some longer fields, depending on what the spare bytes hold; this reader
+// refuses them all).
 void ApplyZip64(const std::vector<ExtraField>& fields, std::uint64_t& uncompressed, std::uint64_t& compressed,
-                std::uint64_t* offset) {
+                std::uint64_t* offset, const std::uint16_t* disk) {
   std::vector<std::uint64_t*> escaped;
   if (uncompressed == kSize32Escape) escaped.push_back(&uncompressed);
   if (compressed == kSize32Escape) escaped.push_back(&compressed);
   if (offset && *offset == kSize32Escape) escaped.push_back(offset);
+  // An escaped disk number alone does not make the library look at the field.
   if (escaped.empty()) return;
   const ExtraField* field = FindExtra(fields, kExtraZip64);
   if (!field) Fail(ZipErrorCode::NoEntry);
-  if (field->data.size() != 8 * escaped.size()) Fail(ZipErrorCode::Inconsistent);
+  const bool disk_escaped = disk && *disk == kDisk16Escape;
+  if (field->data.size() != 8 * escaped.size() + (disk_escaped ? 4 : 0)) Fail(ZipErrorCode::Inconsistent);
   for (std::size_t i = 0; i < escaped.size(); ++i) *escaped[i] = GetU64(field->data.data() + 8 * i);
 }
 
@@ -253,7 +258,8 @@ Entry ParseCentralEntry(Bytes& block) {
   if ((entry.flags & kFlagUtf8) && (!IsUtf8(NameOf(raw_name, {})) || !IsUtf8(TextOf(comment))))
     Fail(ZipErrorCode::Inconsistent);
   entry.name = NameOf(raw_name, *fields);
-  ApplyZip64(*fields, entry.uncompressed_size, entry.compressed_size, &entry.local_offset);
+  const std::uint16_t disk = GetU16(h + 34);
+  ApplyZip64(*fields, entry.uncompressed_size, entry.compressed_size, &entry.local_offset, &disk);
   // An offset that no file position can hold fails as the library's seek does.
   if (entry.local_offset > static_cast<std::uint64_t>(INT64_MAX)) Fail(ZipErrorCode::Seek, EFBIG);
   if (entry.method == kMethodAes) {
@@ -289,7 +295,7 @@ void CheckLocalHeader(ArchiveFile& file, const Entry& entry) {
   std::uint32_t crc = GetU32(h + 14);
   std::uint64_t compressed = GetU32(h + 18);
   std::uint64_t uncompressed = GetU32(h + 22);
-  ApplyZip64(*fields, uncompressed, compressed, nullptr);
+  ApplyZip64(*fields, uncompressed, compressed, nullptr, nullptr);
   const bool sizes_follow = (flags & kFlagDataDescriptor) && crc == 0 && compressed == 0 && uncompressed == 0;
   std::uint16_t method = GetU16(h + 8);
   if (method == kMethodAes) method = AesCompressionMethod(*fields);

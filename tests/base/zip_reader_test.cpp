@@ -165,6 +165,28 @@ TEST_P(ZipReaderTest, ReadsWhatTheLibraryWroteByteForByte) {
   }
 }
 
+// The archive with its first entry's sizes escaped in the central header and given in a zip64
+// extra field, followed there by `more`.
+std::string WithZip64Sizes(std::string zip, std::uint64_t uncompressed, std::uint64_t compressed,
+                           const std::string& more = "") {
+  const std::size_t central = CentralHeader(zip);
+  const auto get16 = [&](std::size_t at) { return std::size_t(std::uint8_t(zip[at]) | std::uint8_t(zip[at + 1]) << 8); };
+  const std::size_t name_length = get16(central + 28), extra_length = get16(central + 30);
+  std::string field(4, '\0');
+  for (const std::uint64_t value : {uncompressed, compressed})
+    for (int i = 0; i < 8; ++i) field += char(value >> (8 * i));
+  field += more;
+  Put16(field, 0, 1);
+  Put16(field, 2, std::uint16_t(field.size() - 4));
+  Put32(zip, central + 20, 0xffffffff);
+  Put32(zip, central + 24, 0xffffffff);
+  zip.insert(central + 46 + name_length + extra_length, field);
+  Put16(zip, central + 30, std::uint16_t(extra_length + field.size()));
+  const std::size_t end_record = zip.rfind("PK\5\6");
+  Put32(zip, end_record + 12, Get32(zip, end_record + 12) + std::uint32_t(field.size()));
+  return zip;
+}
+
 // A damaged or hand-made archive: the change made to a good one, which entry is read, and what
 // comes of it without and with the consistency check.
 struct Damage {
@@ -260,21 +282,25 @@ TEST_P(ZipReaderTest, RefusesDamagedArchivesAsTheLibraryDoes) {
       {"a zip64 compressed size that carries the end of the data past 2^64, before a local header "
        "without its signature",
        [&](std::string z) {
-         const std::size_t central = CentralHeader(z);
-         const std::size_t name_length = std::uint8_t(z[central + 28]) | std::uint8_t(z[central + 29]) << 8;
-         const std::size_t extra_length = std::uint8_t(z[central + 30]) | std::uint8_t(z[central + 31]) << 8;
-         Put32(z, central + 20, 0xffffffff);
-         Put32(z, central + 24, 0xffffffff);
-         std::string field("\1\0\x10\0", 4);
-         for (int i = 0; i < 8; ++i) field += char(i == 0 ? text.size() : 0);  // the uncompressed size
-         field += std::string(8, '\xff');                                        // the compressed size
-         z.insert(central + 46 + name_length + extra_length, field);
-         Put16(z, central + 30, std::uint16_t(extra_length + field.size()));
-         Put32(z, z.rfind(end_record) + 12, Get32(z, z.rfind(end_record) + 12) + std::uint32_t(field.size()));
+         z = WithZip64Sizes(z, text.size(), ~std::uint64_t{0});
          z[0] = 'X';
          return z;
        },
        0, "", "entry: Zip archive inconsistent", not_zip},
+      {"an escaped disk number without its four bytes in the zip64 field",
+       [&](std::string z) {
+         z = WithZip64Sizes(z, text.size(), text.size());
+         Put16(z, CentralHeader(z) + 34, 0xffff);
+         return z;
+       },
+       0, "", inconsistent, inconsistent},
+      {"an escaped disk number with its four bytes in the zip64 field",
+       [&](std::string z) {
+         z = WithZip64Sizes(z, text.size(), text.size(), std::string(4, '\0'));
+         Put16(z, CentralHeader(z) + 34, 0xffff);
+         return z;
+       },
+       0, "", data, data},
       {"an empty entry whose CRC is wrong", [](std::string z) { z[CentralHeader(z, 3) + 16] ^= 1; return z; }, 3, "",
        "data: ", "open: Zip archive inconsistent"},
   };
