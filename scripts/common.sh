@@ -115,24 +115,26 @@ run_windows_suite() {
     echo "Preparing the Wine prefix $WINEPREFIX"
     timeout 300 /usr/lib/wine/wine64 wineboot --init > "$dir/wineboot.log" 2>&1 || true
   fi
-  local display
-  display=$(free_display)
-  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp > "$dir/xvfb.log" 2>&1 &
-  local xvfb=$!
-  export DISPLAY=":$display"
+  # Xvfb picks a free display and names it once it takes connections: a window test started
+  # before that would find no display.
+  local display_file=$dir/xvfb.display
+  rm -f "$display_file"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$display_file" > "$dir/xvfb.log" 2>&1 &
+  local xvfb=$! waited=0
+  while [ ! -s "$display_file" ] && [ "$waited" -lt 150 ] && kill -0 "$xvfb" 2> /dev/null; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  if [ ! -s "$display_file" ]; then
+    echo "Xvfb did not start: $(cat "$dir/xvfb.log")" >&2
+    kill "$xvfb" 2> /dev/null || true
+    return 1
+  fi
+  export DISPLAY=":$(head -1 "$display_file")"
   local status=0
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" || status=$?
   kill "$xvfb" 2> /dev/null || true
   wait "$xvfb" 2> /dev/null || true
   timeout 30 /usr/lib/wine/wineserver -k > /dev/null 2>&1 || true
   return "$status"
-}
-
-# A display number that no X server uses.
-free_display() {
-  local n
-  for n in $(seq 90 190); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { echo "$n"; return; }
-  done
-  echo 199
 }
