@@ -497,14 +497,15 @@ class ZlibZipReader final : public ZipReader {
 
     // Without the consistency check only the local header's two lengths are read from it, at
     // offset 26. Seeking beyond the end of the file is invalid; lengths cut by the end are an
-    // early end.
+    // early end. Data whose end lies beyond 2^64 are inconsistent, which the library finds
+    // before it seeks to their start.
     constexpr std::uint64_t kLengthsOffset = 26;
     std::array<std::uint8_t, 4> lengths{};
     if (entry.local_offset + kLengthsOffset > file_.size()) Fail(ZipErrorCode::Invalid);
     if (file_.ReadAt(entry.local_offset + kLengthsOffset, lengths) != lengths.size()) Fail(ZipErrorCode::EndOfFile);
     const std::uint64_t data_offset = entry.local_offset + kLocalSize + GetU16(lengths.data()) + GetU16(lengths.data() + 2);
-    if (data_offset > file_.size()) Fail(ZipErrorCode::Invalid);
     if (entry.compressed_size > UINT64_MAX - data_offset) Fail(ZipErrorCode::Inconsistent);
+    if (data_offset > file_.size()) Fail(ZipErrorCode::Invalid);
 
     std::optional<TraditionalZipCipher> cipher;
     std::uint64_t data_size = entry.compressed_size;

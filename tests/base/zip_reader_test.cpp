@@ -287,6 +287,14 @@ TEST_P(ZipReaderTest, RefusesDamagedArchivesAsTheLibraryDoes) {
          return z;
        },
        0, "", "entry: Zip archive inconsistent", not_zip},
+      {"a zip64 compressed size that carries the end of the data past 2^64, after local lengths that "
+       "reach beyond the file",
+       [&](std::string z) {
+         z = WithZip64Sizes(z, text.size(), ~std::uint64_t{0});
+         Put16(z, 26, 0xffff);
+         return z;
+       },
+       0, "", "entry: Zip archive inconsistent", "open: Premature end of file"},
       {"an escaped disk number without its four bytes in the zip64 field",
        [&](std::string z) {
          z = WithZip64Sizes(z, text.size(), text.size());
