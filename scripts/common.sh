@@ -111,10 +111,6 @@ run_windows_suite() {
   cmake --build "$dir" -j "$VERBALUCE_JOBS"
 
   export WINEPREFIX=$PWD/$dir/wine-prefix WINEDEBUG=-all
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "Preparing the Wine prefix $WINEPREFIX"
-    timeout 300 /usr/lib/wine/wine64 wineboot --init > "$dir/wineboot.log" 2>&1 || true
-  fi
   # Xvfb picks a free display and names it once it takes connections: a window test started
   # before that would find no display.
   local display_file=$dir/xvfb.display
@@ -131,6 +127,14 @@ run_windows_suite() {
     return 1
   fi
   export DISPLAY=":$(head -1 "$display_file")"
+  # The prefix is made with the display at hand: the desktop that Wine starts while it makes the
+  # prefix outlives it, and one made without a display would give the tests no windows.
+  # A Wine server left from an interrupted run would still talk to that run's display.
+  timeout 30 /usr/lib/wine/wineserver -k > /dev/null 2>&1 || true
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "Preparing the Wine prefix $WINEPREFIX"
+    timeout 300 /usr/lib/wine/wine64 wineboot --init > "$dir/wineboot.log" 2>&1 || true
+  fi
   local status=0
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" || status=$?
   kill "$xvfb" 2> /dev/null || true
