@@ -53,55 +53,51 @@ std::string WideToUtf8(std::u16string_view wide) {
   return out;
 }
 
-// Each ill-formed piece becomes one U+FFFD: a byte that cannot begin a sequence, or the longest
-// start of a sequence that the next byte (or the end of the text) breaks off.
+Utf8Sequence Utf8SequenceAt(std::string_view text) {
+  const unsigned char lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return {1, lead, true};
+  int trail = 0;
+  char32_t c = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the first trail byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    trail = 1;
+    c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    trail = 2;
+    c = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    trail = 3;
+    c = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;   // no overlong forms
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return {1, 0, false};
+  }
+  std::size_t next = 1;
+  for (int k = 0; k < trail; ++k, ++next) {
+    if (next >= text.size()) return {next, 0, false};
+    const unsigned char b = static_cast<unsigned char>(text[next]);
+    if (b < low || b > high) return {next, 0, false};
+    low = 0x80;
+    high = 0xBF;
+    c = (c << 6) | (b & 0x3F);
+  }
+  return {next, c, true};
+}
+
+// Each ill-formed piece becomes one U+FFFD.
 std::u16string Utf8ToWide(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    if (lead < 0x80) {
-      out += static_cast<char16_t>(lead);
-      ++i;
-      continue;
-    }
-    int trail = 0;
-    char32_t c = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the first trail byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      trail = 1;
-      c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      trail = 2;
-      c = lead & 0x0F;
-      if (lead == 0xE0) low = 0xA0;   // no overlong forms
-      if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      trail = 3;
-      c = lead & 0x07;
-      if (lead == 0xF0) low = 0x90;   // no overlong forms
-      if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
+  for (std::size_t i = 0; i < utf8.size();) {
+    const Utf8Sequence sequence = Utf8SequenceAt(utf8.substr(i));
+    if (sequence.valid)
+      AppendUtf16(out, sequence.code_point);
+    else
       out += kReplacement;
-      ++i;
-      continue;
-    }
-    std::size_t next = i + 1;
-    bool complete = true;
-    for (int k = 0; k < trail; ++k, ++next) {
-      const unsigned char b = next < utf8.size() ? static_cast<unsigned char>(utf8[next]) : 0;
-      if (next >= utf8.size() || b < low || b > high) {
-        complete = false;
-        break;
-      }
-      low = 0x80;
-      high = 0xBF;
-      c = (c << 6) | (b & 0x3F);
-    }
-    if (complete) AppendUtf16(out, c);
-    else out += kReplacement;
-    i = next;
+    i += sequence.length;
   }
   return out;
 }

@@ -8,6 +8,7 @@
 //  - UTF-8 (std::string): native file-system paths and the tools' output.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,17 @@ std::string WideToUtf8(std::u16string_view wide);
 
 // UTF-8 to UTF-16; invalid bytes become U+FFFD.
 std::u16string Utf8ToWide(std::string_view utf8);
+
+// The UTF-8 sequence at the front of a text that is not empty. A well-formed one gives its length
+// and code point; otherwise valid is false and length covers the ill-formed piece: a byte that
+// cannot begin a sequence (a stray trail byte, an overlong form, a surrogate, a code point above
+// U+10FFFF), or the longest start of a sequence that the next byte or the end breaks off.
+struct Utf8Sequence {
+  std::size_t length;
+  char32_t code_point;
+  bool valid;
+};
+Utf8Sequence Utf8SequenceAt(std::string_view text);
 
 // Windows-1252 to UTF-8.
 std::string NarrowToUtf8(std::string_view narrow);

@@ -3,45 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace {
+#include "base/codepage.h"
 
-// The length of the well-formed UTF-8 sequence at the start of the text and its code point; 0
-// when the first byte begins none (a stray trail byte, an overlong form, a surrogate, a code
-// point above U+10FFFF, or a sequence cut short).
-std::size_t SequenceAt(std::string_view text, char32_t& code_point) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) {
-    code_point = lead;
-    return 1;
-  }
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the first trail byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code_point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code_point = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code_point = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if (byte(i) < low || byte(i) > high) return 0;
-    low = 0x80;
-    high = 0xBF;
-    code_point = (code_point << 6) | (byte(i) & 0x3F);
-  }
-  return length;
-}
+namespace {
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
@@ -71,20 +35,19 @@ std::string PrintableLine(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
-    char32_t c = 0;
-    const std::size_t length = SequenceAt(text, c);
-    if (length == 0) {
+    const Utf8Sequence sequence = Utf8SequenceAt(text);
+    if (!sequence.valid) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[0]));
       out += escape;
       text.remove_prefix(1);
       continue;
     }
-    if (IsControl(c))
-      AppendEscape(out, c);
+    if (IsControl(sequence.code_point))
+      AppendEscape(out, sequence.code_point);
     else
-      out.append(text.substr(0, length));
-    text.remove_prefix(length);
+      out.append(text.substr(0, sequence.length));
+    text.remove_prefix(sequence.length);
   }
   return out;
 }
