@@ -79,6 +79,12 @@ if(NOT VERBALUCE_TRUSTED_ED25519_KEY STREQUAL "")
   if(NOT _rc EQUAL 0 OR NOT _ed25519_digits EQUAL 64)
     message(FATAL_ERROR "VERBALUCE_TRUSTED_ED25519_KEY (${VERBALUCE_TRUSTED_ED25519_KEY}) is not a PEM Ed25519 public key")
   endif()
+  # The Windows edition's library cannot take a key whose last four bytes are zero but for the top
+  # bit (about one key in 2^31; src/base/crypto_gcrypt.cpp).
+  string(SUBSTRING "${_ed25519_hex}" 56 8 _ed25519_top)
+  if(_ed25519_top MATCHES "^000000[08]0$")
+    message(FATAL_ERROR "VERBALUCE_TRUSTED_ED25519_KEY (${VERBALUCE_TRUSTED_ED25519_KEY}): the Windows edition cannot verify with this key; make another")
+  endif()
   string(REGEX REPLACE "(..)" "0x\\1, " VERBALUCE_TRUSTED_ED25519_KEY_BYTES "${_ed25519_hex}")
   set(VERBALUCE_REQUIRE_ED25519_SIGNATURE true)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VERBALUCE_TRUSTED_ED25519_KEY}")

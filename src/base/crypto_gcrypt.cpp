@@ -154,12 +154,23 @@ bool CanonicalSecondHalf(std::span<const std::uint8_t, 32> s) {
   return false;
 }
 
+// False for a public key whose y coordinate (the key's low 255 bits) has a zero top limb: the
+// library ends the process on such a key (a failed internal size check, "mulm_25519: different
+// sizes"), and takes it as one that verifies nothing. About one key in 2^31 with 32-bit limbs;
+// configure refuses such a trusted key.
+bool KeyTheLibraryTakes(const Ed25519PublicKey& key) {
+  constexpr std::size_t kLimbBytes = sizeof(void*);  // the library's number limb on this system
+  std::uint8_t top = key[31] & 0x7f;
+  for (std::size_t i = key.size() - kLimbBytes; i < key.size() - 1; ++i) top |= key[i];
+  return top != 0;
+}
+
 }  // namespace
 
 bool Ed25519Verify(const Ed25519PublicKey& key, std::span<const std::uint8_t> message, const Ed25519Signature& signature) {
   InitialiseLibrary();
   const std::span<const std::uint8_t, 32> r(signature.data(), 32), s(signature.data() + 32, 32);
-  if (!CanonicalSecondHalf(s)) return false;
+  if (!CanonicalSecondHalf(s) || !KeyTheLibraryTakes(key)) return false;
   const Sexp public_key = BuildSexp("(public-key(ecc(curve Ed25519)(flags eddsa)(q %b)))", key);
   const Sexp data = BuildSexp(kEd25519Data, message);
   const Sexp value = BuildSexp("(sig-val(eddsa(r %b)(s %b)))", r, s);

@@ -174,8 +174,8 @@ const std::vector<std::string>& StartWindowFiles();
 
 // Lists the disc below root: each file by its relative path ("\" separators, narrow) and each
 // directory as ">" + path before its content; names beginning with "." or with "keyspace", and
-// "registry.raw", "registry.sig" and "registry.sig.ed25519" are skipped; entries of a directory in name order. Raises
-// Error for a name that the edition's code page cannot hold.
+// "registry.raw", "registry.sig" and "registry.sig.ed25519" are skipped; entries of a directory
+// in name order. Raises Error for a name that the edition's code page cannot hold.
 std::vector<std::string> ListCDFiles(const std::filesystem::path& root);
 
 // Starts the process-wide verification thread (stopping an earlier one first). Its reports reach

@@ -80,6 +80,12 @@ TEST(Ed25519, RefusesWhatIsNotTheKeysSignatureOfTheMessage) {
   no_point.fill(0xff);
   no_point[31] = 0x7f;
   EXPECT_FALSE(Ed25519Verify(no_point, message, signature));
+  // Keys whose top bytes are zero: one library ends the process on these unless they are refused.
+  for (const std::size_t zero_from : {std::size_t(1), std::size_t(24), std::size_t(28)}) {
+    Ed25519PublicKey small = key;
+    std::fill(small.begin() + zero_from, small.end(), 0);
+    EXPECT_FALSE(Ed25519Verify(small, message, signature)) << "zero from byte " << zero_from;
+  }
   EXPECT_FALSE(Ed25519Verify(key, message, Ed25519Signature{}));
 }
 
