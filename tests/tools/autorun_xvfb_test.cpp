@@ -312,6 +312,21 @@ class AutorunOnDemoDisc : public ::testing::Test {
 
   std::string Diagnostics() { return ReadFileBytes(folder_.path() / "autorun.log"); }
 
+  // The start window of the program just started, once its verification has passed: the status
+  // window showed and went, and the wrong-CD window did not show. Empty when no start window shows.
+  std::string StartWindowOfAPassingRun() {
+    const std::string start = WaitForVisibleWindow(kStartWindowTitle);
+    if (start.empty()) {
+      ADD_FAILURE() << "no start window\n" << Diagnostics();
+      return start;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return !Windows(kStatusWindowTitle, false).empty(); }, 20s)) << "no status window";
+    EXPECT_TRUE(WaitUntil([&] { return Windows(kStatusWindowTitle, true).empty(); }, 30s)) << "the status window stays";
+    std::this_thread::sleep_for(300ms);  // a failure would show the wrong-CD window within the timer's 50 ms
+    EXPECT_TRUE(Windows(kWrongCDWindowTitle, true).empty()) << "the disc failed its verification\n" << Diagnostics();
+    return start;
+  }
+
   TempFolder folder_;
   std::unique_ptr<VirtualScreen> screen_;
   std::unique_ptr<Child> program_;
@@ -319,16 +334,11 @@ class AutorunOnDemoDisc : public ::testing::Test {
 
 TEST_F(AutorunOnDemoDisc, EveryCommandReachesItsDocument) {
 #ifdef VERBALUCE_AUTORUN
-  StartProgram();
-  const std::string start = WaitForVisibleWindow(kStartWindowTitle);
-  ASSERT_FALSE(start.empty()) << "no start window\n" << Diagnostics();
-
   // The status window shows the verification and goes once the disc has passed it; the wrong-CD
   // window never shows.
-  EXPECT_TRUE(WaitUntil([&] { return !Windows(kStatusWindowTitle, false).empty(); }, 20s)) << "no status window";
-  EXPECT_TRUE(WaitUntil([&] { return Windows(kStatusWindowTitle, true).empty(); }, 30s)) << "the status window stays";
-  std::this_thread::sleep_for(300ms);  // a failure would show the wrong-CD window within the timer's 50 ms
-  EXPECT_TRUE(Windows(kWrongCDWindowTitle, true).empty()) << "the disc failed its verification";
+  StartProgram();
+  const std::string start = StartWindowOfAPassingRun();
+  ASSERT_FALSE(start.empty());
   Screenshot(start, "demo-disc-start-window.png");
 
   // A number and Enter open its page.
@@ -470,12 +480,8 @@ TEST_F(AutorunRequiringEd25519, ADiscWithoutItsEd25519SignatureShowsTheWrongCDWi
 #ifdef VERBALUCE_ED25519_AUTORUN
   // Signed with both keys, the disc passes.
   StartProgram();
-  const std::string start = WaitForVisibleWindow(kStartWindowTitle);
-  ASSERT_FALSE(start.empty()) << "no start window\n" << Diagnostics();
-  EXPECT_TRUE(WaitUntil([&] { return !Windows(kStatusWindowTitle, false).empty(); }, 20s)) << "no status window";
-  EXPECT_TRUE(WaitUntil([&] { return Windows(kStatusWindowTitle, true).empty(); }, 30s)) << "the status window stays";
-  std::this_thread::sleep_for(300ms);  // a failure would show the wrong-CD window within the timer's 50 ms
-  EXPECT_TRUE(Windows(kWrongCDWindowTitle, true).empty()) << "the disc failed its verification\n" << Diagnostics();
+  const std::string start = StartWindowOfAPassingRun();
+  ASSERT_FALSE(start.empty());
   ClickAt(start, kStartCloseButton);
   ASSERT_TRUE(program_->WaitForExit(15s)) << "the program does not end";
 

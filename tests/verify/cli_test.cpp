@@ -52,6 +52,17 @@ class ToolTest : public ::testing::Test {
   }
   void TearDown() override { CheckFailed = false; }
   ToolRun Run(const std::string& arguments) { return RunTool(arguments, tmp); }
+  // The verification of the disc in this process, as a build that trusts the keys of the options.
+  VerificationResult VerifyInProcess(const VerificationOptions& options) {
+    ScopedTmpDir tmpdir(tmp);
+    ScopedCurrentDir cd(disc);
+    struct : VerificationProgress {
+      void ReportProgress(std::u16string_view, std::int32_t) override {}
+      void HideStatus() override {}
+    } progress;
+    StopSignal stop;
+    return TCheckInstallation(progress, options, stop).Execute();
+  }
 
   TempFolder folder;
   fs::path disc = folder.path() / "disc";
@@ -119,27 +130,17 @@ TEST_F(ToolTest, SignWithAnEd25519KeyWritesItsSignatureOfTheRegistrySignature) {
   EXPECT_EQ(said, "Signature Verified Successfully\n");
 
   // A build that requires the signature of this key passes the disc.
-  const auto verify = [&] {
-    ScopedTmpDir tmpdir(tmp);
-    ScopedCurrentDir cd(disc);
-    struct : VerificationProgress {
-      void ReportProgress(std::u16string_view, std::int32_t) override {}
-      void HideStatus() override {}
-    } progress;
-    VerificationOptions options;
-    options.trusted_key = ParsePublicKeyPem(ReadFile(keys / "public.pem"));
-    options.trusted_ed25519_key = ParseEd25519PublicKeyPem(ReadFile(keys / "ed25519-public.pem"));
-    options.check_all_files = true;
-    StopSignal stop;
-    return TCheckInstallation(progress, options, stop).Execute();
-  };
-  const VerificationResult result = verify();
+  VerificationOptions options;
+  options.trusted_key = ParsePublicKeyPem(ReadFile(keys / "public.pem"));
+  options.trusted_ed25519_key = ParseEd25519PublicKeyPem(ReadFile(keys / "ed25519-public.pem"));
+  options.check_all_files = true;
+  const VerificationResult result = VerifyInProcess(options);
   EXPECT_EQ(result.outcome, VerificationResult::Outcome::Passed) << result.reason;
 
   // Signed again without the key, the disc loses the signature that now signs nothing.
   ASSERT_EQ(Run(sign_rsa).status, 0);
   EXPECT_FALSE(fs::exists(disc / "registry.sig.ed25519"));
-  EXPECT_EQ(verify().reason, "Error while decrypting | Ed25519 signature missing");
+  EXPECT_EQ(VerifyInProcess(options).reason, "Error while decrypting | Ed25519 signature missing");
 }
 
 // A key that is no Ed25519 private key is refused before anything is written.
@@ -164,19 +165,11 @@ TEST_F(ToolTest, SignedDiscPassesWithItsKeyAndIsRefusedByAnotherBuild) {
   EXPECT_TRUE(fs::is_empty(tmp / ("verbaluce-" + std::to_string(::geteuid()))));
 
   // With the publisher's key as the trusted one, the disc passes.
-  {
-    ScopedTmpDir tmpdir(tmp);
-    ScopedCurrentDir cd(disc);
-    struct : VerificationProgress {
-      void ReportProgress(std::u16string_view, std::int32_t) override {}
-      void HideStatus() override {}
-    } progress;
-    VerificationOptions options;
-    options.trusted_key = ParsePublicKeyPem(ReadFile(keys / "public.pem"));
-    StopSignal stop;
-    const VerificationResult result = TCheckInstallation(progress, options, stop).Execute();
-    EXPECT_EQ(result.outcome, VerificationResult::Outcome::Passed) << result.reason;
-  }
+  VerificationOptions options;
+  options.trusted_key = ParsePublicKeyPem(ReadFile(keys / "public.pem"));
+  options.trusted_ed25519_key.reset();
+  const VerificationResult result = VerifyInProcess(options);
+  EXPECT_EQ(result.outcome, VerificationResult::Outcome::Passed) << result.reason;
 
   // This build trusts its own key only.
   const ToolRun verify = Run("verify " + Quote(disc.string()));
