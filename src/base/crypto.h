@@ -1,6 +1,6 @@
-// The two algorithms of the disc's verification that come from a library: MD5 (RFC 1321) and the
-// modular exponentiation of the RSA public operation; and wiping secrets from memory. Each
-// edition links one implementation.
+// The algorithms of the disc's verification that come from a library: MD5 (RFC 1321), the
+// modular exponentiation of the RSA public operation and Ed25519 (RFC 8032); and wiping secrets
+// from memory. Each edition links one implementation.
 #pragma once
 
 #include <array>
@@ -53,6 +53,19 @@ class ModularPower {
   struct Numbers;
   std::unique_ptr<Numbers> numbers_;
 };
+
+// Ed25519 as RFC 8032 defines it, pure: the message itself is signed, not a digest of it. Keys and
+// signatures are the RFC's byte strings.
+using Ed25519PublicKey = std::array<std::uint8_t, 32>;
+using Ed25519PrivateKey = std::array<std::uint8_t, 32>;  // the secret key (seed)
+using Ed25519Signature = std::array<std::uint8_t, 64>;
+
+// True when signature is key's signature of message; false for every other signature, a key that
+// is no curve point included, and when the library fails.
+bool Ed25519Verify(const Ed25519PublicKey& key, std::span<const std::uint8_t> message, const Ed25519Signature& signature);
+// key's signature of message, for the signing side and the tests. Raises Error when the library
+// fails.
+Ed25519Signature Ed25519Sign(const Ed25519PrivateKey& key, std::span<const std::uint8_t> message);
 
 // Overwrites the bytes with zeros in a way the compiler does not remove.
 void SecureZero(std::span<std::uint8_t> bytes) noexcept;

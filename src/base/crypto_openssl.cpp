@@ -1,6 +1,7 @@
-// MD5 and big-number arithmetic of the Linux edition, on libcrypto.
+// MD5, big-number arithmetic and Ed25519 of the Linux edition, on libcrypto.
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 
 #include "base/crypto.h"
@@ -126,6 +127,43 @@ std::vector<std::uint8_t> ModularPower::Of(std::span<const std::uint8_t> base) c
   std::vector<std::uint8_t> bytes(std::size_t(BN_num_bytes(result.get())));
   BN_bn2lebinpad(result.get(), bytes.data(), int(bytes.size()));
   return bytes;
+}
+
+namespace {
+
+struct PkeyFree {
+  void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+};
+struct MdCtxFree {
+  void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
+};
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+
+}  // namespace
+
+bool Ed25519Verify(const Ed25519PublicKey& key, std::span<const std::uint8_t> message, const Ed25519Signature& signature) {
+  const Pkey pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
+  const MdCtx ctx(EVP_MD_CTX_new());
+  // Ed25519 takes no digest of its own: the message goes in whole, in one call.
+  const bool verified = pkey && ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) == 1 &&
+                        EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), message.data(), message.size()) == 1;
+  ERR_clear_error();
+  return verified;
+}
+
+Ed25519Signature Ed25519Sign(const Ed25519PrivateKey& key, std::span<const std::uint8_t> message) {
+  const Pkey pkey(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
+  const MdCtx ctx(EVP_MD_CTX_new());
+  Ed25519Signature signature{};
+  std::size_t length = signature.size();
+  if (!pkey || !ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1 ||
+      EVP_DigestSign(ctx.get(), signature.data(), &length, message.data(), message.size()) != 1 ||
+      length != signature.size()) {
+    ERR_clear_error();
+    throw Error("Ed25519 signing failed");
+  }
+  return signature;
 }
 
 void SecureZero(std::span<std::uint8_t> bytes) noexcept { OPENSSL_cleanse(bytes.data(), bytes.size()); }

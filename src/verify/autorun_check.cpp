@@ -222,7 +222,8 @@ void TCheckInstallation::Run() {
   } remove_temporary_files{temp_zip, temp_raw};
 
   try {
-    DecryptRegistry(signature->path, temp_zip, key_file->path, options_.trusted_key);
+    DecryptRegistry(signature->path, temp_zip, key_file->path, options_.trusted_key,
+                    Ed25519RequirementFor(Disc(), options_.trusted_ed25519_key));
   } catch (const std::exception& e) {
     Fail("Error while decrypting", e.what());
     // Whatever was written before the failure is no archive: the unpacking below fails on it.

@@ -21,6 +21,7 @@
 
 #include "base/cd_paths.h"
 #include "objstream/containers.h"
+#include "verify/ed25519_signature.h"
 #include "verify/file_digest.h"
 #include "verify/signing_key.h"
 #include "verify/stop_signal.h"
@@ -57,6 +58,9 @@ class SynchronizedProgress : public VerificationProgress {
 
 struct VerificationOptions {
   RsaPublicKey trusted_key = TrustedSigningKey();  // the key that the disc's key must equal
+  // The key whose signature of "registry.sig" the disc must carry in "registry.sig.ed25519"; none:
+  // no such signature is required.
+  std::optional<Ed25519PublicKey> trusted_ed25519_key = TrustedEd25519Key();
   // Check every registered file's digest instead of a sample, and list every file of the disc
   // that the registry does not list.
   bool check_all_files = false;
@@ -170,8 +174,8 @@ const std::vector<std::string>& StartWindowFiles();
 
 // Lists the disc below root: each file by its relative path ("\" separators, narrow) and each
 // directory as ">" + path before its content; names beginning with "." or with "keyspace", and
-// "registry.raw" and "registry.sig" are skipped; entries of a directory in name order. Raises
-// Error for a name that the edition's code page cannot hold.
+// "registry.raw", "registry.sig" and "registry.sig.ed25519" are skipped; entries of a directory
+// in name order. Raises Error for a name that the edition's code page cannot hold.
 std::vector<std::string> ListCDFiles(const std::filesystem::path& root);
 
 // Starts the process-wide verification thread (stopping an earlier one first). Its reports reach

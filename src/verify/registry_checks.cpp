@@ -252,7 +252,8 @@ bool TCheckInstallation::CheckAllFiles() {
 namespace {
 
 bool Skipped(const std::string& name) {
-  return name.starts_with('.') || name.starts_with("keyspace") || name == "registry.raw" || name == "registry.sig";
+  return name.starts_with('.') || name.starts_with("keyspace") || name == "registry.raw" || name == "registry.sig" ||
+         name == kEd25519SignatureName;
 }
 
 void ListFolder(const fs::path& folder, const std::string& prefix, std::vector<std::string>& out) {

@@ -34,7 +34,8 @@ std::vector<std::uint8_t> TRSACipher::DecryptBlock(std::span<const std::uint8_t>
 }
 
 void DecryptRegistry(const std::filesystem::path& input, const std::filesystem::path& output,
-                     const std::filesystem::path& key_file, const RsaPublicKey& trusted) {
+                     const std::filesystem::path& key_file, const RsaPublicKey& trusted,
+                     const std::optional<Ed25519Requirement>& ed25519) {
   TRSACipher cipher(512);
   TRSAKey key;
   key.key_size = cipher.KeySize();
@@ -44,8 +45,8 @@ void DecryptRegistry(const std::filesystem::path& input, const std::filesystem::
   cipher.SetKey(key);
 
   NativeFile in = OpenRegularFile(input);
+  SignedFileReader reader(in, input, ed25519);
   NativeFile out = CreateOutputFile(output);
-  BufferedReader reader(in, input);
   std::vector<std::uint8_t> block(cipher.BlockSize());
   // The data of many blocks are written at once.
   constexpr std::size_t kWriteBatch = 64 * 1024;

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "verify/ed25519_signature.h"
 #include "verify/key_file.h"
 #include "verify/signing_key.h"
 
@@ -39,6 +41,9 @@ class TRSACipher {
 
 // Decrypts the signature file into output (replaced if it exists), block by block. The key is
 // read from key_file with the registry password and must equal trusted, else Error "Untrusted
-// signing key". Raises the messages of LoadKeyFile and DecryptBlock, or the file's open error.
+// signing key". With an Ed25519 requirement, the input's Ed25519 signature is checked next, before
+// any block is decrypted or output created (SignedFileReader). Raises the messages of LoadKeyFile,
+// CheckEd25519Signature and DecryptBlock, or the file's open error.
 void DecryptRegistry(const std::filesystem::path& input, const std::filesystem::path& output,
-                     const std::filesystem::path& key_file, const RsaPublicKey& trusted);
+                     const std::filesystem::path& key_file, const RsaPublicKey& trusted,
+                     const std::optional<Ed25519Requirement>& ed25519 = std::nullopt);

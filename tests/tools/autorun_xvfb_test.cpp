@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/codepage.h"
+#include "test_keys.h"
 #include "tools/tool_helpers.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +42,7 @@ constexpr Point kFulltextField{211, 357};      // SucheVolltext at 156, 347, 111
 constexpr Point kBookletButton{472, 292};      // btnThemeBooklets at 384, 280, 177 x 25
 constexpr Point kStartCloseButton{472, 388};   // btnClose at 424, 376, 97 x 25
 constexpr Point kResultCloseButton{281, 428};  // btnClose of the result window at 232, 416, 99 x 25
+constexpr Point kWrongCDCloseButton{684, 414};  // btnClose of the wrong-CD window at 608, 400, 153 x 28
 
 bool OnPath(const std::string& program) {
   return RunProcess("sh", {"-c", "command -v \"$0\" >/dev/null", program}).exit_code == 0;
@@ -148,7 +150,9 @@ class AutorunOnDemoDisc : public ::testing::Test {
 #else
     for (const char* program : {"Xvfb", "xdotool"})
       if (!OnPath(program)) GTEST_SKIP() << program << " is not installed";
-    const ProcessResult demo = RunTool({"demo", disc().string(), "--proclamations", "20", "--seed", "9"});
+    std::vector<std::string> args{"demo", disc().string(), "--proclamations", "20", "--seed", "9"};
+    for (const std::string& option : DemoOptions()) args.push_back(option);
+    const ProcessResult demo = RunTool(args);
     ASSERT_EQ(demo.exit_code, 0) << demo.err;
     screen_ = std::make_unique<VirtualScreen>(folder_.path() / "xvfb.log");
     ASSERT_FALSE(screen_->Display().empty()) << ReadFileBytes(folder_.path() / "xvfb.log");
@@ -168,7 +172,7 @@ class AutorunOnDemoDisc : public ::testing::Test {
     return std::make_unique<Child>(
         std::vector<std::string>{(disc() / "autorun").string()}, folder_.path(),
         std::vector<std::pair<std::string, std::string>>{
-            {"PATH", fs::path(VERBALUCE_AUTORUN).parent_path().string() + ":" + (path ? path : "/usr/bin:/bin")},
+            {"PATH", fs::path(Program()).parent_path().string() + ":" + (path ? path : "/usr/bin:/bin")},
             {"DISPLAY", screen_->Display()},
             {"QT_QPA_PLATFORM", "xcb"},
             {"VERBALUCE_SHELL", std::string(VERBALUCE_TEST_SOURCE_DIR) + "/tests/fixtures/record-shell.sh"},
@@ -182,6 +186,12 @@ class AutorunOnDemoDisc : public ::testing::Test {
 
   // The factor the program's screen is scaled by.
   virtual int Scale() const { return 1; }
+#ifdef VERBALUCE_AUTORUN
+  // The start program, found on the PATH by the disc's autorun script.
+  virtual std::string Program() const { return VERBALUCE_AUTORUN; }
+#endif
+  // More options of the demo disc.
+  virtual std::vector<std::string> DemoOptions() const { return {}; }
 
   fs::path disc() const { return folder_.path() / "disc"; }
   fs::path launches() const { return folder_.path() / "launches.log"; }
@@ -302,6 +312,21 @@ class AutorunOnDemoDisc : public ::testing::Test {
 
   std::string Diagnostics() { return ReadFileBytes(folder_.path() / "autorun.log"); }
 
+  // The start window of the program just started, once its verification has passed: the status
+  // window showed and went, and the wrong-CD window did not show. Empty when no start window shows.
+  std::string StartWindowOfAPassingRun() {
+    const std::string start = WaitForVisibleWindow(kStartWindowTitle);
+    if (start.empty()) {
+      ADD_FAILURE() << "no start window\n" << Diagnostics();
+      return start;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return !Windows(kStatusWindowTitle, false).empty(); }, 20s)) << "no status window";
+    EXPECT_TRUE(WaitUntil([&] { return Windows(kStatusWindowTitle, true).empty(); }, 30s)) << "the status window stays";
+    std::this_thread::sleep_for(300ms);  // a failure would show the wrong-CD window within the timer's 50 ms
+    EXPECT_TRUE(Windows(kWrongCDWindowTitle, true).empty()) << "the disc failed its verification\n" << Diagnostics();
+    return start;
+  }
+
   TempFolder folder_;
   std::unique_ptr<VirtualScreen> screen_;
   std::unique_ptr<Child> program_;
@@ -309,16 +334,11 @@ class AutorunOnDemoDisc : public ::testing::Test {
 
 TEST_F(AutorunOnDemoDisc, EveryCommandReachesItsDocument) {
 #ifdef VERBALUCE_AUTORUN
-  StartProgram();
-  const std::string start = WaitForVisibleWindow(kStartWindowTitle);
-  ASSERT_FALSE(start.empty()) << "no start window\n" << Diagnostics();
-
   // The status window shows the verification and goes once the disc has passed it; the wrong-CD
   // window never shows.
-  EXPECT_TRUE(WaitUntil([&] { return !Windows(kStatusWindowTitle, false).empty(); }, 20s)) << "no status window";
-  EXPECT_TRUE(WaitUntil([&] { return Windows(kStatusWindowTitle, true).empty(); }, 30s)) << "the status window stays";
-  std::this_thread::sleep_for(300ms);  // a failure would show the wrong-CD window within the timer's 50 ms
-  EXPECT_TRUE(Windows(kWrongCDWindowTitle, true).empty()) << "the disc failed its verification";
+  StartProgram();
+  const std::string start = StartWindowOfAPassingRun();
+  ASSERT_FALSE(start.empty());
   Screenshot(start, "demo-disc-start-window.png");
 
   // A number and Enter open its page.
@@ -441,6 +461,38 @@ TEST_F(AutorunOnScaledScreen, WindowsAreTwiceTheirSize) {
   EXPECT_TRUE(WaitUntil([&] { return Windows(kResultWindowTitle, true).empty(); }, 10s)) << "the result window stays";
   ClickAt(start, kStartCloseButton);
   EXPECT_TRUE(program_->WaitForExit(15s)) << "the program does not end";
+#endif
+}
+
+// The start program of a build that requires the Ed25519 signature: the tests' own build of it,
+// which trusts the tests' Ed25519 signing key (tests/tools/CMakeLists.txt).
+class AutorunRequiringEd25519 : public AutorunOnDemoDisc {
+ protected:
+#ifdef VERBALUCE_ED25519_AUTORUN
+  std::string Program() const override { return VERBALUCE_ED25519_AUTORUN; }
+#endif
+  std::vector<std::string> DemoOptions() const override {
+    return {"--ed25519-key", std::string(test_keys::kEd25519Signing.private_pem)};
+  }
+};
+
+TEST_F(AutorunRequiringEd25519, ADiscWithoutItsEd25519SignatureShowsTheWrongCDWindow) {
+#ifdef VERBALUCE_ED25519_AUTORUN
+  // Signed with both keys, the disc passes.
+  StartProgram();
+  const std::string start = StartWindowOfAPassingRun();
+  ASSERT_FALSE(start.empty());
+  ClickAt(start, kStartCloseButton);
+  ASSERT_TRUE(program_->WaitForExit(15s)) << "the program does not end";
+
+  // Without its Ed25519 signature, the same disc is a wrong one.
+  fs::remove(disc() / "registry.sig.ed25519");
+  StartProgram();
+  const std::string wrong_cd = WaitForVisibleWindow(kWrongCDWindowTitle);
+  ASSERT_FALSE(wrong_cd.empty()) << "no wrong-CD window\n" << Diagnostics();
+  Screenshot(wrong_cd, "without-ed25519-signature-wrong-cd-window.png");
+  ClickAt(wrong_cd, kWrongCDCloseButton);
+  EXPECT_TRUE(program_->WaitForExit(15s)) << "the program does not end\n" << Diagnostics();
 #endif
 }
 

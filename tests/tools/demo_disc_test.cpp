@@ -517,7 +517,8 @@ TEST(DemoUsageTest, RefusesBadOptionsAndFoldersInUse) {
   TempFolder folder;
   WriteFileBytes(folder.path() / "used" / "keep.txt", "mine");
   const std::string usage =
-      "usage: verbaluce-cd demo DIR [--proclamations N] [--seed N] [--key PRIVATE.pem] [--with-program PATH]\n";
+      "usage: verbaluce-cd demo DIR [--proclamations N] [--seed N] [--key PRIVATE.pem] "
+      "[--ed25519-key ED25519-PRIVATE.pem] [--with-program PATH]\n";
   const std::string used = (folder.path() / "used").string();
   const std::string fresh = (folder.path() / "fresh").string();
   const struct {

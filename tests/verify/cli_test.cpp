@@ -52,6 +52,17 @@ class ToolTest : public ::testing::Test {
   }
   void TearDown() override { CheckFailed = false; }
   ToolRun Run(const std::string& arguments) { return RunTool(arguments, tmp); }
+  // The verification of the disc in this process, as a build that trusts the keys of the options.
+  VerificationResult VerifyInProcess(const VerificationOptions& options) {
+    ScopedTmpDir tmpdir(tmp);
+    ScopedCurrentDir cd(disc);
+    struct : VerificationProgress {
+      void ReportProgress(std::u16string_view, std::int32_t) override {}
+      void HideStatus() override {}
+    } progress;
+    StopSignal stop;
+    return TCheckInstallation(progress, options, stop).Execute();
+  }
 
   TempFolder folder;
   fs::path disc = folder.path() / "disc";
@@ -74,12 +85,74 @@ TEST_F(ToolTest, KeygenWritesAKeyPairAndTheDiscKeyFile) {
   LoadKeyFile(keys / "keyspace.pub", disc_key);
   EXPECT_TRUE(SameKey({disc_key.modulus, disc_key.exponent}, key.public_key));
 
-  // A second run never replaces the key pair.
+  // The Ed25519 pair: the private key of the owner only, the public key its own.
+  ASSERT_EQ(::stat((keys / "ed25519-private.pem").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const Ed25519KeyPair ed25519 = ReadEd25519PrivateKeyFile(keys / "ed25519-private.pem");
+  EXPECT_EQ(ParseEd25519PublicKeyPem(ReadFile(keys / "ed25519-public.pem")), ed25519.public_key);
+  const std::vector<std::uint8_t> message = Bytes("message");
+  EXPECT_TRUE(Ed25519Verify(ed25519.public_key, message, Ed25519Sign(ed25519.private_key, message)));
+
+  // A second run never replaces a key pair, either of them.
   const std::string before = ReadFile(keys / "private.pem");
   const ToolRun again = Run("keygen " + Quote(keys.string()));
   EXPECT_EQ(again.status, 2);
   EXPECT_THAT(again.output, HasSubstr("exists already"));
   EXPECT_EQ(ReadFile(keys / "private.pem"), before);
+  const std::string ed25519_before = ReadFile(keys / "ed25519-private.pem");
+  fs::remove(keys / "private.pem");
+  const ToolRun without_rsa = Run("keygen " + Quote(keys.string()));
+  EXPECT_EQ(without_rsa.status, 2);
+  EXPECT_THAT(without_rsa.output, HasSubstr("ed25519-private.pem exists already"));
+  EXPECT_EQ(ReadFile(keys / "ed25519-private.pem"), ed25519_before);
+  EXPECT_FALSE(fs::exists(keys / "private.pem"));
+}
+
+// "sign --ed25519-key" writes the signature that a build with the Ed25519 setting requires, and
+// that the openssl tool alone verifies as the publishing guide shows.
+TEST_F(ToolTest, SignWithAnEd25519KeyWritesItsSignatureOfTheRegistrySignature) {
+  ASSERT_EQ(Run("keygen " + Quote(keys.string())).status, 0);
+  const std::string sign_rsa = "sign " + Quote(disc.string()) + " --key " + Quote((keys / "private.pem").string());
+  const ToolRun sign = Run(sign_rsa + " --ed25519-key " + Quote((keys / "ed25519-private.pem").string()));
+  ASSERT_EQ(sign.status, 0) << sign.output;
+  EXPECT_EQ(sign.output, "");
+  EXPECT_EQ(fs::file_size(disc / "registry.sig.ed25519"), 64u);
+
+  const std::string command = "cd " + Quote(disc.string()) + " && openssl pkeyutl -verify -pubin -inkey " +
+                              Quote((keys / "ed25519-public.pem").string()) +
+                              " -rawin -in registry.sig -sigfile registry.sig.ed25519 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string said;
+  char buffer[256];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) said.append(buffer, n);
+  EXPECT_EQ(WEXITSTATUS(::pclose(pipe)), 0) << said;
+  EXPECT_EQ(said, "Signature Verified Successfully\n");
+
+  // A build that requires the signature of this key passes the disc.
+  VerificationOptions options;
+  options.trusted_key = ParsePublicKeyPem(ReadFile(keys / "public.pem"));
+  options.trusted_ed25519_key = ParseEd25519PublicKeyPem(ReadFile(keys / "ed25519-public.pem"));
+  options.check_all_files = true;
+  const VerificationResult result = VerifyInProcess(options);
+  EXPECT_EQ(result.outcome, VerificationResult::Outcome::Passed) << result.reason;
+
+  // Signed again without the key, the disc loses the signature that now signs nothing.
+  ASSERT_EQ(Run(sign_rsa).status, 0);
+  EXPECT_FALSE(fs::exists(disc / "registry.sig.ed25519"));
+  EXPECT_EQ(VerifyInProcess(options).reason, "Error while decrypting | Ed25519 signature missing");
+}
+
+// A key that is no Ed25519 private key is refused before anything is written.
+TEST_F(ToolTest, SignRefusesAnotherKindOfKeyAsTheEd25519Key) {
+  ASSERT_EQ(Run("keygen " + Quote(keys.string())).status, 0);
+  for (const char* wrong : {"private.pem", "ed25519-public.pem"}) {
+    const ToolRun sign = Run("sign " + Quote(disc.string()) + " --key " + Quote((keys / "private.pem").string()) +
+                             " --ed25519-key " + Quote((keys / wrong).string()));
+    EXPECT_EQ(sign.status, 2) << wrong;
+    EXPECT_THAT(sign.output, HasSubstr((keys / wrong).string() + ": ")) << wrong;
+    EXPECT_FALSE(fs::exists(disc / "registry.sig")) << wrong;
+  }
 }
 
 TEST_F(ToolTest, SignedDiscPassesWithItsKeyAndIsRefusedByAnotherBuild) {
@@ -92,19 +165,11 @@ TEST_F(ToolTest, SignedDiscPassesWithItsKeyAndIsRefusedByAnotherBuild) {
   EXPECT_TRUE(fs::is_empty(tmp / ("verbaluce-" + std::to_string(::geteuid()))));
 
   // With the publisher's key as the trusted one, the disc passes.
-  {
-    ScopedTmpDir tmpdir(tmp);
-    ScopedCurrentDir cd(disc);
-    struct : VerificationProgress {
-      void ReportProgress(std::u16string_view, std::int32_t) override {}
-      void HideStatus() override {}
-    } progress;
-    VerificationOptions options;
-    options.trusted_key = ParsePublicKeyPem(ReadFile(keys / "public.pem"));
-    StopSignal stop;
-    const VerificationResult result = TCheckInstallation(progress, options, stop).Execute();
-    EXPECT_EQ(result.outcome, VerificationResult::Outcome::Passed) << result.reason;
-  }
+  VerificationOptions options;
+  options.trusted_key = ParsePublicKeyPem(ReadFile(keys / "public.pem"));
+  options.trusted_ed25519_key.reset();
+  const VerificationResult result = VerifyInProcess(options);
+  EXPECT_EQ(result.outcome, VerificationResult::Outcome::Passed) << result.reason;
 
   // This build trusts its own key only.
   const ToolRun verify = Run("verify " + Quote(disc.string()));
@@ -224,6 +289,10 @@ TEST_F(ToolTest, BadUsageAndUnreadableInputExitWithStatus2) {
       "verify " + Quote((folder.path() / "none").string()),
       "sign " + Quote(disc.string()),
       "sign " + Quote(disc.string()) + " --key " + Quote((folder.path() / "none.pem").string()),
+      "sign " + Quote(disc.string()) + " --key " + Quote(std::string(build_settings::DemoPrivateKeyPath)) +
+          " --ed25519-key",
+      "sign " + Quote(disc.string()) + " --key " + Quote(std::string(build_settings::DemoPrivateKeyPath)) +
+          " --ed25519-key " + Quote((folder.path() / "none.pem").string()),
       "keygen",
   };
   for (const std::string& arguments : cases) EXPECT_EQ(Run(arguments).status, 2) << arguments;

@@ -10,22 +10,15 @@
 #include "base/errors.h"
 #include "build_settings.h"
 #include "fixtures/failure.h"
+#include "fixtures/hex.h"
 #include "verify/verify_helpers.h"
 
 namespace fs = std::filesystem;
 using namespace verify_test;
 
-namespace {
+using test_fixtures::ToHex;
 
-std::string Hex(const Md5Digest& digest) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (std::uint8_t b : digest) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
-}
+namespace {
 
 TEST(Md5, MatchesTheTestSuiteOfRfc1321) {
   const std::pair<std::string, std::string> cases[] = {
@@ -38,7 +31,7 @@ TEST(Md5, MatchesTheTestSuiteOfRfc1321) {
       {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
        "57edf4a22be3c955ac49da2e2107b67a"},
   };
-  for (const auto& [input, expected] : cases) EXPECT_EQ(Hex(Md5::Of(input)), expected) << input;
+  for (const auto& [input, expected] : cases) EXPECT_EQ(ToHex(Md5::Of(input)), expected) << input;
 }
 
 TEST(Md5, PiecesGiveTheDigestOfTheWhole) {

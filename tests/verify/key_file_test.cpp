@@ -4,25 +4,18 @@
 
 #include "base/errors.h"
 #include "fixtures/failure.h"
+#include "fixtures/hex.h"
 #include "verify/verify_helpers.h"
 
 namespace fs = std::filesystem;
 using namespace verify_test;
 using test_fixtures::MessageOf;
 
+using test_fixtures::ToHex;
+
 namespace {
 
 constexpr std::string_view kPass = "verbaluce-cd";
-
-std::string Hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
-}
 
 // A file whose last block deciphers to the given bytes.
 std::vector<std::uint8_t> FileWithLastBlock(std::vector<std::uint8_t> prefix, std::array<std::uint8_t, 8> last) {
@@ -43,10 +36,10 @@ TEST(KeyFileCipher, TransformsBlocksWithTheTableOfThePassphrase) {
     KeyFileCipher cipher(pass);
     std::array<std::uint8_t, 8> zero{};
     cipher.Transform(zero);
-    EXPECT_EQ(Hex(zero), expected[0]) << pass;
+    EXPECT_EQ(ToHex(zero), expected[0]) << pass;
     std::array<std::uint8_t, 8> counting{1, 2, 3, 4, 5, 6, 7, 8};
     cipher.Transform(counting);
-    EXPECT_EQ(Hex(counting), expected[1]) << pass;
+    EXPECT_EQ(ToHex(counting), expected[1]) << pass;
     cipher.Transform(counting);  // its own inverse
     EXPECT_EQ(counting, (std::array<std::uint8_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
   }

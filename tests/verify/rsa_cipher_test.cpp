@@ -145,6 +145,35 @@ TEST_F(DecryptRegistryTest, ReportsMissingFilesByName) {
   EXPECT_EQ(MessageOf([&] { Decrypt(); }), "Cannot open file " + keyfile.string() + ": No such file or directory");
 }
 
+// With the Ed25519 requirement the RSA key checks come first, then the Ed25519 signature, and only
+// then is a block decrypted or the output created.
+TEST_F(DecryptRegistryTest, TheEd25519SignatureIsCheckedAfterTheKeyAndBeforeAnyBlock) {
+  Ed25519Requirement required{Ed25519SigningKey().public_key, folder.path() / "registry.sig.ed25519"};
+  const auto decrypt = [&](const RsaPublicKey& trusted) {
+    return MessageOf([&] { DecryptRegistry(input, output, keyfile, trusted, required); });
+  };
+  WriteKey(SigningKey());
+  WriteSignatureOf("content");
+  WriteEd25519Signature(folder.path());
+  EXPECT_EQ(decrypt(SigningKey().key.public_key), "(no error)");
+  EXPECT_EQ(ReadFile(output), "content");
+
+  fs::remove(output);
+  EXPECT_EQ(decrypt(OtherKey().key.public_key), "Untrusted signing key");
+  // A block that does not decode, signed: the RSA check of the blocks stays.
+  std::vector<std::uint8_t> plain = PlainBlock(Bytes("PK"), 1);
+  plain[62] = 3;
+  const std::vector<std::uint8_t> block = RawBlock(SigningKey(), plain);
+  WriteFile(input, std::string(block.begin(), block.end()));
+  WriteEd25519Signature(folder.path());
+  EXPECT_EQ(decrypt(SigningKey().key.public_key), "RSA decoding error: Invalid block type");
+  // The same block unsigned: refused before it is decrypted, and nothing is written.
+  fs::remove(output);
+  required.signature_file.reset();
+  EXPECT_EQ(decrypt(SigningKey().key.public_key), "Ed25519 signature missing");
+  EXPECT_FALSE(fs::exists(output));
+}
+
 #if VERBALUCE_HAS_PUBLISHER
 TEST_F(DecryptRegistryTest, EncryptRegistryIsItsInverse) {
   WriteKey(SigningKey());

@@ -13,6 +13,7 @@
 #include "base/cd_paths.h"
 #include "base/check_failed.h"
 #include "base/process.h"
+#include "fixtures/byte_damage.h"
 #include "objstream/ObjStream.h"
 #include "support/log_capture.h"
 #include "verify/autorun_check.h"
@@ -69,6 +70,7 @@ class VerificationTest : public ::testing::Test {
   TCheckInstallation& NextCheck(VerificationOptions options = {}) {
     if (!check_) {
       options.trusted_key = SigningKey().key.public_key;
+      options.trusted_ed25519_key = ed25519_key;
       check_ = std::make_unique<TCheckInstallation>(progress, options, stop_);
     }
     return *check_;
@@ -84,6 +86,9 @@ class VerificationTest : public ::testing::Test {
   Registry& registry = disc.registry;
   RecordingProgress progress;
   TempFolder outside;  // beside the disc
+  // The Ed25519 key whose signature the runs require, as a build with that setting does; none:
+  // the build without it.
+  std::optional<Ed25519PublicKey> ed25519_key;
 
  private:
   StopSignal stop_;
@@ -343,6 +348,98 @@ const FailureCase kFailures[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, VerificationFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A build that requires the disc's Ed25519 signature of "registry.sig".
+class Ed25519VerificationTest : public VerificationTest {
+ protected:
+  Ed25519VerificationTest() { ed25519_key = Ed25519SigningKey().public_key; }
+};
+
+TEST_F(Ed25519VerificationTest, ADiscSignedWithBothKeysPasses) {
+  Sign();
+  WriteEd25519Signature(disc.root());
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "--full" : "sample");
+    CheckFailed = false;
+    progress = RecordingProgress{};
+    VerificationOptions options;
+    options.check_all_files = full;
+    const VerificationResult result = Run(options);
+    EXPECT_EQ(result.outcome, VerificationResult::Outcome::Passed) << result.reason;
+    EXPECT_FALSE(CheckFailed);
+    EXPECT_TRUE(progress.logged.empty());
+    EXPECT_TRUE(progress.unlisted.empty());  // the signature file is not one of the disc's files
+    EXPECT_TRUE(progress.hidden);
+  }
+}
+
+TEST_F(Ed25519VerificationTest, FailsWithoutTheTrustedKeysSignatureOfThisRegistry) {
+  const struct {
+    const char* name;
+    std::function<void(Ed25519VerificationTest&)> arrange;
+    std::string message;
+  } cases[] = {
+      {"without the file", [](Ed25519VerificationTest& t) { t.Sign(); }, "Ed25519 signature missing"},
+      {"with another key's signature",
+       [](Ed25519VerificationTest& t) {
+         t.Sign();
+         WriteEd25519Signature(t.disc.root(), Ed25519OtherKey());
+       },
+       "Ed25519 signature does not match"},
+      {"cut short",
+       [](Ed25519VerificationTest& t) {
+         t.Sign();
+         WriteEd25519Signature(t.disc.root());
+         test_fixtures::CutFileAfter("registry.sig.ed25519", 63);
+       },
+       "Ed25519 signature does not match"},
+      // Whoever has factored the RSA key changes a file and signs the registry anew; the old
+      // Ed25519 signature signs the old registry.
+      {"re-signed with the RSA key after a change",
+       [](Ed25519VerificationTest& t) {
+         t.Sign();
+         WriteEd25519Signature(t.disc.root());
+         WriteFile("07_HTML/default.css", "body{color:red}");
+         t.registry = DiscRegistry(t.disc.root());
+         t.Sign();
+       },
+       "Ed25519 signature does not match"},
+      // The RSA checks stay: a disc that only the Ed25519 key signed fails as before.
+      {"with the Ed25519 key alone",
+       [](Ed25519VerificationTest& t) {
+         t.Sign(OtherKey());
+         WriteEd25519Signature(t.disc.root());
+       },
+       "Untrusted signing key"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckFailed = false;
+    progress = RecordingProgress{};
+    fs::remove("registry.sig.ed25519");
+    c.arrange(*this);
+    const VerificationResult result = Run();
+    EXPECT_EQ(result.outcome, VerificationResult::Outcome::Failed);
+    EXPECT_EQ(result.reason, "Error while decrypting | " + c.message);
+    EXPECT_EQ(progress.logged, std::vector<std::string>{result.reason});
+    EXPECT_TRUE(CheckFailed);
+    ASSERT_FALSE(progress.reports.empty());
+    EXPECT_EQ(progress.reports.back(), std::make_pair(std::u16string(u"Unpacking File Information...."), 35));
+    EXPECT_FALSE(progress.hidden);
+    EXPECT_TRUE(Tree(GetTempDir()).empty());
+  }
+}
+
+// Without the setting a disc is read as before, whatever "registry.sig.ed25519" holds.
+TEST_F(VerificationTest, WithoutTheEd25519KeyTheSignatureFileIsIgnored) {
+  Sign();
+  WriteFile("registry.sig.ed25519", "not a signature");
+  VerificationOptions options;
+  options.check_all_files = true;
+  const VerificationResult result = Run(options);
+  EXPECT_EQ(result.outcome, VerificationResult::Outcome::Passed) << result.reason;
+  EXPECT_TRUE(progress.unlisted.empty());
+}
 
 TEST_F(VerificationTest, ImportantFileMissingFromDiscAndRegistryIsDeleted) {
   std::erase_if(registry, [](const auto& e) { return e.first == "09_data\\index.html"; });

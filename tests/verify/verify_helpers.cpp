@@ -6,6 +6,7 @@
 
 #include "base/crypto.h"
 #include "build_settings.h"
+#include "fixtures/hex.h"
 #include "fixtures/zip_writing.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
@@ -35,7 +36,27 @@ TestKey MakeKey(const test_keys::HexKey& hex) {
   return key;
 }
 
+TestEd25519Key MakeEd25519Key(const test_keys::HexEd25519Key& hex) {
+  return {test_fixtures::HexArray<32>(hex.private_key), test_fixtures::HexArray<32>(hex.public_key)};
+}
+
 }  // namespace
+
+const TestEd25519Key& Ed25519SigningKey() {
+  static const TestEd25519Key key = MakeEd25519Key(test_keys::kEd25519Signing);
+  return key;
+}
+
+const TestEd25519Key& Ed25519OtherKey() {
+  static const TestEd25519Key key = MakeEd25519Key(test_keys::kEd25519Other);
+  return key;
+}
+
+void WriteEd25519Signature(const fs::path& root, const TestEd25519Key& key) {
+  const std::vector<std::uint8_t> signed_bytes = Bytes(ReadFile(root / "registry.sig"));
+  const Ed25519Signature signature = Ed25519Sign(key.private_key, signed_bytes);
+  WriteFile(root / "registry.sig.ed25519", std::string(signature.begin(), signature.end()));
+}
 
 const TestKey& SigningKey() {
   static const TestKey key = MakeKey(test_keys::kSigning);

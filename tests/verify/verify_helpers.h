@@ -1,5 +1,5 @@
-// Shared by the verification tests: the tests' signing keys, raw RSA blocks, temporary folders
-// and small discs.
+// Shared by the verification tests: the tests' signing keys, raw RSA blocks, Ed25519 signatures,
+// temporary folders and small discs.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "fixtures/file_io.h"
 #include "fixtures/scoped_state.h"
 #include "fixtures/temp_folder.h"
+#include "base/crypto.h"
 #include "base/native_file.h"
 #include "objstream/atom.h"
 #include "verify/signing_key.h"
@@ -33,6 +34,18 @@ struct TestKey {
 // Two different keys, made at configure time (test_keys.h).
 const TestKey& SigningKey();
 const TestKey& OtherKey();
+
+struct TestEd25519Key {
+  Ed25519PrivateKey private_key{};
+  Ed25519PublicKey public_key{};
+};
+
+// Two different Ed25519 key pairs, made at configure time (test_keys.h).
+const TestEd25519Key& Ed25519SigningKey();
+const TestEd25519Key& Ed25519OtherKey();
+
+// Writes "registry.sig.ed25519" into root: key's signature of root's "registry.sig" as it is now.
+void WriteEd25519Signature(const std::filesystem::path& root, const TestEd25519Key& key = Ed25519SigningKey());
 
 // The plain block as the encrypting side lays it out, least significant byte first: data, a zero
 // byte, padding (255 for type 1, 1..253 for type 2) up to byte 61, the type at 62, zero at 63.

@@ -6,6 +6,7 @@
 
 #include "base/cd_paths.h"
 #include "base/errors.h"
+#include "base/file_bytes.h"
 #include "base/file_io.h"
 #include "base/native_file.h"
 #include "base/process.h"
@@ -14,6 +15,7 @@
 #include "objstream/containers.h"
 #include "publisher/registry_signing.h"
 #include "verify/autorun_check.h"
+#include "verify/ed25519_signature.h"
 #include "verify/file_digest.h"
 #include "verify/key_file.h"
 
@@ -54,24 +56,30 @@ class ScratchFiles {
   fs::path raw, zip;
 };
 
+std::span<const std::uint8_t> TextBytes(const std::string& text) {
+  return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
 }  // namespace
 
 void WriteKeyFiles(const fs::path& dir) {
   fs::create_directories(dir);
-  const fs::path private_pem = dir / "private.pem";
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(private_pem, ec)))
-    throw Error(private_pem.string() + " exists already; a key pair is never replaced");
+  const fs::path private_pem = dir / "private.pem", ed25519_private_pem = dir / "ed25519-private.pem";
+  for (const fs::path& existing : {private_pem, ed25519_private_pem}) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(existing, ec)))
+      throw Error(existing.string() + " exists already; a key pair is never replaced");
+  }
   const GeneratedKey generated = GenerateSigningKey(kKeyBits);
-  const auto bytes = [](const std::string& text) {
-    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  };
-  WriteFileAtomically(private_pem, bytes(generated.private_pem), 0600);
-  WriteFileAtomically(dir / "public.pem", bytes(generated.public_pem), 0644);
+  const GeneratedEd25519Key ed25519 = GenerateEd25519Key();
+  WriteFileAtomically(private_pem, TextBytes(generated.private_pem), 0600);
+  WriteFileAtomically(dir / "public.pem", TextBytes(generated.public_pem), 0644);
   WriteDiscKeyFile(dir / "keyspace.pub", generated.key.public_key);
+  WriteFileAtomically(ed25519_private_pem, TextBytes(ed25519.private_pem), 0600);
+  WriteFileAtomically(dir / "ed25519-public.pem", TextBytes(ed25519.public_pem), 0644);
 }
 
-std::size_t SignDisc(const fs::path& disc, const RsaPrivateKey& key) {
+std::size_t SignDisc(const fs::path& disc, const RsaPrivateKey& key, const std::optional<Ed25519KeyPair>& ed25519) {
   if (key.bits != kKeyBits) throw Error("The signing key must have 512 bits, not " + std::to_string(key.bits));
   std::error_code ec;
   if (!fs::is_directory(disc, ec)) throw Error("Not a folder: " + disc.string());
@@ -91,7 +99,16 @@ std::size_t SignDisc(const fs::path& disc, const RsaPrivateKey& key) {
   ScratchFiles scratch;
   WriteObjectFile(scratch.raw, &registry);
   PackRegistry(scratch.raw, "registry.raw", scratch.zip, build_settings::RegistryPassword);
-  EncryptRegistry(scratch.zip, disc / "registry.sig", key);
+  const fs::path signature = disc / "registry.sig";
+  EncryptRegistry(scratch.zip, signature, key);
   WriteDiscKeyFile(disc / "keyspace.pub", key.public_key);
+  const fs::path ed25519_signature = disc / kEd25519SignatureName;
+  if (ed25519) {
+    const FileBytes signed_bytes = FileBytes::Read(signature, ec);
+    if (ec) throw Error("Cannot read file " + signature.string() + ": " + ec.message());
+    WriteFileAtomically(ed25519_signature, Ed25519Sign(ed25519->private_key, signed_bytes.Bytes()));
+  } else if (fs::remove(ed25519_signature, ec); ec) {
+    throw Error("Cannot remove " + ed25519_signature.string() + ": " + ec.message());
+  }
   return registry.Count();
 }

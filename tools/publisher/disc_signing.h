@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 
 #include "publisher/signing_keys.h"
 
 // Writes a new 512-bit key pair into dir (created if missing): "private.pem" (mode 0600),
-// "public.pem" and "keyspace.pub". Refuses (Error) to replace an existing private key.
+// "public.pem" and "keyspace.pub", and a new Ed25519 key pair: "ed25519-private.pem" (mode 0600)
+// and "ed25519-public.pem". Refuses (Error) to replace an existing private key of either.
 void WriteKeyFiles(const std::filesystem::path& dir);
 
 // Signs the disc folder with a 512-bit private key: lists it (ListCDFiles), writes the registry
@@ -16,5 +18,8 @@ void WriteKeyFiles(const std::filesystem::path& dir);
 // ">" keys with "0"), packs it as "registry.raw" into an archive encrypted with the registry
 // password, encrypts that into "registry.sig" and writes "keyspace.pub". Intermediate files live
 // in the private temporary folder only and are removed; the outputs are written atomically.
+// With an Ed25519 key, then writes "registry.sig.ed25519", that key's signature of the bytes of
+// "registry.sig"; without, removes such a file, which would sign an earlier "registry.sig".
 // Returns the number of registry entries. Raises Error.
-std::size_t SignDisc(const std::filesystem::path& disc, const RsaPrivateKey& key);
+std::size_t SignDisc(const std::filesystem::path& disc, const RsaPrivateKey& key,
+                     const std::optional<Ed25519KeyPair>& ed25519 = std::nullopt);

@@ -82,16 +82,24 @@ RsaPrivateKey ParsePrivateKeyPem(std::string_view pem) {
   return PrivateNumbers(pkey.get());
 }
 
-RsaPrivateKey ReadPrivateKeyFile(const std::filesystem::path& path) {
+namespace {
+
+// Parses the text of a key file with parse; errors name the file.
+template <class Parse>
+auto ReadKeyFile(const std::filesystem::path& path, Parse parse) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw Error("Cannot open file " + path.string());
   const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   try {
-    return ParsePrivateKeyPem(pem);
+    return parse(pem);
   } catch (const Error& e) {
     throw Error(path.string() + ": " + e.what());
   }
 }
+
+}  // namespace
+
+RsaPrivateKey ReadPrivateKeyFile(const std::filesystem::path& path) { return ReadKeyFile(path, ParsePrivateKeyPem); }
 
 GeneratedKey GenerateSigningKey(int bits) {
   Pkey pkey(EVP_RSA_gen(static_cast<unsigned>(bits)));
@@ -110,4 +118,60 @@ GeneratedKey GenerateSigningKey(int bits) {
   out.public_pem = BioText(pub.get());
   out.key = PrivateNumbers(pkey.get());
   return out;
+}
+
+namespace {
+
+// The raw public key of an Ed25519 key, public or private.
+Ed25519PublicKey RawEd25519PublicKey(const EVP_PKEY* pkey) {
+  Ed25519PublicKey key{};
+  std::size_t length = key.size();
+  if (EVP_PKEY_get_base_id(pkey) != EVP_PKEY_ED25519 ||
+      EVP_PKEY_get_raw_public_key(pkey, key.data(), &length) != 1 || length != key.size()) {
+    ERR_clear_error();
+    throw Error("Not an Ed25519 key");
+  }
+  return key;
+}
+
+}  // namespace
+
+Ed25519PublicKey ParseEd25519PublicKeyPem(std::string_view pem) {
+  Bio bio = MemoryBio(pem);
+  Pkey pkey(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
+  ERR_clear_error();
+  if (!pkey) throw Error("Not a PEM public key");
+  return RawEd25519PublicKey(pkey.get());
+}
+
+Ed25519KeyPair ParseEd25519PrivateKeyPem(std::string_view pem) {
+  Bio bio = MemoryBio(pem);
+  Pkey pkey(PEM_read_bio_PrivateKey(bio.get(), nullptr, [](char*, int, int, void*) { return 0; }, nullptr));
+  ERR_clear_error();
+  if (!pkey) throw Error("Not an unencrypted PEM private key");
+  Ed25519KeyPair pair;
+  pair.public_key = RawEd25519PublicKey(pkey.get());
+  std::size_t length = pair.private_key.size();
+  if (EVP_PKEY_get_raw_private_key(pkey.get(), pair.private_key.data(), &length) != 1 ||
+      length != pair.private_key.size()) {
+    ERR_clear_error();
+    throw Error("Not an Ed25519 key");
+  }
+  return pair;
+}
+
+Ed25519KeyPair ReadEd25519PrivateKeyFile(const std::filesystem::path& path) {
+  return ReadKeyFile(path, ParseEd25519PrivateKeyPem);
+}
+
+GeneratedEd25519Key GenerateEd25519Key() {
+  Pkey pkey(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
+  Bio priv(BIO_new(BIO_s_mem())), pub(BIO_new(BIO_s_mem()));
+  if (!pkey || !priv || !pub ||
+      PEM_write_bio_PrivateKey(priv.get(), pkey.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1 ||
+      PEM_write_bio_PUBKEY(pub.get(), pkey.get()) != 1) {
+    ERR_clear_error();
+    throw Error("Ed25519 key generation failed");
+  }
+  return {BioText(priv.get()), BioText(pub.get())};
 }

@@ -1,6 +1,7 @@
-// verbaluce-cd demo DIR [--proclamations N] [--seed N] [--key PRIVATE.pem] [--with-program PATH]...:
-// writes a complete, signed demo disc; --with-program may name the Linux and the Windows start
-// program, which go to the disc's root as verbaluce-autorun and verbaluce-autorun.exe.
+// verbaluce-cd demo DIR [--proclamations N] [--seed N] [--key PRIVATE.pem] [--ed25519-key PEM]
+// [--with-program PATH]...: writes a complete, signed demo disc (with --ed25519-key also
+// "registry.sig.ed25519"); --with-program may name the Linux and the Windows start program, which
+// go to the disc's root as verbaluce-autorun and verbaluce-autorun.exe.
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -15,7 +16,7 @@ namespace {
 int DemoUsage(const std::string& problem) {
   std::fprintf(stderr,
                "verbaluce-cd demo: %s\nusage: verbaluce-cd demo DIR [--proclamations N] [--seed N] "
-               "[--key PRIVATE.pem] [--with-program PATH]\n",
+               "[--key PRIVATE.pem] [--ed25519-key ED25519-PRIVATE.pem] [--with-program PATH]\n",
                problem.c_str());
   return 2;
 }
@@ -36,7 +37,7 @@ int CmdDemo(const Arguments& args) {
   options.key = std::string(build_settings::DemoPrivateKeyPath);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--proclamations" || a == "--seed" || a == "--key" || a == "--with-program") {
+    if (a == "--proclamations" || a == "--seed" || a == "--key" || a == "--ed25519-key" || a == "--with-program") {
       if (i + 1 >= args.size()) return DemoUsage(a + " needs a value");
       const std::string& value = args[++i];
       if (a == "--proclamations") {
@@ -49,6 +50,8 @@ int CmdDemo(const Arguments& args) {
         options.seed = *n;
       } else if (a == "--key") {
         options.key = value;
+      } else if (a == "--ed25519-key") {
+        options.ed25519_key = value;
       } else {
         options.programs.push_back(value);
       }
@@ -71,5 +74,11 @@ int CmdDemo(const Arguments& args) {
   if (!s.trusted_key)
     std::fprintf(stderr, "verbaluce-cd demo: warning: %s is not the key that this build trusts; its start program "
                          "will take the disc for a wrong one\n", options.key.c_str());
+  if (!s.trusted_ed25519_key && options.ed25519_key.empty())
+    std::fputs("verbaluce-cd demo: warning: this build requires an Ed25519 signature (--ed25519-key); its start "
+               "program will take the disc for a wrong one\n", stderr);
+  else if (!s.trusted_ed25519_key)
+    std::fprintf(stderr, "verbaluce-cd demo: warning: %s is not the Ed25519 key that this build trusts; its start "
+                         "program will take the disc for a wrong one\n", options.ed25519_key.c_str());
   return 0;
 }

@@ -1,4 +1,5 @@
-// verbaluce-cd keygen DIR: a new signing key pair and the disc's key file.
+// verbaluce-cd keygen DIR: a new RSA signing key pair and the disc's key file, and a new Ed25519
+// key pair.
 #include <cstdio>
 #include <filesystem>
 
@@ -12,7 +13,7 @@ int CmdKeygen(const Arguments& args) {
   }
   const std::filesystem::path dir = args[0];
   WriteKeyFiles(dir);
-  for (const char* name : {"private.pem", "public.pem", "keyspace.pub"})
+  for (const char* name : {"private.pem", "public.pem", "keyspace.pub", "ed25519-private.pem", "ed25519-public.pem"})
     std::printf("wrote %s\n", (dir / name).string().c_str());
   return 0;
 }

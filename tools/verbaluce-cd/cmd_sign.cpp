@@ -1,5 +1,7 @@
-// verbaluce-cd sign DISC --key PRIVATE.pem: the registry, "registry.sig" and "keyspace.pub".
+// verbaluce-cd sign DISC --key PRIVATE.pem [--ed25519-key ED25519.pem]: the registry,
+// "registry.sig" and "keyspace.pub", and with an Ed25519 key "registry.sig.ed25519".
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "commands.h"
@@ -8,17 +10,19 @@
 namespace {
 
 int Usage() {
-  std::fputs("usage: verbaluce-cd sign DISC --key PRIVATE.pem\n", stderr);
+  std::fputs("usage: verbaluce-cd sign DISC --key PRIVATE.pem [--ed25519-key ED25519-PRIVATE.pem]\n", stderr);
   return 2;
 }
 
 }  // namespace
 
 int CmdSign(const Arguments& args) {
-  std::string disc, key;
+  std::string disc, key, ed25519_key;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--key" && i + 1 < args.size() && key.empty()) {
       key = args[++i];
+    } else if (args[i] == "--ed25519-key" && i + 1 < args.size() && ed25519_key.empty()) {
+      ed25519_key = args[++i];
     } else if (args[i].starts_with("--") || !disc.empty()) {
       return Usage();
     } else {
@@ -26,7 +30,11 @@ int CmdSign(const Arguments& args) {
     }
   }
   if (disc.empty() || key.empty()) return Usage();
+  // Both keys are read before anything is written.
+  const RsaPrivateKey rsa = ReadPrivateKeyFile(key);
+  std::optional<Ed25519KeyPair> ed25519;
+  if (!ed25519_key.empty()) ed25519 = ReadEd25519PrivateKeyFile(ed25519_key);
   // Quiet on success: `demo` signs its disc through this command and reports on its own.
-  SignDisc(disc, ReadPrivateKeyFile(key));
+  SignDisc(disc, rsa, ed25519);
   return 0;
 }

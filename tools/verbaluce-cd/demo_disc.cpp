@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -22,6 +23,7 @@
 #include "tiny_pdf.h"
 #include "publisher/disc_signing.h"
 #include "publisher/zip_writer.h"
+#include "verify/ed25519_signature.h"
 
 namespace fs = std::filesystem;
 
@@ -252,7 +254,7 @@ void CountFiles(const fs::path& root, DemoSummary& summary) {
 }
 
 void WriteDisc(const fs::path& root, const DemoOptions& options, const RsaPrivateKey& key,
-               DemoSummary& summary) {
+               const std::optional<Ed25519KeyPair>& ed25519_key, DemoSummary& summary) {
   auto step = [&](const std::string& text) {
     if (options.progress) options.progress(text);
   };
@@ -319,7 +321,7 @@ void WriteDisc(const fs::path& root, const DemoOptions& options, const RsaPrivat
   WriteSearchFiles(root, IndexDisc(root, index));
 
   step("signing");
-  SignDisc(root, key);
+  SignDisc(root, key, ed25519_key);
 }
 
 }  // namespace
@@ -336,13 +338,17 @@ DemoSummary WriteDemoDisc(const fs::path& dir, const DemoOptions& options) {
     seen = true;
   }
   const RsaPrivateKey key = ReadPrivateKeyFile(options.key);
+  std::optional<Ed25519KeyPair> ed25519_key;
+  if (!options.ed25519_key.empty()) ed25519_key = ReadEd25519PrivateKeyFile(options.ed25519_key);
   CheckTarget(dir);
 
   const fs::path work = MakeWorkFolder(dir);
   DemoSummary summary;
   summary.trusted_key = SameKey(key.public_key, TrustedSigningKey());
+  const std::optional<Ed25519PublicKey>& trusted_ed25519 = TrustedEd25519Key();
+  summary.trusted_ed25519_key = !trusted_ed25519 || (ed25519_key && ed25519_key->public_key == *trusted_ed25519);
   try {
-    WriteDisc(work, options, key, summary);
+    WriteDisc(work, options, key, ed25519_key, summary);
     CountFiles(work, summary);
     if (fs::exists(fs::symlink_status(dir, ec))) fs::remove(dir);  // the empty folder checked above
     fs::rename(work, dir);

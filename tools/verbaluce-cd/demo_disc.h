@@ -14,6 +14,7 @@ struct DemoOptions {
   std::size_t proclamations = 300;
   std::uint64_t seed = 1;
   std::filesystem::path key;                      // private signing key (PEM)
+  std::filesystem::path ed25519_key;              // private Ed25519 key (PEM); empty: none
   // The start programs to put on the disc's root: a Windows program (a file that begins with "MZ")
   // as verbaluce-autorun.exe, which autorun.inf names, any other as verbaluce-autorun, which the
   // autorun script starts. At most one of each.
@@ -29,6 +30,9 @@ struct DemoSummary {
   std::size_t files = 0;
   std::uintmax_t bytes = 0;
   bool trusted_key = false;  // signed with the key that this build trusts
+  // Signed with the Ed25519 key that this build trusts, or without one for a build that requires
+  // none.
+  bool trusted_ed25519_key = false;
 };
 
 // Where the program goes on the disc, and the name the autorun script starts.

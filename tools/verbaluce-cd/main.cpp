@@ -22,8 +22,10 @@ constexpr Command kCommands[] = {
     {"verify", CmdVerify, "verify [--full] DISC"},
     {"keygen", CmdKeygen, "keygen DIR"},
     {"index", CmdIndex, "index DISC [--stop-words FILE] [--stop-share SHARE]"},
-    {"sign", CmdSign, "sign DISC --key PRIVATE.pem"},
-    {"demo", CmdDemo, "demo DIR [--proclamations N] [--seed N] [--key PRIVATE.pem] [--with-program PATH]"},
+    {"sign", CmdSign, "sign DISC --key PRIVATE.pem [--ed25519-key ED25519-PRIVATE.pem]"},
+    {"demo", CmdDemo,
+     "demo DIR [--proclamations N] [--seed N] [--key PRIVATE.pem] [--ed25519-key ED25519-PRIVATE.pem] "
+     "[--with-program PATH]"},
     {"iso", CmdIso, "iso DISC OUT.iso"},
 };
 
