@@ -25,6 +25,11 @@
 #include "verify/signing_key.h"
 #include "verify/stop_signal.h"
 
+// The digest texts of the registered files by the native path (UTF-8) that the path boundary
+// found for their keys. A path that two keys with different digests reach has an empty text,
+// which no file matches.
+using RegisteredDigests = std::unordered_map<std::string, std::string>;
+
 // Where the verification reports. Called on the verification thread (or the caller's, for a run
 // without a thread); an implementation that touches windows hands the call to the main thread.
 class VerificationProgress {
@@ -39,6 +44,12 @@ class VerificationProgress {
   virtual void Logged(std::string_view /*text*/, std::string_view /*data*/) {}
   // A file on the disc that the registry does not list (disc-relative, narrow), besides its log.
   virtual void Unlisted(std::string_view /*disc_relative*/) {}
+  // The registered files have been found on the disc (CheckCompleteFiles has run): from now on
+  // single files can be checked against them as they are used (verify/use_checks.h).
+  virtual void RegistryResolved(std::shared_ptr<const RegisteredDigests> /*digests*/) {}
+  // A check before use reads a big file: its progress, 0 to 100, and the end of the read.
+  virtual void ReportFileCheck(std::int32_t /*progress*/) {}
+  virtual void EndFileCheck() {}
 };
 
 // Runs the reports of a main-thread progress through post and waits for each (the synchronize
@@ -140,6 +151,8 @@ class TCheckInstallation {
   bool IsRegistered(std::string_view name, const std::function<std::optional<DiscEntry>()>& entry);
   // Fails the run for a file on the disc that the registry does not list.
   void ReportUnlisted(std::string_view name);
+  // The registered files found on the disc, by path.
+  std::shared_ptr<const RegisteredDigests> DigestsByPath();
 
   VerificationProgress& progress_sink_;
   VerificationOptions options_;
@@ -160,6 +173,9 @@ class TCheckInstallation {
 // The registry's pairs in key order; a key or value that is not a narrow string raises the
 // typed read's AssertionError.
 RegistryEntries RegistryPairs(const DMap& registry);
+
+// The log text of a file whose digest does not match its registered one.
+std::string MismatchText(std::string_view name);
 
 // The important files, in the order in which they are checked.
 const std::vector<std::string>& ImportantFiles();
