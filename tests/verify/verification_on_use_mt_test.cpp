@@ -168,7 +168,7 @@ TEST_P(EveryCommand, OpensItsFileWhenItMatches) {
   Start();
   GetParam().run();
   ASSERT_TRUE(PumpUntilLaunched());
-  const fs::path file = disc() / PathFromUtf8(GetParam().file);
+  const fs::path file = (disc() / PathFromUtf8(GetParam().file)).make_preferred();
   EXPECT_EQ(Launches(), std::vector<Launch>{Opened(file.parent_path(), PathToUtf8(file.filename()))});
   EXPECT_FALSE(CheckFailed);
 }
