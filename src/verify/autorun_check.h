@@ -191,13 +191,15 @@ const std::vector<std::string>& StartWindowFiles();
 std::vector<std::string> ListCDFiles(const std::filesystem::path& root);
 
 // Starts the process-wide verification thread (stopping an earlier one first). Its reports reach
-// main_thread through post.
+// main_thread through post. Until it is stopped, every file of the disc is checked against its
+// registry before use (UseChecks, installed with SetUseCheck).
 void StartVerificationThread(std::shared_ptr<VerificationProgress> main_thread, PostToMainThread post,
                              VerificationOptions options);
 // True while the process-wide verification thread has not finished its run.
 bool VerificationThreadRunning();
 
-// Asks a running verification to stop and waits for it (at most the digest of the file it is
-// reading, or a log message it is delivering), handling meanwhile the window messages sent to the
-// caller's windows (JoinHandlingSentMessages). Does nothing when no verification runs.
+// Asks a running verification and its checks before use to stop and waits for them (at most the
+// digest of the file being read, or a log message being delivered), handling meanwhile the window
+// messages sent to the caller's windows (JoinHandlingSentMessages); checks still waiting are
+// dropped. Does nothing when no verification runs.
 void StopVerificationThread();
