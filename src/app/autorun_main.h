@@ -148,7 +148,7 @@ class TfrmMain {
   void BookletMenuItemClick(int tag);
 
   // Prints a proclamation from the window's archive (also for the result windows); true when the
-  // print request was handed to the shell. The first print opens the archive and throws the
+  // print request is on its way to the shell (it goes once the archive has passed its check). The first print opens the archive and throws the
   // archive's Error when that fails; from then on every number is missing.
   bool PrintProclamation(const std::u16string& number);
 

@@ -14,6 +14,7 @@
 #include "base/errors.h"
 #include "base/shell_launcher.h"
 #include "base/native_file.h"
+#include "base/use_check.h"
 
 namespace fs = std::filesystem;
 
@@ -151,10 +152,11 @@ bool ProclamationArchive::ExtractEntry(std::size_t index, const fs::path& target
   return true;
 }
 
+std::string ProclamationArchiveName() { return std::string(sCollectionFolder) + "\\data.zip"; }
+
 fs::path ProclamationArchivePath() {
-  const std::string relative = std::string(sCollectionFolder) + "\\data.zip";
   const fs::path root = GetStartDir();
-  if (auto path = ResolveDiscPath(root, relative)) return *path;
+  if (auto path = ResolveDiscPath(root, ProclamationArchiveName())) return *path;
   return root / sCollectionFolder / "data.zip";
 }
 
@@ -235,23 +237,29 @@ bool PrintProclamation(const ProclamationArchive* archive, std::u16string_view n
   // nothing is extracted, renamed or printed.
   const fs::path folder = GetTempDir();
   if (folder.empty() || !IsPlainFileName(narrow)) return false;
-  const fs::path extracted = folder / PathFromUtf8(NarrowToUtf8(narrow));
 
-  // Entries that match a mask are written under their base names; the entry found comes last,
-  // as temp + number whatever the case of its name, so that the rename below finds it.
-  if (HasWildcards(narrow)) {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      const std::string_view base = BaseName(names[i]);
-      if (i == found || !MatchesMask(narrow, names[i]) || !IsPlainFileName(base)) continue;
-      archive->ExtractEntry(i, folder / PathFromUtf8(NarrowToUtf8(base)));
+  // Nothing is extracted from an archive that does not match the registry; the archive is
+  // checked once a run, before the first print.
+  CheckBeforeUse(ProclamationArchiveName(), [archive, names, found, narrow, folder](UseVerdict verdict) {
+    // The window that owns the archive may have closed it meanwhile.
+    if (verdict == UseVerdict::Failed || !archive->IsOpen()) return;
+    const fs::path extracted = folder / PathFromUtf8(NarrowToUtf8(narrow));
+    // Entries that match a mask are written under their base names; the entry found comes last,
+    // as temp + number whatever the case of its name, so that the rename below finds it.
+    if (HasWildcards(narrow)) {
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string_view base = BaseName(names[i]);
+        if (i == found || !MatchesMask(narrow, names[i]) || !IsPlainFileName(base)) continue;
+        archive->ExtractEntry(i, folder / PathFromUtf8(NarrowToUtf8(base)));
+      }
     }
-  }
-  archive->ExtractEntry(found, extracted);
+    archive->ExtractEntry(found, extracted);
 
-  const fs::path copy = folder / PathFromUtf8(NarrowToUtf8("qz" + narrow + ".pdf"));
-  std::error_code ignored;
-  RenameFile(extracted, copy, false, ignored);  // an earlier copy of the same number is kept
-  ShellExecute("print", copy, folder);
+    const fs::path copy = folder / PathFromUtf8(NarrowToUtf8("qz" + narrow + ".pdf"));
+    std::error_code ignored;
+    RenameFile(extracted, copy, false, ignored);  // an earlier copy of the same number is kept
+    ShellExecute("print", copy, folder);
+  });
   return true;
 }
 

@@ -69,8 +69,9 @@ class ProclamationArchive {
   std::optional<std::filesystem::path> located_;
 };
 
-// The native path of the start window's archive: the current directory joined with
-// sCollectionFolder + "\data.zip" through the path boundary.
+// The disc-relative name of the start window's archive: sCollectionFolder + "\data.zip".
+std::string ProclamationArchiveName();
+// Its native path: the current directory joined with that name through the path boundary.
 std::filesystem::path ProclamationArchivePath();
 
 // cmdSearchRevelationExecute: opens the page of the normalized number through OpenDocument;
@@ -80,11 +81,13 @@ void OpenProclamation(std::u16string_view field_text, const NoticeFunction& show
 // Prints proclamation number (as typed) from the archive (nullptr or closed: none open):
 //  1. looks the number up among the entry names, ignoring ASCII case; none: the notice
 //     sProclamationMissing with the number trimmed, result false;
-//  2. extracts every entry whose name matches the number as a mask ("*", "?") into the temporary
-//     folder under its base name (the entry found in 1 as temp + number);
+//  2. once the disc's archive (ProclamationArchiveName) has passed its check before use
+//     (CheckBeforeUse; perhaps later, and only while the archive stays open), extracts every
+//     entry whose name matches the number as a mask ("*", "?") into the temporary folder under
+//     its base name (the entry found in 1 as temp + number);
 //  3. renames temp + number to temp + "qz" + number + ".pdf", keeping an earlier copy;
 //  4. hands the full path of that copy to the shell's "print" verb, working directory temp;
-//  5. result true.
+//  5. result true (the print is on its way; an archive that fails its check prints nothing).
 // Extraction errors and an unusable temporary folder are silent; a number that is not a plain
 // file name (a separator, "." or "..") renames and prints nothing, result false. Does not
 // consult CheckFailed.

@@ -64,6 +64,8 @@ inline constexpr std::u16string_view sOrderFormHint =
 inline constexpr std::u16string_view sInstallAcrobat = u"Install Adobe Reader";
 inline constexpr std::u16string_view sPrintOrderForm = u"Stampare il modulo per l’ordinazione";
 inline constexpr std::u16string_view sCloseWindow = u"Chiudere la finestra";
+inline constexpr std::u16string_view sChangedFileNotice =
+    u"Anche questo file del CD è stato modificato e perciò non viene aperto. Per ricevere un CD nuovo e senza difetti, la preghiamo di scrivere all’indirizzo indicato nella finestra „CD sbagliato“.";
 
 // Disc paths of this edition (narrow, relative to the disc root).
 inline constexpr std::string_view sAcrobatInstaller = "01_Readme\\AdbeRdr812_it_IT.exe";

@@ -9,6 +9,7 @@
 #include "base/private_folder.h"
 #include "base/shell_launcher.h"
 #include "base/termination.h"
+#include "base/use_check.h"
 
 namespace fs = std::filesystem;
 
@@ -170,10 +171,15 @@ std::string ProclamationPagePath(std::u16string_view number) {
   return "07_HTML\\" + narrow.substr(0, 1) + "\\" + narrow + ".html";
 }
 
-void OpenDocumentUnchecked(std::string_view disc_relative) {
-  auto full = DiscPath(disc_relative);
-  if (!full) return;
-  ShellExecute("open", full->filename(), full->parent_path());
+void OpenVerifiedDocument(std::string_view disc_relative, std::function<void()> failed) {
+  CheckBeforeUse(disc_relative, [path = std::string(disc_relative), failed = std::move(failed)](UseVerdict verdict) {
+    if (verdict == UseVerdict::Failed) {
+      if (failed) failed();
+      return;
+    }
+    const auto full = DiscPath(path);
+    if (full) ShellExecute("open", full->filename(), full->parent_path());
+  });
 }
 
 void OpenDocument(std::string_view disc_relative) {
@@ -181,5 +187,5 @@ void OpenDocument(std::string_view disc_relative) {
     RequestTermination();
     return;
   }
-  OpenDocumentUnchecked(disc_relative);
+  OpenVerifiedDocument(disc_relative);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,13 +72,14 @@ bool FileExists(std::string_view disc_relative);
 bool DirectoryExists(std::string_view disc_relative);
 
 // Opens a document of the disc with the verb "open", the working directory being the document's
-// folder. After a verification failure it requests termination instead and opens nothing.
-// Failures of the launch are silent.
+// folder, once it has passed its check before use (CheckBeforeUse, perhaps later): one that fails
+// it is not opened, and failed runs instead (when given). Failures of the launch are silent.
+void OpenVerifiedDocument(std::string_view disc_relative, std::function<void()> failed = {});
+
+// OpenVerifiedDocument after the verification test: after a verification failure it requests
+// termination instead and opens nothing.
 void OpenDocument(std::string_view disc_relative);
 
 // The page of a proclamation: "07_HTML\" + first character of the number + "\" + number +
 // ".html", in the code page.
 std::string ProclamationPagePath(std::u16string_view number);
-
-// OpenDocument without the verification test (the wrong-CD window's buttons).
-void OpenDocumentUnchecked(std::string_view disc_relative);

@@ -11,7 +11,7 @@
 #include "search/fulltext_search.h"
 
 // Prints a proclamation by number (the start window's PrintProclamation); true when the print
-// request was handed to the shell. Search and verify reach the start window only through it.
+// request is on its way to the shell. Search and verify reach the start window only through it.
 using PrintProclamationFn = std::function<bool(const std::u16string& number)>;
 // Shows a short notice to the user (ShowNotice).
 using SearchNoticeFn = std::function<void(const std::u16string& text)>;

@@ -16,11 +16,13 @@
 #include "base/native_file.h"
 #include "base/process.h"
 #include "base/thread_join.h"
+#include "base/use_check.h"
 #include "build_settings.h"
 #include "diag/DebugLog.h"
 #include "objstream/ObjStream.h"
 #include "verify/registry_archive.h"
 #include "verify/rsa_cipher.h"
+#include "verify/use_checks.h"
 
 namespace fs = std::filesystem;
 
@@ -243,7 +245,11 @@ void TCheckInstallation::Run() {
   if (!Delete(temp_raw)) Log("Warning! Cannot delete " + LogName(temp_raw) + "!");
 
   ProgressStep(sStatusVerifyingInstallation, 55);
-  const bool passed = CheckCompleteFiles() && CheckUnlistedFiles() && CheckImportantFiles() &&
+  const bool complete = CheckCompleteFiles();
+  // From here on single files can be checked against the registry as they are used, whatever
+  // the checks below find (the wrong-CD window's documents are checked too).
+  progress_sink_.RegistryResolved(DigestsByPath());
+  const bool passed = complete && CheckUnlistedFiles() && CheckImportantFiles() &&
                       (options_.check_all_files ? CheckAllFiles() : CheckRandomFiles(options_.sample_count));
   if (!passed) CheckFailed = true;
   ThrowIfStopRequested();
@@ -253,13 +259,30 @@ void TCheckInstallation::Run() {
 // The process-wide verification thread.
 namespace {
 
+// The thread's reports reach the main thread; the registry it finds goes to the checks before use.
+class ThreadProgress : public SynchronizedProgress {
+ public:
+  ThreadProgress(PostToMainThread post, std::shared_ptr<VerificationProgress> main_thread, StopSignal& stop,
+                 UseChecks& use_checks)
+      : SynchronizedProgress(std::move(post), std::move(main_thread), stop), use_checks_(use_checks) {}
+  void RegistryResolved(std::shared_ptr<const RegisteredDigests> digests) override {
+    use_checks_.RegistryKnown(std::move(digests));
+  }
+
+ private:
+  UseChecks& use_checks_;
+};
+
 struct VerificationThread {
   VerificationThread(std::shared_ptr<VerificationProgress> main_thread, PostToMainThread post,
                      VerificationOptions options)
-      : progress(std::move(post), std::move(main_thread), stop), check(progress, std::move(options), stop) {}
+      : use_checks(std::make_shared<UseChecks>(post, main_thread)),
+        progress(std::move(post), std::move(main_thread), stop, *use_checks),
+        check(progress, std::move(options), stop) {}
 
   StopSignal stop;
-  SynchronizedProgress progress;
+  const std::shared_ptr<UseChecks> use_checks;  // shared with the installed check before use
+  ThreadProgress progress;
   TCheckInstallation check;
   std::atomic<bool> finished{false};
   std::thread thread;
@@ -276,8 +299,12 @@ void StartVerificationThread(std::shared_ptr<VerificationProgress> main_thread, 
   auto verification = std::make_unique<VerificationThread>(std::move(main_thread), std::move(post), std::move(options));
   VerificationThread* raw = verification.get();
   raw->thread = std::thread([raw] {
-    raw->check.Execute();
+    raw->use_checks->RunEnded(raw->check.Execute().outcome);
     raw->finished = true;
+  });
+  // Every disc file that the program hands to the desktop is checked against this run's registry.
+  SetUseCheck([use_checks = raw->use_checks](std::string_view disc_relative, UseCheckDone done) {
+    use_checks->Check(std::string(disc_relative), std::move(done));
   });
   std::lock_guard lock(thread_mutex);
   current_thread = std::move(verification);
@@ -295,6 +322,8 @@ void StopVerificationThread() {
     verification = std::move(current_thread);
   }
   if (!verification) return;
+  SetUseCheck(nullptr);
+  verification->use_checks->Stop();
   verification->stop.Request();
   // The thread may be waiting for a log viewer that waits for this thread's windows.
   JoinHandlingSentMessages(verification->thread);

@@ -26,6 +26,11 @@
 #include "verify/signing_key.h"
 #include "verify/stop_signal.h"
 
+// The digest texts of the registered files by the native path (UTF-8) that the path boundary
+// found for their keys. A path that two keys with different digests reach has an empty text,
+// which no file matches.
+using RegisteredDigests = std::unordered_map<std::string, std::string>;
+
 // Where the verification reports. Called on the verification thread (or the caller's, for a run
 // without a thread); an implementation that touches windows hands the call to the main thread.
 class VerificationProgress {
@@ -40,6 +45,12 @@ class VerificationProgress {
   virtual void Logged(std::string_view /*text*/, std::string_view /*data*/) {}
   // A file on the disc that the registry does not list (disc-relative, narrow), besides its log.
   virtual void Unlisted(std::string_view /*disc_relative*/) {}
+  // The registered files have been found on the disc (CheckCompleteFiles has run): from now on
+  // single files can be checked against them as they are used (verify/use_checks.h).
+  virtual void RegistryResolved(std::shared_ptr<const RegisteredDigests> /*digests*/) {}
+  // A check before use reads a big file: its progress, 0 to 100, and the end of the read.
+  virtual void ReportFileCheck(std::int32_t /*progress*/) {}
+  virtual void EndFileCheck() {}
 };
 
 // Runs the reports of a main-thread progress through post and waits for each (the synchronize
@@ -144,6 +155,8 @@ class TCheckInstallation {
   bool IsRegistered(std::string_view name, const std::function<std::optional<DiscEntry>()>& entry);
   // Fails the run for a file on the disc that the registry does not list.
   void ReportUnlisted(std::string_view name);
+  // The registered files found on the disc, by path.
+  std::shared_ptr<const RegisteredDigests> DigestsByPath();
 
   VerificationProgress& progress_sink_;
   VerificationOptions options_;
@@ -165,6 +178,9 @@ class TCheckInstallation {
 // typed read's AssertionError.
 RegistryEntries RegistryPairs(const DMap& registry);
 
+// The log text of a file whose digest does not match its registered one.
+std::string MismatchText(std::string_view name);
+
 // The important files, in the order in which they are checked.
 const std::vector<std::string>& ImportantFiles();
 
@@ -179,13 +195,15 @@ const std::vector<std::string>& StartWindowFiles();
 std::vector<std::string> ListCDFiles(const std::filesystem::path& root);
 
 // Starts the process-wide verification thread (stopping an earlier one first). Its reports reach
-// main_thread through post.
+// main_thread through post. Until it is stopped, every file of the disc is checked against its
+// registry before use (UseChecks, installed with SetUseCheck).
 void StartVerificationThread(std::shared_ptr<VerificationProgress> main_thread, PostToMainThread post,
                              VerificationOptions options);
 // True while the process-wide verification thread has not finished its run.
 bool VerificationThreadRunning();
 
-// Asks a running verification to stop and waits for it (at most the digest of the file it is
-// reading, or a log message it is delivering), handling meanwhile the window messages sent to the
-// caller's windows (JoinHandlingSentMessages). Does nothing when no verification runs.
+// Asks a running verification and its checks before use to stop and waits for them (at most the
+// digest of the file being read, or a log message being delivered), handling meanwhile the window
+// messages sent to the caller's windows (JoinHandlingSentMessages); checks still waiting are
+// dropped. Does nothing when no verification runs.
 void StopVerificationThread();

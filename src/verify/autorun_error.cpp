@@ -2,6 +2,7 @@
 
 #include "base/autorun_resource.h"
 #include "base/cd_paths.h"
+#include "base/message_box.h"
 #include "base/termination.h"
 
 TfrmError* frmError = nullptr;
@@ -42,9 +43,20 @@ void TfrmError::FormCreate() {
 
 void TfrmError::btnCloseClick() { RequestTermination(); }
 
-void TfrmError::btnPrintClick() { OpenDocumentUnchecked(sOrderFormPdf); }
+namespace {
 
-void TfrmError::btnAcrobatClick() { OpenDocumentUnchecked(sAcrobatInstaller); }
+// The window is shown because the disc has been changed: its documents, too, are opened only when
+// they match the registry. One that does not is not opened, and a notice points to the address in
+// the window instead of one that a changed document may give.
+void OpenUnlessChanged(std::string_view disc_relative) {
+  OpenVerifiedDocument(disc_relative, [] { ShowNotice(sChangedFileNotice); });
+}
+
+}  // namespace
+
+void TfrmError::btnPrintClick() { OpenUnlessChanged(sOrderFormPdf); }
+
+void TfrmError::btnAcrobatClick() { OpenUnlessChanged(sAcrobatInstaller); }
 
 void TfrmError::FormClose() {
   visible_ = false;

@@ -53,7 +53,8 @@ class TfrmError {
 
   // btnCloseClick requests termination: the whole program ends. The other two open their
   // documents without the verification test, since the window is shown only after a failed
-  // verification.
+  // verification, but each only once it has passed its check before use (CheckBeforeUse); one
+  // that fails it is not opened, and the notice sChangedFileNotice is shown instead.
   void btnCloseClick();
   void btnPrintClick();
   void btnAcrobatClick();

@@ -36,15 +36,42 @@ void TfrmStatusDialog::PlaceForWorkArea(const std::optional<Rect>& work_area, co
   if (view_) view_->PlaceWindow(left_, top_);
 }
 
-void TfrmStatusDialog::ReportProgress(std::u16string_view text, int progress) {
+void TfrmStatusDialog::ShowReport(std::u16string_view text, int progress) {
   looks_[static_cast<std::size_t>(StatusControl::Hinweis)].text = text;
   looks_[static_cast<std::size_t>(StatusControl::Fortschritt)].position = std::clamp(progress, 0, 100);
   if (view_) view_->ShowProgress();
 }
 
+void TfrmStatusDialog::ReportProgress(std::u16string_view text, int progress) {
+  if (kept_) {
+    kept_->text = text;
+    kept_->progress = progress;
+    return;
+  }
+  ShowReport(text, progress);
+}
+
 void TfrmStatusDialog::HideStatus() {
+  if (kept_) {
+    kept_->visible = false;
+    return;
+  }
   visible_ = false;
   if (view_) view_->SetWindowShown(false);
+}
+
+void TfrmStatusDialog::ReportFileCheck(int progress) {
+  if (!kept_) kept_ = KeptReport{Look(StatusControl::Hinweis).text, Look(StatusControl::Fortschritt).position, visible_};
+  ShowReport(sStatusVerifyingInstallation, progress);
+  if (!visible_) Show();
+}
+
+void TfrmStatusDialog::EndFileCheck() {
+  if (!kept_) return;
+  const KeptReport kept = std::move(*kept_);
+  kept_.reset();
+  ShowReport(kept.text, kept.progress);
+  if (!kept.visible) HideStatus();
 }
 
 void TfrmStatusDialog::Show() {
@@ -62,6 +89,12 @@ class StatusWindowProgress : public VerificationProgress {
   }
   void HideStatus() override {
     if (frmStatusDialog) frmStatusDialog->HideStatus();
+  }
+  void ReportFileCheck(std::int32_t progress) override {
+    if (frmStatusDialog) frmStatusDialog->ReportFileCheck(progress);
+  }
+  void EndFileCheck() override {
+    if (frmStatusDialog) frmStatusDialog->EndFileCheck();
   }
 };
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/window_layout.h"
@@ -80,11 +81,29 @@ class TfrmStatusDialog {
   void HideStatus();
   void Show();
 
+  // A file's check before its use reads a big file: its progress (0 to 100) is shown over the
+  // verification's, under sStatusVerifyingInstallation, with the window shown. The verification's
+  // reports meanwhile are kept; EndFileCheck shows them again, and hides the window again when it
+  // was hidden or the verification has ended meanwhile.
+  void ReportFileCheck(int progress);
+  void EndFileCheck();
+
  private:
+  // The label's text and the meter's value (clamped), shown at once.
+  void ShowReport(std::u16string_view text, int progress);
+
+  // What the verification reported last, kept while a file check shows its progress.
+  struct KeptReport {
+    std::u16string text;
+    int progress = 0;
+    bool visible = true;
+  };
+
   StatusWindowView* view_ = nullptr;
   WindowLook window_;
   std::array<ControlLook, kStatusControlCount> looks_;
   bool visible_ = true;
+  std::optional<KeptReport> kept_;  // while a file check shows its progress
   int left_ = 0;
   int top_ = 0;
 };

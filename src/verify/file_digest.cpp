@@ -44,7 +44,9 @@ FileDigester::FileDigester() : FileDigester(build_settings::DigestMask) {}
 
 FileDigester::FileDigester(std::uint8_t mask) : mask_(mask) {}
 
-std::string FileDigester::DigestText(const DiscEntry& entry) {
+std::string FileDigester::DigestText(const DiscEntry& entry) { return DigestText(entry, nullptr); }
+
+std::string FileDigester::DigestText(const DiscEntry& entry, const ReadObserver& read) {
   switch (entry.type) {
     case fs::file_type::directory:
       return "0";
@@ -60,6 +62,12 @@ std::string FileDigester::DigestText(const DiscEntry& entry) {
   if (error == std::errc::is_a_directory) return "0";
   if (error) RaiseOpen(entry.path, error.value());
   file.AdviseSequential();
+  std::uint64_t size = 0, done = 0;
+  if (read) {
+    size = file.Size(error);
+    if (error) throw Error("Cannot read file " + PathToUtf8(entry.path) + ": " + ReasonText(error));
+    read(0, size);
+  }
   // Uninitialised: only the bytes read are touched.
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
   Md5 md5;
@@ -68,6 +76,8 @@ std::string FileDigester::DigestText(const DiscEntry& entry) {
     if (error) throw Error("Cannot read file " + PathToUtf8(entry.path) + ": " + ReasonText(error));
     for (std::size_t offset = 0; offset < got; offset += kDigestPiece)
       md5.Update(buffer_.get() + offset, std::min(kDigestPiece, got - offset));
+    done += got;
+    if (read) read(done, size);
     // A read that does not fill the buffer has met the end of the file.
     if (got < kReadBlock) break;
   }

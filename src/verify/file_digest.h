@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,12 @@ class FileDigester {
   // do harm); one that became a directory since it was found gives "0". Raises Error naming the
   // full path and the system's reason when the file cannot be opened or read.
   std::string DigestText(const DiscEntry& entry);
+
+  // The same, telling how far the read of a regular file has come: read(0, size) before the first
+  // block, then read(bytes so far, size) after each. An error that read throws ends the read and
+  // leaves the digester.
+  using ReadObserver = std::function<void(std::uint64_t done, std::uint64_t size)>;
+  std::string DigestText(const DiscEntry& entry, const ReadObserver& read);
 
  private:
   std::uint8_t mask_;

@@ -29,11 +29,12 @@ void Leave(std::string_view name) {
 bool IsDirectoryKey(std::string_view key) { return !key.empty() && key.front() == '>'; }
 
 std::string DeletedText(std::string_view name) { return "Datei " + std::string(name) + ": Wurde gel\xF6scht!"; }
+
+}  // namespace
+
 std::string MismatchText(std::string_view name) {
   return "Datei " + std::string(name) + ": \xDC" "berpr\xFC" "fung fehlgeschlagen!";
 }
-
-}  // namespace
 
 const std::vector<std::string>& ImportantFiles() {
   static const std::vector<std::string> files = {
@@ -115,6 +116,16 @@ bool TCheckInstallation::IsRegistered(std::string_view name, const std::function
   for (const RegisteredFile& file : RegisteredFiles())
     if (file.entry.path == found->path) return true;
   return false;
+}
+
+std::shared_ptr<const RegisteredDigests> TCheckInstallation::DigestsByPath() {
+  auto digests = std::make_shared<RegisteredDigests>();
+  for (const RegisteredFile& file : RegisteredFiles()) {
+    if (file.entry.type == fs::file_type::not_found) continue;
+    const auto [at, added] = digests->emplace(PathToUtf8(file.entry.path), file.digest);
+    if (!added && at->second != file.digest) at->second.clear();
+  }
+  return digests;
 }
 
 void TCheckInstallation::ReportUnlisted(std::string_view name) {

@@ -32,6 +32,7 @@ constexpr const char* kStartWindowTitle = "^Verbaluce$";
 constexpr const char* kStatusWindowTitle = "^Verifying CD";
 constexpr const char* kResultWindowTitle = "^Esito di ricerca$";
 constexpr const char* kWrongCDWindowTitle = "^CD sbagliato$";
+constexpr const char* kNoticeTitle = "^Si .* manifestato un errore !$";
 
 // The start window's controls, by their centres in window coordinates.
 struct Point {
@@ -43,6 +44,8 @@ constexpr Point kBookletButton{472, 292};      // btnThemeBooklets at 384, 280, 
 constexpr Point kStartCloseButton{472, 388};   // btnClose at 424, 376, 97 x 25
 constexpr Point kResultCloseButton{281, 428};  // btnClose of the result window at 232, 416, 99 x 25
 constexpr Point kWrongCDCloseButton{684, 414};  // btnClose of the wrong-CD window at 608, 400, 153 x 28
+constexpr Point kWrongCDPrintButton{524, 414};  // btnPrint at 448, 400, 153 x 28
+constexpr Point kWrongCDReaderButton{140, 414};  // btnAcrobat at 64, 400, 153 x 28
 
 bool OnPath(const std::string& program) {
   return RunProcess("sh", {"-c", "command -v \"$0\" >/dev/null", program}).exit_code == 0;
@@ -150,7 +153,8 @@ class AutorunOnDemoDisc : public ::testing::Test {
 #else
     for (const char* program : {"Xvfb", "xdotool"})
       if (!OnPath(program)) GTEST_SKIP() << program << " is not installed";
-    std::vector<std::string> args{"demo", disc().string(), "--proclamations", "20", "--seed", "9"};
+    std::vector<std::string> args{"demo", disc().string(), "--proclamations", std::to_string(Proclamations()),
+                                  "--seed", "9"};
     for (const std::string& option : DemoOptions()) args.push_back(option);
     const ProcessResult demo = RunTool(args);
     ASSERT_EQ(demo.exit_code, 0) << demo.err;
@@ -192,6 +196,8 @@ class AutorunOnDemoDisc : public ::testing::Test {
 #endif
   // More options of the demo disc.
   virtual std::vector<std::string> DemoOptions() const { return {}; }
+  // The size of the demo disc.
+  virtual int Proclamations() const { return 20; }
 
   fs::path disc() const { return folder_.path() / "disc"; }
   fs::path launches() const { return folder_.path() / "launches.log"; }
@@ -413,6 +419,33 @@ TEST_F(AutorunOnDemoDisc, WithoutTheArchiveAChangedDiscShowsTheWrongCDWindowAndO
 #endif
 }
 
+// On a changed disc the wrong-CD window's documents are checked too: a changed order form (one
+// with another address) is not opened, and a notice says so; the reader's installer, which
+// matches, starts.
+TEST_F(AutorunOnDemoDisc, TheWrongCDWindowOpensNoChangedDocument) {
+#ifdef VERBALUCE_AUTORUN
+  WriteFileBytes(disc() / "02_Contents" / "Content.pdf", ReadFileBytes(disc() / "02_Contents" / "Content.pdf") + "\n");
+  WriteFileBytes(disc() / "02_Contents" / "OrderForm.IT.pdf", "%PDF-1.4 an order form with another address\n");
+  StartProgram();
+  const std::string wrong_cd = WaitForVisibleWindow(kWrongCDWindowTitle);
+  ASSERT_FALSE(wrong_cd.empty()) << "no wrong-CD window\n" << Diagnostics();
+
+  ClickAt(wrong_cd, kWrongCDPrintButton);
+  const std::string notice = WaitForVisibleWindow(kNoticeTitle);
+  ASSERT_FALSE(notice.empty()) << "no notice for the changed order form\n" << ReadFileBytes(launches());
+  Screenshot(notice, "changed-order-form-notice.png");
+  Xdo({"windowfocus", "--sync", notice});
+  Xdo({"key", "Return"});
+  EXPECT_TRUE(WaitUntil([&] { return Windows(kNoticeTitle, true).empty(); }, 10s)) << "the notice stays";
+
+  ClickAt(wrong_cd, kWrongCDReaderButton);
+  EXPECT_TRUE(WaitForLaunch((disc() / "01_Readme").string() + "\topen\tAdbeRdr812_it_IT.exe\n")) << ReadFileBytes(launches());
+  EXPECT_EQ(ReadFileBytes(launches()).find("OrderForm"), std::string::npos) << ReadFileBytes(launches());
+  ClickAt(wrong_cd, kWrongCDCloseButton);
+  EXPECT_TRUE(program_->WaitForExit(15s)) << "the program does not end";
+#endif
+}
+
 // A user who starts the program a second time while the first still verifies: both runs pass,
 // each with temporary names of its own in the one private folder, which both leave empty.
 TEST_F(AutorunOnDemoDisc, TwoProgramsOnOneDiscBothPassTheVerification) {
@@ -429,6 +462,88 @@ TEST_F(AutorunOnDemoDisc, TwoProgramsOnOneDiscBothPassTheVerification) {
   for (const std::string& window : Windows(kStartWindowTitle, true)) ClickAt(window, kStartCloseButton);
   EXPECT_TRUE(program_->WaitForExit(15s)) << "the first program does not end";
   EXPECT_TRUE(second->WaitForExit(15s)) << "the second program does not end";
+#endif
+}
+
+// A disc of several thousand files, one of its pages changed or added after signing. The start's
+// sample of 50 files seldom reads a given page; the page's check before it is opened always does.
+class AutorunOnLargeDemoDisc : public AutorunOnDemoDisc {
+ protected:
+  int Proclamations() const override { return 3000; }
+
+  // The numbers of the disc's proclamations, in order.
+  std::vector<std::string> Numbers() {
+    std::vector<std::string> numbers;
+    for (const auto& [number, title] : ReadWideMapFile(disc() / "09_data" / "qzt.od")) numbers.push_back(WideToUtf8(number));
+    return numbers;
+  }
+  static std::string PagePath(const std::string& number) {
+    return "07_HTML/" + number.substr(0, 1) + "/" + number + ".html";
+  }
+  std::string PageLaunch(const std::string& number) {
+    return (disc() / "07_HTML" / number.substr(0, 1)).string() + "\topen\t" + number + ".html\n";
+  }
+  bool Launched(const std::string& line) {
+    std::error_code ec;
+    return fs::exists(launches(), ec) && ReadFileBytes(launches()).find(line) != std::string::npos;
+  }
+};
+
+TEST_F(AutorunOnLargeDemoDisc, AnUnlistedPageOpensNothingAndShowsTheWrongCDWindow) {
+#ifdef VERBALUCE_AUTORUN
+  const std::vector<std::string> numbers = Numbers();
+  ASSERT_GT(numbers.size(), 2000u);
+  WriteFileBytes(disc() / PagePath("9999"), "<html><body>a page planted after signing</body></html>\n");
+  StartProgram();
+  const std::string start = WaitForVisibleWindow(kStartWindowTitle);
+  ASSERT_FALSE(start.empty()) << "no start window\n" << Diagnostics();
+
+  // A page that matches the registry opens as before.
+  EnterText(start, kNumberField, numbers.front());
+  EXPECT_TRUE(WaitForLaunch(PageLaunch(numbers.front()))) << ReadFileBytes(launches());
+  EXPECT_TRUE(Windows(kWrongCDWindowTitle, true).empty()) << "the disc failed before the planted page was asked for";
+
+  // The planted page is not opened: the wrong-CD window shows instead, and the program goes on.
+  EnterText(start, kNumberField, "9999");
+  const std::string wrong_cd = WaitForVisibleWindow(kWrongCDWindowTitle);
+  ASSERT_FALSE(wrong_cd.empty()) << "no wrong-CD window for an unlisted page\n" << ReadFileBytes(launches());
+  EXPECT_TRUE(program_->Running());
+  ClickAt(wrong_cd, kWrongCDCloseButton);
+  EXPECT_TRUE(program_->WaitForExit(15s)) << "the program does not end";
+  EXPECT_FALSE(Launched(PageLaunch("9999"))) << ReadFileBytes(launches());
+#endif
+}
+
+TEST_F(AutorunOnLargeDemoDisc, AChangedPageOpensNothingAndShowsTheWrongCDWindowInEveryRun) {
+#ifdef VERBALUCE_AUTORUN
+  const std::vector<std::string> numbers = Numbers();
+  ASSERT_GT(numbers.size(), 2000u);
+  const std::string changed = numbers[numbers.size() / 2];
+  WriteFileBytes(disc() / PagePath(changed), ReadFileBytes(disc() / PagePath(changed)) + "<p>changed</p>\n");
+  for (int run = 0; run < 3; ++run) {
+    // When the start's sample has drawn the page (a run in about sixty), the failed verification
+    // makes the command end the program instead: that run shows nothing of the check before use
+    // and is made again.
+    std::string wrong_cd;
+    for (int attempt = 0; attempt < 5 && wrong_cd.empty(); ++attempt) {
+      StartProgram();
+      const std::string start = WaitForVisibleWindow(kStartWindowTitle);
+      ASSERT_FALSE(start.empty()) << "no start window\n" << Diagnostics();
+      ASSERT_TRUE(WaitUntil([&] { return Windows(kStatusWindowTitle, true).empty(); }, 30s)) << "the status window stays";
+      EnterText(start, kNumberField, changed);
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            if (const auto ids = Windows(kWrongCDWindowTitle, true); !ids.empty()) wrong_cd = ids.front();
+            return !wrong_cd.empty() || !program_->Running();
+          },
+          20s))
+          << "run " << run << ": no wrong-CD window for a changed page\n" << ReadFileBytes(launches());
+    }
+    ASSERT_FALSE(wrong_cd.empty()) << "run " << run << ": every start's sample drew the changed page";
+    ClickAt(wrong_cd, kWrongCDCloseButton);
+    EXPECT_TRUE(program_->WaitForExit(15s)) << "the program does not end";
+    EXPECT_FALSE(Launched(PageLaunch(changed))) << "run " << run << "\n" << ReadFileBytes(launches());
+  }
 #endif
 }
 

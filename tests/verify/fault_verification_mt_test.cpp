@@ -7,9 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -30,30 +28,6 @@ using namespace verify_test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The main thread's event loop: posted calls wait until pumped.
-class MainLoop {
- public:
-  PostToMainThread Poster() {
-    return [this](std::function<void()> call) {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(call));
-      return true;
-    };
-  }
-  void Pump() {
-    std::deque<std::function<void()>> calls;
-    {
-      std::lock_guard lock(mutex_);
-      calls.swap(queue_);
-    }
-    for (auto& call : calls) call();
-  }
-
- private:
-  std::mutex mutex_;
-  std::deque<std::function<void()>> queue_;
-};
 
 // The status window: runs on the main thread only.
 class StatusWindow : public VerificationProgress {
@@ -109,7 +83,7 @@ class FaultVerificationMtTest : public ::testing::Test {
   fs::path PrivateFolder() const { return GetTempDir(); }
 
   ScopedTestDisc disc;
-  MainLoop loop;
+  FakeMainLoop loop;
   std::shared_ptr<StatusWindow> status = std::make_shared<StatusWindow>();
   std::atomic<int> message_boxes{0};
 };

@@ -1,8 +1,6 @@
 // The verification thread, its synchronized reports and its stop at process end.
 #include <chrono>
-#include <deque>
 #include <future>
-#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -15,40 +13,6 @@
 using namespace verify_test;
 
 namespace {
-
-// A stand-in for the main thread's event loop: posted calls wait in a queue until pumped.
-class FakeMainLoop {
- public:
-  PostToMainThread Poster() {
-    return [this](std::function<void()> call) {
-      {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(call));
-      }
-      posted_.notify_all();
-      return true;
-    };
-  }
-  // Runs the queued calls; true when there were any.
-  bool Pump() {
-    std::deque<std::function<void()>> calls;
-    {
-      std::lock_guard lock(mutex_);
-      calls.swap(queue_);
-    }
-    for (auto& call : calls) call();
-    return !calls.empty();
-  }
-  void WaitForPost() {
-    std::unique_lock lock(mutex_);
-    posted_.wait(lock, [&] { return !queue_.empty(); });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> queue_;
-};
 
 TEST(StopSignal, RunAndWaitReturnsOnceTheCallHasRun) {
   StopSignal stop;

@@ -86,6 +86,45 @@ std::vector<std::uint8_t> RawBlock(const TestKey& key, std::span<const std::uint
 
 std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
+PostToMainThread FakeMainLoop::Poster() {
+  return [this](std::function<void()> call) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(call));
+    }
+    posted_.notify_all();
+    return true;
+  };
+}
+
+bool FakeMainLoop::Pump() {
+  std::deque<std::function<void()>> calls;
+  {
+    std::lock_guard lock(mutex_);
+    calls.swap(queue_);
+  }
+  for (auto& call : calls) call();
+  return !calls.empty();
+}
+
+void FakeMainLoop::WaitForPost() {
+  std::unique_lock lock(mutex_);
+  posted_.wait(lock, [&] { return !queue_.empty(); });
+}
+
+bool FakeMainLoop::PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const bool pumped = Pump();
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!pumped) {
+      std::unique_lock lock(mutex_);
+      posted_.wait_for(lock, std::chrono::milliseconds(1), [&] { return !queue_.empty(); });
+    }
+  }
+}
+
 void WriteDiscFiles(const fs::path& root) {
   for (const std::string& name : ImportantFiles())
     WriteFile(test_fixtures::DiscFilePath(root, name), "content of " + name + "\n");

@@ -2,9 +2,14 @@
 // temporary folders and small discs.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <utility>
@@ -17,6 +22,7 @@
 #include "base/native_file.h"
 #include "objstream/atom.h"
 #include "verify/signing_key.h"
+#include "verify/stop_signal.h"
 
 namespace verify_test {
 
@@ -76,6 +82,24 @@ void WriteSignature(const std::filesystem::path& root, const Registry& registry,
 // the archive after "registry.raw".
 void WriteSignatureOf(const std::filesystem::path& root, const TObject& registry, const TestKey& key,
                       const Registry& more_entries = {});
+
+// A stand-in for the main thread's event loop: posted calls wait in a queue until pumped, on the
+// thread that pumps.
+class FakeMainLoop {
+ public:
+  PostToMainThread Poster();
+  // Runs the queued calls; true when there were any.
+  bool Pump();
+  void WaitForPost();
+  // Pumps until the condition holds (looked at after each round) or the limit has passed; true
+  // when it held.
+  bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> queue_;
+};
 
 // Sets the temporary root for its lifetime (the private temporary folder is made below it).
 class ScopedTmpDir {

@@ -84,6 +84,45 @@ TEST(StatusWindowBehaviour, TheMeterShowsValuesClampedTo0To100) {
   }
 }
 
+TEST(StatusWindowBehaviour, AFileCheckShowsItsProgressOverTheVerificationsAndThenGivesItBack) {
+  using Shown = std::pair<std::u16string, int>;
+  TfrmStatusDialog form;
+  FakeStatusView view(form, kDesktop);
+  form.ReportProgress(u"Reading File Information....", 50);
+  form.ReportFileCheck(0);
+  EXPECT_EQ(view.shown.back(), (Shown{u"Verifying Installation....", 0}));
+  // The verification's reports meanwhile are kept, not shown.
+  form.ReportProgress(u"Verifying Installation....", 57);
+  form.ReportFileCheck(140);
+  EXPECT_EQ(view.shown.back(), (Shown{u"Verifying Installation....", 100}));
+  form.ReportProgress(u"Verifying Installation....", 58);
+  const std::size_t shown = view.shown.size();
+  form.EndFileCheck();
+  EXPECT_EQ(view.shown.size(), shown + 1);
+  EXPECT_EQ(view.shown.back(), (Shown{u"Verifying Installation....", 58}));
+  EXPECT_TRUE(form.Visible());
+  EXPECT_TRUE(view.visibility.empty());
+  form.EndFileCheck();  // none runs: nothing changes
+  EXPECT_EQ(view.shown.size(), shown + 1);
+}
+
+TEST(StatusWindowBehaviour, AFileCheckShowsTheHiddenWindowAndHidesItAgain) {
+  TfrmStatusDialog form;
+  FakeStatusView view(form, kDesktop);
+  // The verification hides the window while a file check shows it: it goes when the check ends.
+  form.ReportFileCheck(10);
+  form.HideStatus();
+  EXPECT_TRUE(form.Visible());
+  form.EndFileCheck();
+  EXPECT_FALSE(form.Visible());
+  // After the verification has ended, a file check shows the window for its read only.
+  form.ReportFileCheck(0);
+  EXPECT_TRUE(form.Visible());
+  form.EndFileCheck();
+  EXPECT_FALSE(form.Visible());
+  EXPECT_EQ(view.visibility, (std::vector<bool>{false, true, false}));
+}
+
 // A verification run on the caller's thread, with the reports that StartCDVerification gives the
 // window layer's starter.
 class StatusWindowRun : public ::testing::Test {

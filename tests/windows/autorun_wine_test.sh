@@ -40,6 +40,7 @@ rm -rf "$tampered"
 make_demo_disc "$disc" --with-program "$program"
 cp -r "$disc" "$tampered"
 printf 'x' >> "$tampered/02_Contents/Content.pdf"  # an important file of the registry
+printf '%%PDF-1.4 an order form with another address\n' > "$tampered/02_Contents/OrderForm.IT.pdf"
 no_archive=$work/no-archive
 no_signature=$work/no-signature
 rm -rf "$no_archive" "$no_signature"
@@ -246,10 +247,73 @@ program_ended 20 || fail "Close does not end the program"
 [ "$program_status" = 0 ] || fail "the program ended with status $program_status"
 [ ! -e "$printed_file" ] || fail "the printed copy stays after the window closed"
 
+# ---- pages checked before they are opened
+
+# A disc of several thousand files, a page planted on it after signing and, later, one changed.
+# The start's sample of 50 files seldom reads a given page; the check before a page is opened
+# always does: the page is not opened and the wrong-CD window shows, the program going on.
+large=$work/large
+rm -rf "$large"
+"$cd_tool" demo "$large" --with-program "$program" --proclamations 3000 > "$work/demo-large.log" 2>&1 ||
+  fail "no large demo disc: $(cat "$work/demo-large.log")"
+[ "$(find "$large" -type f | wc -l)" -gt 3000 ] || fail "the large demo disc has too few files"
+matching=$(ls "$large/07_HTML/1" | sed -n 's/\.html$//p' | head -1)
+changed=$(ls "$large/07_HTML/2" | sed -n 's/\.html$//p' | head -1)
+[ -n "$matching" ] && [ -n "$changed" ] || fail "no pages in the large demo disc's folders 1 and 2"
+mkdir -p "$large/07_HTML/9"
+printf '<html><body>a page planted after signing</body></html>\n' > "$large/07_HTML/9/9999.html"
+page_launch() { printf '%s\\07_HTML\\%s\topen\t%s.html' "$(win_path "$large")" "${1:0:1}" "$1"; }
+program_alive() { kill -0 "$program_pid" 2> /dev/null; }
+wrong_cd_or_ended() { window_shown "$wrong_cd_title" || ! program_alive; }
+
+start_program "$large"
+wait_until 120 window_shown "$start_title" || fail "no start window on the large disc"
+start=$(visible_window "$start_title")
+wait_until 120 window_gone "$status_title" || fail "the status window stays on the large disc"
+enter_text 177 381 "$matching"
+expect_launch "$(page_launch "$matching")" "a matching page of the large disc"
+reactivate_start
+window_gone "$wrong_cd_title" || fail "the large disc failed before the planted page was asked for"
+enter_text 177 381 9999
+wait_until 60 window_shown "$wrong_cd_title" || fail "no wrong-CD window for an unlisted page"
+program_alive || fail "the program ended at an unlisted page"
+launched "$(page_launch 9999)" && fail "an unlisted page was opened"
+screenshot wine-unlisted-page-wrong-cd-window.png "$(visible_window "$wrong_cd_title")"
+click_client "$(visible_window "$wrong_cd_title")" 775 446 684 414
+program_ended 20 || fail "the wrong-CD window's close button does not end the program (unlisted page)"
+launched "$(page_launch 9999)" && fail "an unlisted page was opened"
+
+# When a start's sample draws the changed page (a run in about sixty), the failed verification
+# makes the command end the program instead: that run shows nothing of the check and is made again.
+printf '<p>changed</p>\n' >> "$large/07_HTML/${changed:0:1}/$changed.html"
+for run in 1 2 3; do
+  shown=
+  for attempt in 1 2 3 4 5; do
+    start_program "$large"
+    wait_until 120 window_shown "$start_title" || fail "no start window on the changed disc"
+    start=$(visible_window "$start_title")
+    wait_until 120 window_gone "$status_title" || fail "the status window stays on the changed disc"
+    enter_text 177 381 "$changed"
+    wait_until 60 wrong_cd_or_ended || fail "run $run: no wrong-CD window for a changed page"
+    launched "$(page_launch "$changed")" && fail "run $run: a changed page was opened"
+    if window_shown "$wrong_cd_title"; then
+      shown=1
+      break
+    fi
+    program_ended 20
+  done
+  [ -n "$shown" ] || fail "run $run: every start's sample drew the changed page"
+  click_client "$(visible_window "$wrong_cd_title")" 775 446 684 414
+  program_ended 20 || fail "the wrong-CD window's close button does not end the program (changed page)"
+  launched "$(page_launch "$changed")" && fail "run $run: a changed page was opened"
+done
+
 # ---- a tampered disc
 
-# The wrong-CD window shows, centred on the desktop. Its close box (Alt+F4) only hides it; a
-# document command of the start window then ends the program and opens nothing.
+# The wrong-CD window shows, centred on the desktop. Its documents are checked against the
+# registry too: the changed order form is not opened, a notice says so; the reader's installer,
+# which matches, starts. Its close box (Alt+F4) only hides it; a document command of the start
+# window then ends the program and opens nothing.
 start_program "$tampered"
 wait_until 120 window_shown "$wrong_cd_title" || fail "no wrong-CD window on a tampered disc"
 wrong_cd=$(visible_window "$wrong_cd_title")
@@ -259,6 +323,17 @@ geometry "$wrong_cd"
   fail "the wrong-CD window is not centred: $WIDTH x $HEIGHT at $X,$Y"
 sleep 0.3
 screenshot wine-wrong-cd-window.png "$wrong_cd"
+click_client "$wrong_cd" 775 446 524 414
+wait_until 20 window_shown "$notice_title" || fail "no notice for the changed order form"
+notice=$(visible_window "$notice_title")
+screenshot wine-changed-order-form-notice.png "$notice"
+press_key "$notice" Return
+wait_until 10 window_gone "$notice_title" || fail "the notice stays"
+launched "$(win_path "$tampered")\\02_Contents	open	OrderForm.IT.pdf" && fail "the changed order form was opened"
+reactivate "$wrong_cd" 775 446 400 30  # the heading
+click_client "$wrong_cd" 775 446 140 414
+expect_launch "$(win_path "$tampered")\\01_Readme	open	AdbeRdr812_it_IT.exe" "the wrong-CD window's reader installer"
+reactivate "$wrong_cd" 775 446 400 30
 press_key "$wrong_cd" alt+F4
 wait_until 10 window_gone "$wrong_cd_title" || fail "the close box does not hide the wrong-CD window"
 start=$(visible_window "$start_title")
