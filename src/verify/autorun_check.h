@@ -5,7 +5,7 @@
 //
 // The verification runs once on a thread of its own at lower priority and is never waited for
 // while the program runs. At process end StopVerificationThread asks it to stop (looked at between
-// files and before every progress report) and waits for it.
+// files, between the signature's blocks and before every progress report) and waits for it.
 #pragma once
 
 #include <cstdint>

@@ -80,6 +80,8 @@ class VerificationTest : public ::testing::Test {
     return result;
   }
 
+  void RequestStop() { stop_.Request(); }
+
   ScopedTestDisc disc;
   Registry& registry = disc.registry;
   RecordingProgress progress;
@@ -112,6 +114,24 @@ TEST_F(VerificationTest, IntactDiscPassesThroughEveryStepAndHidesTheStatus) {
                                    Pair(6u, "CheckUnlistedFiles"), Pair(7u, "CheckUnlistedFiles"),
                                    Pair(6u, "CheckImportantFiles"), Pair(7u, "CheckImportantFiles"),
                                    Pair(6u, "CheckRandomFiles"), Pair(7u, "CheckRandomFiles")));
+  EXPECT_TRUE(Tree(GetTempDir()).empty());
+}
+
+TEST_F(VerificationTest, AStopDuringTheDecryptionEndsItBeforeTheNextBlock) {
+  Sign();
+  // A last block that does not decode: a decryption that read it would fail the run.
+  std::vector<std::uint8_t> type3 = PlainBlock(Bytes("end"), 1);
+  type3[62] = 3;
+  const std::vector<std::uint8_t> bad = RawBlock(SigningKey(), type3);
+  WriteFile("registry.sig", ReadFile("registry.sig") + std::string(bad.begin(), bad.end()));
+  progress.on_report = [&](std::int32_t at) {
+    if (at == 5) RequestStop();  // the step that decrypts comes next
+  };
+  const VerificationResult result = Run();
+  EXPECT_EQ(result.outcome, VerificationResult::Outcome::Stopped);
+  EXPECT_TRUE(progress.logged.empty());
+  EXPECT_FALSE(CheckFailed);
+  EXPECT_EQ(progress.reports.back(), std::make_pair(std::u16string(u"Decrypting Setup...."), 5));
   EXPECT_TRUE(Tree(GetTempDir()).empty());
 }
 
@@ -300,6 +320,16 @@ const FailureCase kFailures[] = {
      },
      {"Error while decrypting | RSA decoding error: Invalid block type"},
      "Error while decrypting | RSA decoding error: Invalid block type", {u"Unpacking File Information....", 35}, false},
+    // The registry archive spelled one byte a block: what the public key alone lets a forger make.
+    {"ArchiveSpelledOneByteABlock",
+     [](VerificationTest& t) {
+       t.Sign();
+       DMap map;
+       for (const auto& [name, digest] : t.registry) map.Put(Atom::String(name), Atom::String(digest));
+       WriteFile("registry.sig", SignatureOf(RegistryArchive(map), SigningKey(), 1));
+     },
+     {"Error while decrypting | RSA decoding error: Short block"},
+     "Error while decrypting | RSA decoding error: Short block", {u"Unpacking File Information....", 35}, false},
     {"MissingFile",
      [](VerificationTest& t) {
        t.registry.emplace_back("07_HTML\\0\\0999.html", "ABC");
