@@ -271,6 +271,15 @@ std::string PlainBlock(const std::string& data, int block_type) {
   return m;
 }
 
+// A plaintext block laid out below the top: data, a zero byte, the padding, the block type.
+std::string LaidOut(const std::string& data, const std::string& padding, int block_type) {
+  std::string m(64, '\0');
+  m.replace(0, data.size(), data);
+  m.replace(data.size() + 1, padding.size(), padding);
+  m[data.size() + 1 + padding.size()] = static_cast<char>(block_type);
+  return m;
+}
+
 // The first byte: 0, the rest is the signature file; 1, the rest is the blocks' plaintext;
 // 2, the rest is an archive to sign and decrypt.
 Seeds SignatureSeeds() {
@@ -282,6 +291,8 @@ Seeds SignatureSeeds() {
   std::string too_long = PlainBlock(std::string(54, 'L'), 1);
   std::string tiny(64, '\0');
   tiny.replace(0, 10, "\x41\x42\x00\xff\xff\xff\xff\xff\xff\x01");
+  std::string bad_padding = PlainBlock("abc", 1);
+  bad_padding[30] = '\x7e';
   DMap registry;
   registry.Put(Atom::String("07_HTML\\default.css"), Atom::String("A0FF101111111111111"));
   const std::string archive = ZipBytes({{"registry.raw", Record(registry), false, true}});
@@ -289,6 +300,12 @@ Seeds SignatureSeeds() {
       {"two-blocks", "\1" + PlainBlock(data53, 1) + PlainBlock("P", 1)},
       {"random-padding", "\1" + PlainBlock("registry", 2)},
       {"data-at-the-bottom", "\1" + PlainBlock("", 1) + "\x11\x22"},
+      {"one-byte-a-block", "\1" + PlainBlock("P", 2) + PlainBlock("K", 2) + PlainBlock("\3", 2)},
+      {"short-first-block", "\1" + PlainBlock("P", 1) + PlainBlock(data53, 1)},
+      {"empty-last-block", "\1" + PlainBlock(data53, 1) + PlainBlock("", 1)},
+      {"type-1-bad-padding", "\1" + PlainBlock(data53, 1) + bad_padding},
+      {"padding-too-short", "\1" + LaidOut("abcdefghijk", std::string(7, '\x17'), 2)},
+      {"shortest-padding", "\1" + LaidOut("abcdefghijk", std::string(8, '\xff'), 1)},
       {"no-zero-byte", "\1" + no_zero},
       {"block-type-3", "\1" + PlainBlock(data53, 1) + type3},
       {"data-too-long", "\1" + too_long},

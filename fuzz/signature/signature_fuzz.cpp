@@ -1,7 +1,9 @@
 // The decryption of "registry.sig" with the build's demo key, on arbitrary input. The result
-// is compared with a model of the block rules written from their description: every block is
-// raised to the public exponent and decoded (block type, padding, data length), the data of
-// all blocks make the output, and the first bad block names the failure. Besides no crash:
+// is compared with a model of the block rules written from their description: a file of whole
+// 64-byte blocks, each raised to the public exponent and decoded (block type, padding as the
+// type writes it, data length: 53 bytes for every block but the last, at least one for the
+// last), the data of all blocks make the output, and the first bad block names the failure.
+// Besides no crash:
 //  - a failure carries exactly the message of the first bad block;
 //  - a success writes exactly the blocks' data;
 //  - whatever the encrypting side signs decrypts to the same bytes.
@@ -10,7 +12,7 @@
 //   0: the rest is the signature file itself;
 //   1: the rest is the plaintext of the blocks, 64 bytes each least significant first (byte 63
 //      cleared, so that the number stays below the modulus), which the harness raises to the
-//      private exponent; a short last piece is appended as it is;
+//      private exponent; a short last piece is appended as it is (a file of a ragged length);
 //   2: the rest is a registry archive, signed with the encrypting side and decrypted again.
 #include <openssl/bn.h>
 
@@ -33,7 +35,7 @@ namespace fs = std::filesystem;
 using fuzz::Require;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t kBlock = 64, kData = 53;
+constexpr std::size_t kBlock = 64, kData = 53, kMinPadding = 8;
 
 struct Harness {
   RsaPrivateKey key;
@@ -85,22 +87,27 @@ Decoded DecodeModel(const Bytes& block) {
   }
   if (!found) return {{}, "RSA decoding error: Invalid block format"};
   if (zero > kData) return {{}, "OutBlock size too small"};
+  // The padding: the bytes between the zero byte and the block type.
+  for (std::size_t i = zero + 1; i < s - 1; ++i)
+    if (m[s - 1] == 1 && m[i] != 255) return {{}, "RSA decoding error: Invalid padding"};
+  if (s - 2 - zero < kMinPadding) return {{}, "RSA decoding error: Padding too short"};
   result.data.assign(m.begin(), m.begin() + zero);
   return result;
 }
 
-// The whole file: blocks of 64 bytes, the last one possibly shorter; an empty file is one empty
-// block.
+// The whole file: whole blocks of 64 bytes; an empty file is one empty block.
 Decoded DecryptModel(const Bytes& file) {
+  if (file.size() % kBlock != 0) return {{}, "RSA decoding error: Invalid file size"};
+  if (file.empty()) return {{}, "RSA decoding error: Block too small"};
   Decoded all;
-  std::size_t at = 0;
-  do {
-    const Bytes block(file.begin() + at, file.begin() + std::min(file.size(), at + kBlock));
-    Decoded one = DecodeModel(block);
+  for (std::size_t at = 0; at < file.size(); at += kBlock) {
+    Decoded one = DecodeModel(Bytes(file.begin() + at, file.begin() + at + kBlock));
     if (one.error) return one;
+    const bool last = at + kBlock == file.size();
+    if (!last && one.data.size() != kData) return {{}, "RSA decoding error: Short block"};
+    if (last && one.data.empty()) return {{}, "RSA decoding error: Empty block"};
     all.data.insert(all.data.end(), one.data.begin(), one.data.end());
-    at += kBlock;
-  } while (at < file.size());
+  }
   return all;
 }
 

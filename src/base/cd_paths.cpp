@@ -75,12 +75,12 @@ DiscResolver::DiscResolver(fs::path native_root)
 bool DiscResolver::LinkStaysInside(const fs::path& path) {
   std::error_code ec;
   if (!real_root_) {
-    const fs::path real = fs::weakly_canonical(fs::absolute(root_, ec), ec);
+    const fs::path real = FollowedPath(root_, ec);
     if (ec) return false;
     real_root_ = WithoutTrailingSeparator(real);
   }
-  // Every link on the way is followed; what cannot be followed is kept as written.
-  const fs::path target = WithoutTrailingSeparator(fs::weakly_canonical(path, ec));
+  // Every link on the way is followed.
+  const fs::path target = WithoutTrailingSeparator(FollowedPath(path, ec));
   if (ec) return false;
   auto root_it = real_root_->begin();
   for (auto it = target.begin(); root_it != real_root_->end(); ++it, ++root_it)
@@ -120,7 +120,7 @@ std::optional<DiscEntry> DiscResolver::Resolve(std::string_view disc_relative) {
     const fs::path parent = entry.path;
     entry.path /= PathFromUtf8(component);
     std::error_code ec;
-    fs::file_status status = fs::symlink_status(entry.path, ec);
+    fs::file_status status = LinkStatus(entry.path, ec);
     if (fs::exists(status)) {
       // A file system that ignores case finds the name in any case: the name it stores is the one
       // that tells two names of one file apart.
@@ -131,7 +131,7 @@ std::optional<DiscEntry> DiscResolver::Resolve(std::string_view disc_relative) {
       for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
         if (!EqualIgnoringCase(Utf8ToWide(PathToUtf8(it->path().filename())), wanted)) continue;
         entry.path = it->path();
-        status = it->symlink_status(ec);
+        status = LinkStatus(entry.path, ec);
         break;
       }
     }

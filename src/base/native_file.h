@@ -92,6 +92,15 @@ void RenameFile(const std::filesystem::path& from, const std::filesystem::path& 
 // system cannot tell.
 std::filesystem::path StoredName(const std::filesystem::path& path);
 
+// The status of the entry at path itself: a link is file_type::symlink, not what it leads to. On
+// Windows every reparse point (a symbolic link, a junction, a mount point) counts as a link, since
+// the system follows it. A missing entry is file_type::not_found.
+std::filesystem::file_status LinkStatus(const std::filesystem::path& path, std::error_code& error);
+
+// The absolute path that path reaches with every link on the way followed. On POSIX systems what
+// cannot be followed is kept as written; on Windows the entry must exist (else the error).
+std::filesystem::path FollowedPath(const std::filesystem::path& path, std::error_code& error);
+
 // False for a component of a relative path that the system would not take for the plain name it
 // looks like: on Windows a name with ":" (a stream of another file), one that ends in "." or " "
 // (the system drops them and reaches another file) or a device name (CON, NUL, COM1, ...).

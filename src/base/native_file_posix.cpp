@@ -197,6 +197,16 @@ void NativeFile::AdviseSequential() noexcept {
 
 std::filesystem::path StoredName(const std::filesystem::path& path) { return path.filename(); }
 
+std::filesystem::file_status LinkStatus(const std::filesystem::path& path, std::error_code& error) {
+  return std::filesystem::symlink_status(path, error);
+}
+
+std::filesystem::path FollowedPath(const std::filesystem::path& path, std::error_code& error) {
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return {};
+  return std::filesystem::weakly_canonical(absolute, error);
+}
+
 bool IsPlainName(std::string_view) { return true; }
 
 bool RemoveFile(const std::filesystem::path& path) noexcept {

@@ -232,6 +232,44 @@ std::filesystem::path StoredName(const std::filesystem::path& path) {
   return std::filesystem::path(found.cFileName);
 }
 
+std::filesystem::file_status LinkStatus(const std::filesystem::path& path, std::error_code& error) {
+  using std::filesystem::file_type;
+  error.clear();
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    error = LastError();
+    return std::filesystem::file_status(error.value() == ENOENT ? file_type::not_found : file_type::none);
+  }
+  // Wine shows a host's link to a folder as a reparse point too.
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return std::filesystem::file_status(file_type::symlink);
+  return std::filesystem::file_status(attributes & FILE_ATTRIBUTE_DIRECTORY ? file_type::directory : file_type::regular);
+}
+
+std::filesystem::path FollowedPath(const std::filesystem::path& path, std::error_code& error) {
+  error.clear();
+  // No access asked: the handle only names the entry, a folder as well as a file.
+  const HANDLE handle =
+      ::CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = LastError();
+    return {};
+  }
+  std::wstring name(MAX_PATH, L'\0');
+  DWORD length = ::GetFinalPathNameByHandleW(handle, name.data(), DWORD(name.size()), FILE_NAME_NORMALIZED);
+  if (length >= name.size()) {
+    name.resize(length);
+    length = ::GetFinalPathNameByHandleW(handle, name.data(), DWORD(name.size()), FILE_NAME_NORMALIZED);
+  }
+  if (length == 0 || length >= name.size()) error = LastError();
+  ::CloseHandle(handle);
+  if (error) return {};
+  name.resize(length);
+  // The long-path forms "\\?\C:\..." and "\\?\UNC\server\..." as the other paths are written.
+  if (name.starts_with(L"\\\\?\\UNC\\")) return std::filesystem::path(L"\\\\" + name.substr(8));
+  if (name.starts_with(L"\\\\?\\")) return std::filesystem::path(name.substr(4));
+  return std::filesystem::path(name);
+}
+
 bool IsPlainName(std::string_view name) {
   if (name.empty() || name.find(':') != std::string_view::npos) return false;
   if (name.back() == '.' || name.back() == ' ') return false;

@@ -224,8 +224,9 @@ void TCheckInstallation::Run() {
   } remove_temporary_files{temp_zip, temp_raw};
 
   try {
+    // A big signature file must not hold up a stop: it is looked at before every block.
     DecryptRegistry(signature->path, temp_zip, key_file->path, options_.trusted_key,
-                    Ed25519RequirementFor(Disc(), options_.trusted_ed25519_key));
+                    Ed25519RequirementFor(Disc(), options_.trusted_ed25519_key), [this] { ThrowIfStopRequested(); });
   } catch (const std::exception& e) {
     Fail("Error while decrypting", e.what());
     // Whatever was written before the failure is no archive: the unpacking below fails on it.

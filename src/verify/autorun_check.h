@@ -5,7 +5,7 @@
 //
 // The verification runs once on a thread of its own at lower priority and is never waited for
 // while the program runs. At process end StopVerificationThread asks it to stop (looked at between
-// files and before every progress report) and waits for it.
+// files, between the signature's blocks and before every progress report) and waits for it.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -104,8 +105,8 @@ class TCheckInstallation {
   // Every registered file is there; a key that names a directory is registered as one ("0").
   bool CheckCompleteFiles();
   // No file that the start window opens or runs (StartWindowFiles) is on the disc without being
-  // registered; with check_all_files no file of the disc at all (ListCDFiles). Reports every
-  // such file.
+  // registered; with check_all_files no file of the disc at all (ListCDEntries, every name), but
+  // the signature's own files at the root. Reports every such file.
   bool CheckUnlistedFiles();
   bool CheckImportantFiles();
   bool CheckRandomFiles(std::int32_t count);
@@ -165,6 +166,8 @@ class TCheckInstallation {
   std::optional<DiscResolver> disc_;
   FileDigester digester_;
   std::optional<std::vector<RegisteredFile>> registered_files_;
+  // The paths (UTF-8) of the registered files that are on the disc, made with registered_files_.
+  std::unordered_set<std::string> registered_paths_;
   // The digest texts that CheckImportantFiles read, by path: the check of every file does not
   // read those files again.
   std::unordered_map<std::string, std::string> important_digests_;
@@ -188,10 +191,16 @@ const std::vector<std::string>& ImportantFiles();
 // the installers, the fixed documents and the search explanation.
 const std::vector<std::string>& StartWindowFiles();
 
+// Which names a listing of the disc holds: those that the signing side registers, or all.
+enum class ListedNames { Signed, All };
+
 // Lists the disc below root: each file by its relative path ("\" separators, narrow) and each
-// directory as ">" + path before its content; names beginning with "." or with "keyspace", and
-// "registry.raw", "registry.sig" and "registry.sig.ed25519" are skipped; entries of a directory
-// in name order. Raises Error for a name that the edition's code page cannot hold.
+// directory as ">" + path before its content; entries of a directory in name order. A linked
+// folder is listed but not entered. With ListedNames::Signed, names beginning with "." or with
+// "keyspace", and "registry.raw", "registry.sig" and "registry.sig.ed25519" are skipped (at every
+// depth). Raises Error for a name that the edition's code page cannot hold.
+std::vector<std::string> ListCDEntries(const std::filesystem::path& root, ListedNames names);
+// The listing that the signing side registers: ListCDEntries(root, ListedNames::Signed).
 std::vector<std::string> ListCDFiles(const std::filesystem::path& root);
 
 // Starts the process-wide verification thread (stopping an earlier one first). Its reports reach

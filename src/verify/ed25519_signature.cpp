@@ -25,13 +25,18 @@ void CheckEd25519Signature(std::span<const std::uint8_t> signed_bytes, const Ed2
 }
 
 SignedFileReader::SignedFileReader(NativeFile& file, const std::filesystem::path& path,
-                                   const std::optional<Ed25519Requirement>& ed25519)
+                                   const std::optional<Ed25519Requirement>& ed25519,
+                                   const std::function<void()>& before_piece)
     : file_reader_(file, path) {
   if (!ed25519) return;
   // The library verifies a pure Ed25519 signature over the whole message at once.
   std::vector<std::uint8_t> bytes;
-  for (std::span<const std::uint8_t> piece = file_reader_.Next(); !piece.empty(); piece = file_reader_.Next())
+  for (;;) {
+    if (before_piece) before_piece();
+    const std::span<const std::uint8_t> piece = file_reader_.Next();
+    if (piece.empty()) break;
     bytes.insert(bytes.end(), piece.begin(), piece.end());
+  }
   CheckEd25519Signature(bytes, *ed25519);
   checked_ = std::move(bytes);
 }

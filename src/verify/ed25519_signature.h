@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -43,10 +44,12 @@ void CheckEd25519Signature(std::span<const std::uint8_t> signed_bytes, const Ed2
 // construction and its signature checked (CheckEd25519Signature) before any block is decrypted,
 // and Read hands out those same bytes: what is decrypted is what was checked, even when the file
 // changes meanwhile. Without one, the file is read through a buffer as it goes. The file is
-// borrowed and must outlive the reader.
+// borrowed and must outlive the reader. before_piece, when given, is called before each piece of
+// the whole-file read; what it throws ends the read (a stop request).
 class SignedFileReader {
  public:
-  SignedFileReader(NativeFile& file, const std::filesystem::path& path, const std::optional<Ed25519Requirement>& ed25519);
+  SignedFileReader(NativeFile& file, const std::filesystem::path& path, const std::optional<Ed25519Requirement>& ed25519,
+                   const std::function<void()>& before_piece = {});
   // Copies up to size bytes; fewer only at the end. Raises Error on a read error.
   std::size_t Read(std::uint8_t* out, std::size_t size);
 

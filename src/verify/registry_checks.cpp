@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <string_view>
+#include <unordered_set>
 
 #include "base/autorun_resource.h"
 #include "base/cd_paths.h"
@@ -27,6 +29,9 @@ void Leave(std::string_view name) {
 }
 
 bool IsDirectoryKey(std::string_view key) { return !key.empty() && key.front() == '>'; }
+
+// The files of the signature itself at the disc's root: the registry cannot list them.
+constexpr std::string_view kSignatureFiles[] = {"registry.sig", "keyspace.pub", "registry.sig.ed25519"};
 
 std::string DeletedText(std::string_view name) { return "Datei " + std::string(name) + ": Wurde gel\xF6scht!"; }
 
@@ -89,10 +94,12 @@ const std::vector<TCheckInstallation::RegisteredFile>& TCheckInstallation::Regis
   if (!registry_) throw AssertionError();
   if (!registered_files_) {
     std::vector<RegisteredFile> files;
+    registered_paths_.clear();
     for (auto& [key, value] : RegistryPairs(*registry_)) {
       if (IsDirectoryKey(key)) continue;
       std::optional<DiscEntry> entry = Disc().Resolve(key);
       if (!entry) entry = DiscEntry{};  // outside the disc: as good as missing
+      if (entry->type != fs::file_type::not_found) registered_paths_.insert(PathToUtf8(entry->path));
       files.push_back({std::move(key), std::move(value), std::move(*entry)});
     }
     registered_files_ = std::move(files);
@@ -113,9 +120,8 @@ bool TCheckInstallation::IsRegistered(std::string_view name, const std::function
   // A key written with other case names the same file: the path boundary ignores case.
   const std::optional<DiscEntry> found = entry();
   if (!found) return false;
-  for (const RegisteredFile& file : RegisteredFiles())
-    if (file.entry.path == found->path) return true;
-  return false;
+  RegisteredFiles();
+  return registered_paths_.contains(PathToUtf8(found->path));
 }
 
 std::shared_ptr<const RegisteredDigests> TCheckInstallation::DigestsByPath() {
@@ -157,6 +163,10 @@ bool TCheckInstallation::CheckUnlistedFiles() {
   Enter("CheckUnlistedFiles");
   if (!registry_) throw AssertionError();
   bool passed = true;
+  std::unordered_set<std::string> signature_files;
+  for (std::string_view name : kSignatureFiles)
+    if (const std::optional<DiscEntry> found = Disc().Resolve(name); found && found->type != fs::file_type::not_found)
+      signature_files.insert(PathToUtf8(found->path));
   const auto check = [&](const std::string& name) {
     ThrowIfStopRequested();
     // Resolved only when the name is not a key as it stands, and then once.
@@ -169,11 +179,13 @@ bool TCheckInstallation::CheckUnlistedFiles() {
     // Not on the disc, or a link that leaves it (and so reaches nothing for the program).
     const std::optional<DiscEntry> found = resolve();
     if (!found || found->type == fs::file_type::not_found) return;
+    if (signature_files.contains(PathToUtf8(found->path))) return;
     ReportUnlisted(name);
     passed = false;
   };
   if (options_.check_all_files) {
-    for (const std::string& name : ListCDFiles(Disc().Root()))
+    // Every name: what the signing side leaves out is not part of the disc's content either.
+    for (const std::string& name : ListCDEntries(Disc().Root(), ListedNames::All))
       if (!IsDirectoryKey(name)) check(name);
   } else {
     for (const std::string& name : StartWindowFiles()) check(name);
@@ -267,24 +279,23 @@ bool Skipped(const std::string& name) {
          name == kEd25519SignatureName;
 }
 
-void ListFolder(const fs::path& folder, const std::string& prefix, std::vector<std::string>& out) {
+void ListFolder(const fs::path& folder, const std::string& prefix, ListedNames names, std::vector<std::string>& out) {
   // By name (UTF-8), each name taken once.
   std::vector<std::pair<std::string, fs::directory_entry>> entries;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder))
     entries.emplace_back(PathToUtf8(entry.path().filename()), entry);
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [utf8, entry] : entries) {
-    if (Skipped(utf8)) continue;
+    if (names == ListedNames::Signed && Skipped(utf8)) continue;
     const std::string narrow = Utf8ToNarrow(utf8);
     if (NarrowToUtf8(narrow) != utf8)
       throw Error("File name outside the disc's code page: " + PathToUtf8(folder / PathFromUtf8(utf8)));
     const std::string relative = prefix + narrow;
-    // A linked folder is listed but not entered, so that a link cannot make the walk endless.
-    if (entry.is_directory() && !entry.is_symlink()) {
+    if (entry.is_directory()) {
       out.push_back(">" + relative);
-      ListFolder(entry.path(), relative + "\\", out);
-    } else if (entry.is_directory()) {
-      out.push_back(">" + relative);
+      // A linked folder is listed but not entered, so that a link cannot make the walk endless.
+      std::error_code ec;
+      if (!fs::is_symlink(LinkStatus(entry.path(), ec))) ListFolder(entry.path(), relative + "\\", names, out);
     } else {
       out.push_back(relative);
     }
@@ -293,8 +304,10 @@ void ListFolder(const fs::path& folder, const std::string& prefix, std::vector<s
 
 }  // namespace
 
-std::vector<std::string> ListCDFiles(const fs::path& root) {
+std::vector<std::string> ListCDEntries(const fs::path& root, ListedNames names) {
   std::vector<std::string> listing;
-  ListFolder(root, "", listing);
+  ListFolder(root, "", names, listing);
   return listing;
 }
+
+std::vector<std::string> ListCDFiles(const fs::path& root) { return ListCDEntries(root, ListedNames::Signed); }

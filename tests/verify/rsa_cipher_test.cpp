@@ -1,5 +1,8 @@
 #include "verify/rsa_cipher.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
@@ -28,6 +31,16 @@ TRSAKey PublicKeyOf(const TestKey& key) {
 RsaPrivateKey PublisherKey(const TestKey& key) { return {key.key.public_key, key.key.private_exponent, key.key.bits}; }
 #endif
 
+// A plain block laid out by hand, least significant byte first: data_size data bytes, the zero
+// byte, the padding, the block type and zero bytes above it.
+std::vector<std::uint8_t> LaidOut(std::size_t data_size, const std::vector<std::uint8_t>& padding, int block_type) {
+  std::vector<std::uint8_t> m(64, 0);
+  for (std::size_t i = 0; i < data_size; ++i) m[i] = std::uint8_t('a' + i % 26);
+  std::copy(padding.begin(), padding.end(), m.begin() + std::ptrdiff_t(data_size) + 1);
+  m[data_size + 1 + padding.size()] = std::uint8_t(block_type);
+  return m;
+}
+
 class DecryptBlockTest : public ::testing::Test {
  protected:
   DecryptBlockTest() { cipher.SetKey(PublicKeyOf(SigningKey())); }
@@ -44,6 +57,9 @@ TEST_F(DecryptBlockTest, ReturnsTheDataOfBlockTypes1And2) {
   EXPECT_EQ(Decrypt(PlainBlock(data, 2)), data);
   EXPECT_EQ(Decrypt(PlainBlock(Bytes("x"), 2)), Bytes("x"));
   EXPECT_EQ(Decrypt(PlainBlock({}, 1)), std::vector<std::uint8_t>{});
+  // Eight bytes of padding are enough, below the top too; type 2 takes any byte but zero.
+  EXPECT_EQ(Decrypt(LaidOut(11, std::vector<std::uint8_t>(8, 255), 1)), Bytes("abcdefghijk"));
+  EXPECT_EQ(Decrypt(LaidOut(11, {254, 255, 1, 2, 253, 254, 255, 9}, 2)), Bytes("abcdefghijk"));
 }
 
 TEST_F(DecryptBlockTest, ErrorMessages) {
@@ -56,6 +72,10 @@ TEST_F(DecryptBlockTest, ErrorMessages) {
   for (int i = 0; i < 54; ++i) too_long[i] = 'd';
   for (int i = 55; i < 62; ++i) too_long[i] = 255;
   too_long[62] = 1;
+  std::vector<std::uint8_t> type1_with_254 = PlainBlock(Bytes("abc"), 1);
+  type1_with_254[40] = 254;
+  std::vector<std::uint8_t> type1_at_random = PlainBlock(Bytes("abc"), 2);
+  type1_at_random[62] = 1;
 
   const struct {
     const char* name;
@@ -65,6 +85,13 @@ TEST_F(DecryptBlockTest, ErrorMessages) {
       {"block type 3", type3, "RSA decoding error: Invalid block type"},
       {"no zero byte", no_zero, "RSA decoding error: Invalid block format"},
       {"54 data bytes", too_long, "OutBlock size too small"},
+      {"type 1 padded with a 254", type1_with_254, "RSA decoding error: Invalid padding"},
+      {"type 1 padded at random", type1_at_random, "RSA decoding error: Invalid padding"},
+      {"type 1 with 7 bytes of padding", LaidOut(11, std::vector<std::uint8_t>(7, 255), 1),
+       "RSA decoding error: Padding too short"},
+      {"type 2 with 7 bytes of padding", LaidOut(11, std::vector<std::uint8_t>(7, 0x17), 2),
+       "RSA decoding error: Padding too short"},
+      {"type 2 without padding", LaidOut(9, {}, 2), "RSA decoding error: Padding too short"},
   };
   for (const auto& c : cases) EXPECT_EQ(MessageOf([&] { Decrypt(c.plain); }), c.message) << c.name;
 
@@ -95,16 +122,10 @@ class DecryptRegistryTest : public ::testing::Test {
     rsa.passphrase = std::string(build_settings::RegistryPassword);
     WriteKeyFile(keyfile, rsa);
   }
-  void WriteSignatureOf(const std::string& content) {
-    std::string signature;
-    for (std::size_t offset = 0; offset < content.size(); offset += 53) {
-      const auto block = RawBlock(SigningKey(), PlainBlock(Bytes(content.substr(offset, 53)), 1));
-      signature.append(block.begin(), block.end());
-    }
-    WriteFile(input, signature);
-  }
-  std::string Decrypt(const RsaPublicKey& trusted = SigningKey().key.public_key) {
-    DecryptRegistry(input, output, keyfile, trusted);
+  void WriteSignatureOf(const std::string& content) { WriteFile(input, SignatureOf(content, SigningKey())); }
+  std::string Decrypt(const RsaPublicKey& trusted = SigningKey().key.public_key,
+                      const std::function<void()>& before_block = {}) {
+    DecryptRegistry(input, output, keyfile, trusted, before_block);
     return ReadFile(output);
   }
 
@@ -123,6 +144,58 @@ TEST_F(DecryptRegistryTest, WritesFiftyThreeBytesABlockAndTheLastBlocksData) {
     WriteFile(output, "an older archive that is replaced");
     EXPECT_EQ(Decrypt(), content) << size;
   }
+}
+
+std::string Block(const std::vector<std::uint8_t>& plain) {
+  const std::vector<std::uint8_t> block = RawBlock(SigningKey(), plain);
+  return std::string(block.begin(), block.end());
+}
+
+TEST_F(DecryptRegistryTest, RefusesEveryShapeThatTheEncryptingSideDoesNotWrite) {
+  WriteKey(SigningKey());
+  const std::string full(53, 'f');
+  std::vector<std::uint8_t> bad_padding = PlainBlock(Bytes("tail"), 1);
+  bad_padding[20] = 0x7e;
+  const struct {
+    const char* name;
+    std::string signature;
+    std::string message;
+  } cases[] = {
+      // What a forger makes with the public key alone: blocks that each decode to one chosen byte.
+      {"one byte a block", SignatureOf("PK\3\4 an archive", SigningKey(), 1), "RSA decoding error: Short block"},
+      {"52 bytes in a block before the last", SignatureOf(std::string(104, 's'), SigningKey(), 52),
+       "RSA decoding error: Short block"},
+      {"a short block in the middle", SignatureOf(full, SigningKey()) + Block(PlainBlock(Bytes("m"), 2)) +
+                                          SignatureOf(full, SigningKey()),
+       "RSA decoding error: Short block"},
+      {"an empty last block", SignatureOf(full, SigningKey()) + Block(PlainBlock({}, 1)), "RSA decoding error: Empty block"},
+      {"one empty block", Block(PlainBlock({}, 2)), "RSA decoding error: Empty block"},
+      {"a wrongly padded last block", SignatureOf(full, SigningKey()) + Block(bad_padding),
+       "RSA decoding error: Invalid padding"},
+      {"a byte after the last block", SignatureOf(full + "x", SigningKey()) + "x", "RSA decoding error: Invalid file size"},
+      {"63 bytes", SignatureOf("x", SigningKey()).substr(0, 63), "RSA decoding error: Invalid file size"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(input, c.signature);
+    EXPECT_EQ(MessageOf([&] { Decrypt(); }), c.message) << c.name;
+  }
+}
+
+TEST_F(DecryptRegistryTest, LooksAtTheStopBeforeEveryBlock) {
+  WriteKey(SigningKey());
+  WriteSignatureOf(std::string(5 * 53 + 1, 'q'));
+  int looks = 0;
+  EXPECT_EQ(Decrypt(SigningKey().key.public_key, [&] { ++looks; }), std::string(5 * 53 + 1, 'q'));
+  EXPECT_EQ(looks, 6);
+
+  // A stop raised before the third block ends the decryption there: two blocks were read.
+  struct Stopped {};
+  looks = 0;
+  EXPECT_THROW(Decrypt(SigningKey().key.public_key, [&] {
+                 if (++looks == 3) throw Stopped{};
+               }),
+               Stopped);
+  EXPECT_EQ(looks, 3);
 }
 
 TEST_F(DecryptRegistryTest, EmptySignatureIsTooSmall) {

@@ -82,6 +82,8 @@ class VerificationTest : public ::testing::Test {
     return result;
   }
 
+  void RequestStop() { stop_.Request(); }
+
   ScopedTestDisc disc;
   Registry& registry = disc.registry;
   RecordingProgress progress;
@@ -117,6 +119,24 @@ TEST_F(VerificationTest, IntactDiscPassesThroughEveryStepAndHidesTheStatus) {
                                    Pair(6u, "CheckUnlistedFiles"), Pair(7u, "CheckUnlistedFiles"),
                                    Pair(6u, "CheckImportantFiles"), Pair(7u, "CheckImportantFiles"),
                                    Pair(6u, "CheckRandomFiles"), Pair(7u, "CheckRandomFiles")));
+  EXPECT_TRUE(Tree(GetTempDir()).empty());
+}
+
+TEST_F(VerificationTest, AStopDuringTheDecryptionEndsItBeforeTheNextBlock) {
+  Sign();
+  // A last block that does not decode: a decryption that read it would fail the run.
+  std::vector<std::uint8_t> type3 = PlainBlock(Bytes("end"), 1);
+  type3[62] = 3;
+  const std::vector<std::uint8_t> bad = RawBlock(SigningKey(), type3);
+  WriteFile("registry.sig", ReadFile("registry.sig") + std::string(bad.begin(), bad.end()));
+  progress.on_report = [&](std::int32_t at) {
+    if (at == 5) RequestStop();  // the step that decrypts comes next
+  };
+  const VerificationResult result = Run();
+  EXPECT_EQ(result.outcome, VerificationResult::Outcome::Stopped);
+  EXPECT_TRUE(progress.logged.empty());
+  EXPECT_FALSE(CheckFailed);
+  EXPECT_EQ(progress.reports.back(), std::make_pair(std::u16string(u"Decrypting Setup...."), 5));
   EXPECT_TRUE(Tree(GetTempDir()).empty());
 }
 
@@ -305,6 +325,16 @@ const FailureCase kFailures[] = {
      },
      {"Error while decrypting | RSA decoding error: Invalid block type"},
      "Error while decrypting | RSA decoding error: Invalid block type", {u"Unpacking File Information....", 35}, false},
+    // The registry archive spelled one byte a block: what the public key alone lets a forger make.
+    {"ArchiveSpelledOneByteABlock",
+     [](VerificationTest& t) {
+       t.Sign();
+       DMap map;
+       for (const auto& [name, digest] : t.registry) map.Put(Atom::String(name), Atom::String(digest));
+       WriteFile("registry.sig", SignatureOf(RegistryArchive(map), SigningKey(), 1));
+     },
+     {"Error while decrypting | RSA decoding error: Short block"},
+     "Error while decrypting | RSA decoding error: Short block", {u"Unpacking File Information....", 35}, false},
     {"MissingFile",
      [](VerificationTest& t) {
        t.registry.emplace_back("07_HTML\\0\\0999.html", "ABC");
@@ -541,15 +571,27 @@ TEST_F(VerificationTest, FullCheckListsEveryUnlistedFile) {
   Sign();
   WriteFile("07_HTML/0/0999.html", "added");
   WriteFile("setup.exe", "added");
-  WriteFile(".hidden", "not part of the disc's content");
+  // Names that the signing side never registers are no less part of what the disc carries.
+  WriteFile(".evil.html", "a page");
+  WriteFile(".payload/run.sh", "a script");
+  WriteFile("keyspace-0182.html", "a page");
+  WriteFile("07_HTML/0/registry.sig", "a second signature");
+  WriteFile("registry.raw", "a registry");
+  // The signature's own files at the root are not.
+  WriteFile("registry.sig.ed25519", "a second signature of the signature");
   fs::create_directories("empty folder");
   VerificationOptions options;
   options.check_all_files = true;
   const VerificationResult result = Run(options);
-  EXPECT_EQ(result.reason, "Unlisted File | 07_HTML\\0\\0999.html");
-  EXPECT_EQ(progress.unlisted, (std::vector<std::string>{"07_HTML\\0\\0999.html", "setup.exe"}));
-  EXPECT_EQ(progress.logged,
-            (std::vector<std::string>{"Unlisted File | 07_HTML\\0\\0999.html", "Unlisted File | setup.exe"}));
+  const std::vector<std::string> unlisted = {".evil.html",         ".payload\\run.sh",
+                                             "07_HTML\\0\\0999.html",  "07_HTML\\0\\registry.sig",
+                                             "keyspace-0182.html", "registry.raw",
+                                             "setup.exe"};
+  EXPECT_EQ(result.reason, "Unlisted File | .evil.html");
+  EXPECT_EQ(progress.unlisted, unlisted);
+  std::vector<std::string> logged;
+  for (const std::string& name : unlisted) logged.push_back("Unlisted File | " + name);
+  EXPECT_EQ(progress.logged, logged);
   EXPECT_EQ(progress.reports.back().second, 55);
   EXPECT_TRUE(progress.hidden);
 
@@ -558,6 +600,56 @@ TEST_F(VerificationTest, FullCheckListsEveryUnlistedFile) {
   progress = RecordingProgress{};
   fs::remove("setup.exe");
   EXPECT_EQ(Run().outcome, VerificationResult::Outcome::Passed);
+}
+
+TEST_F(VerificationTest, FullCheckKnowsRegisteredFilesInAnyCase) {
+  // A disc made on Windows: its registry may spell a name in another case than the disc stores it.
+  for (auto& [name, digest] : registry)
+    if (name == "07_HTML\\0\\0182.html") name = "07_html\\0\\0182.HTML";
+  Sign();
+  VerificationOptions options;
+  options.check_all_files = true;
+  const VerificationResult result = Run(options);
+  EXPECT_EQ(result.outcome, VerificationResult::Outcome::Passed) << result.reason;
+  EXPECT_TRUE(progress.unlisted.empty());
+}
+
+// Folder links on both editions: on Windows a symbolic link or junction is a reparse point.
+TEST_F(VerificationTest, ALinkedFolderThatLeavesTheDiscIsMissing) {
+  Sign();
+  // An identical copy of the folder outside the disc, linked in its place.
+  fs::copy(disc.root() / "07_HTML/0", outside.path() / "0");
+  fs::remove_all(disc.root() / "07_HTML/0");
+  const test_fixtures::ScopedFolderLink link(outside.path() / "0", disc.root() / "07_HTML/0");
+  if (!link.made()) GTEST_SKIP() << "no folder links can be made here";
+  EXPECT_FALSE(DiscPath("07_HTML\\0\\0182.html"));
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "--full" : "sample");
+    CheckFailed = false;
+    progress = RecordingProgress{};
+    VerificationOptions options;
+    options.check_all_files = full;
+    const VerificationResult result = Run(options);
+    EXPECT_EQ(result.reason, "Missing File | 07_HTML\\0\\0182.html");
+    EXPECT_EQ(progress.logged, std::vector<std::string>{result.reason});
+  }
+}
+
+TEST_F(VerificationTest, ALinkedFolderWithinTheDiscIsFollowedButNotListedTwice) {
+  fs::copy(disc.root() / "07_HTML/0", disc.root() / "07_HTML/zero");
+  registry = DiscRegistry(disc.root());
+  Sign();
+  fs::remove_all(disc.root() / "07_HTML/0");
+  const test_fixtures::ScopedFolderLink link(disc.root() / "07_HTML/zero", disc.root() / "07_HTML/0");
+  if (!link.made()) GTEST_SKIP() << "no folder links can be made here";
+  EXPECT_TRUE(DiscPath("07_HTML\\0\\0182.html"));
+  for (const bool full : {false, true}) {
+    VerificationOptions options;
+    options.check_all_files = full;
+    const VerificationResult result = Run(options);
+    EXPECT_EQ(result.outcome, VerificationResult::Outcome::Passed) << result.reason;
+    EXPECT_TRUE(progress.unlisted.empty());
+  }
 }
 
 #ifndef _WIN32  // links need rights on Windows that a test does not have

@@ -84,6 +84,15 @@ std::vector<std::uint8_t> RawBlock(const TestKey& key, std::span<const std::uint
   return out;
 }
 
+std::string SignatureOf(std::string_view content, const TestKey& key, std::size_t bytes_per_block) {
+  std::string signature;
+  for (std::size_t offset = 0; offset < content.size(); offset += bytes_per_block) {
+    const std::vector<std::uint8_t> block = RawBlock(key, PlainBlock(Bytes(content.substr(offset, bytes_per_block)), 1));
+    signature.append(block.begin(), block.end());
+  }
+  return signature;
+}
+
 std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 PostToMainThread FakeMainLoop::Poster() {
@@ -153,22 +162,17 @@ void WriteSignature(const fs::path& root, const Registry& registry, const TestKe
   WriteSignatureOf(root, map, key);
 }
 
-void WriteSignatureOf(const fs::path& root, const TObject& registry, const TestKey& key,
-                      const Registry& more_entries) {
+std::string RegistryArchive(const TObject& registry, const Registry& more_entries) {
   const std::string raw = WriteObjectBytes(&registry);
-
   const std::string password(build_settings::RegistryPassword);
   std::vector<test_fixtures::ZipEntrySpec> entries{{"registry.raw", raw, true, password}};
   for (const auto& [name, content] : more_entries) entries.push_back({name, content, true, password});
-  const std::string archive = test_fixtures::ZipBytes(entries);
+  return test_fixtures::ZipBytes(entries);
+}
 
-  std::string signature;
-  for (std::size_t offset = 0; offset < archive.size(); offset += 53) {
-    const std::vector<std::uint8_t> data = Bytes(archive.substr(offset, 53));
-    const std::vector<std::uint8_t> block = RawBlock(key, PlainBlock(data, 1));
-    signature.append(block.begin(), block.end());
-  }
-  WriteFile(root / "registry.sig", signature);
+void WriteSignatureOf(const fs::path& root, const TObject& registry, const TestKey& key,
+                      const Registry& more_entries) {
+  WriteFile(root / "registry.sig", SignatureOf(RegistryArchive(registry, more_entries), key));
 
   TRSAKey rsa;
   rsa.modulus = key.key.public_key.modulus;

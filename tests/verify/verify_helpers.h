@@ -12,6 +12,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,10 @@ void WriteEd25519Signature(const std::filesystem::path& root, const TestEd25519K
 std::vector<std::uint8_t> PlainBlock(std::span<const std::uint8_t> data, int block_type);
 // m ^ d mod n for the little-endian plain value m, as 64 little-endian bytes.
 std::vector<std::uint8_t> RawBlock(const TestKey& key, std::span<const std::uint8_t> plain);
+// The signature file of content: blocks of type 1 carrying bytes_per_block bytes each (the last
+// one the rest). The encrypting side writes 53 a block; fewer make a signature that the
+// decryption must refuse.
+std::string SignatureOf(std::string_view content, const TestKey& key, std::size_t bytes_per_block = 53);
 
 std::vector<std::uint8_t> Bytes(std::string_view text);
 // Creates the parent folders as needed; both throw when the file cannot be written or read.
@@ -82,6 +87,9 @@ void WriteSignature(const std::filesystem::path& root, const Registry& registry,
 // the archive after "registry.raw".
 void WriteSignatureOf(const std::filesystem::path& root, const TObject& registry, const TestKey& key,
                       const Registry& more_entries = {});
+// The registry archive that these signatures carry: "registry.raw" with the object, then the
+// more entries, each encrypted with the registry password.
+std::string RegistryArchive(const TObject& registry, const Registry& more_entries = {});
 
 // A stand-in for the main thread's event loop: posted calls wait in a queue until pumped, on the
 // thread that pumps.

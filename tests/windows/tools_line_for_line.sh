@@ -45,5 +45,21 @@ printf 'x' | dd of="$work/tampered/07_HTML/default.css" bs=1 seek=3 conv=notrunc
 compare verify-tampered verify "$work/tampered"
 compare verify-full-tampered verify --full "$work/tampered"
 
+# Files that the registry does not name, under names that the signing side leaves out.
+cp -a "$disc" "$work/planted"
+for name in .evil.html .payload/run.sh keyspace-0182.html 07_HTML/0/registry.sig registry.raw; do
+  mkdir -p "$(dirname "$work/planted/$name")"
+  echo planted > "$work/planted/$name"
+done
+compare verify-full-planted verify --full "$work/planted"
+
+# A folder replaced by a link to an identical copy outside the disc (Wine shows it as a reparse
+# point).
+cp -a "$disc" "$work/linked"
+mv "$work/linked/07_HTML/0" "$work/outside-0"
+ln -s ../../outside-0 "$work/linked/07_HTML/0"
+compare verify-linked-folder verify "$work/linked"
+compare verify-full-linked-folder verify --full "$work/linked"
+
 [ "$failures" -eq 0 ] || { echo "$failures differences"; exit 1; }
 echo "both editions agree"
