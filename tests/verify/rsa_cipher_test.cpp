@@ -125,7 +125,7 @@ class DecryptRegistryTest : public ::testing::Test {
   void WriteSignatureOf(const std::string& content) { WriteFile(input, SignatureOf(content, SigningKey())); }
   std::string Decrypt(const RsaPublicKey& trusted = SigningKey().key.public_key,
                       const std::function<void()>& before_block = {}) {
-    DecryptRegistry(input, output, keyfile, trusted, before_block);
+    DecryptRegistry(input, output, keyfile, trusted, std::nullopt, before_block);
     return ReadFile(output);
   }
 
@@ -244,6 +244,19 @@ TEST_F(DecryptRegistryTest, TheEd25519SignatureIsCheckedAfterTheKeyAndBeforeAnyB
   fs::remove(output);
   required.signature_file.reset();
   EXPECT_EQ(decrypt(SigningKey().key.public_key), "Ed25519 signature missing");
+  EXPECT_FALSE(fs::exists(output));
+}
+
+// A signature file read whole for its Ed25519 check is read with the stop looked at too: a big file
+// must not hold up the end of the program before its first block.
+TEST_F(DecryptRegistryTest, TheWholeReadForTheEd25519CheckLooksAtTheStop) {
+  const Ed25519Requirement required{Ed25519SigningKey().public_key, folder.path() / "registry.sig.ed25519"};
+  WriteKey(SigningKey());
+  WriteSignatureOf("content");
+  WriteEd25519Signature(folder.path());
+  struct Stopped {};
+  EXPECT_THROW(DecryptRegistry(input, output, keyfile, SigningKey().key.public_key, required, [] { throw Stopped{}; }),
+               Stopped);
   EXPECT_FALSE(fs::exists(output));
 }
 
