@@ -9,7 +9,7 @@ VERBALUCE_PACKAGES=(
   qt6-base-dev libfontconfig-dev libzip-dev zlib1g-dev libssl-dev openssl libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   xdg-utils cups-client fonts-liberation2 fonts-wine zip unzip
-  xvfb xdotool clang libclang-rt-14-dev xorriso
+  xvfb xdotool clang libclang-rt-14-dev xorriso fuse3 libfuse3-dev
 )
 
 # What the Windows edition adds: the cross compiler and its libraries, GoogleTest's sources, Wine
