@@ -332,6 +332,18 @@ TEST_F(SearchDataTest, TopicTableLinkedToADeviceEndsWithItsErrorBeforeAnythingIs
 }
 #endif
 
+TEST_F(SearchDataTest, ATopicTableOfMoreThanSixteenMebibytesEndsWithItsErrorBeforeAnyTopic) {
+  const std::string full = (disc() / "07_HTML" / "themen.tab").string();
+  std::string table = "K1\tPrimo\n";
+  while (table.size() <= (16u << 20)) table += "A\n";
+  WriteFile("07_HTML/themen.tab", table);
+  EXPECT_EQ(test_fixtures::MessageOf([] { GetTopicTable(); }),
+            "Cannot read file " + full + ". The file is larger than 16777216 bytes");
+  EXPECT_EQ(GetTopicTable()->Count(), 0u);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_FALSE(TerminationRequested());
+}
+
 TEST_F(SearchDataTest, TopicTableWithALineOfMoreThanOneMebibyteEndsWithItsError) {
   // The lines before it make their topics, then reading ends.
   const std::string full = (disc() / "07_HTML" / "themen.tab").string();
