@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "base/private_folder.h"
 
@@ -42,9 +43,7 @@ void SetInterest(int epoll_fd, int op, int fd, std::uint32_t events) {
 
 fs::path DebugTransportFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const fs::path folder = runtime && *runtime == '/' ? fs::path(runtime) / "verbaluce-dbg"
-                                                     : fs::path("/tmp/verbaluce-dbg" + UserTag());
-  return PreparePrivateFolder(folder);
+  return runtime && *runtime == '/' ? fs::path(runtime) / "verbaluce-dbg" : fs::path("/tmp/verbaluce-dbg" + UserTag());
 }
 
 std::shared_ptr<DebugTransport> MakePlatformDebugTransport() {
@@ -63,7 +62,7 @@ struct LocalDebugTransport::Peer {
 
 LocalDebugTransport::LocalDebugTransport(fs::path folder, std::chrono::milliseconds timeout,
                                          std::chrono::milliseconds broadcast_timeout)
-    : folder_(PreparePrivateFolder(folder)), timeout_(timeout), broadcast_timeout_(broadcast_timeout) {
+    : folders_(std::move(folder)), timeout_(timeout), broadcast_timeout_(broadcast_timeout) {
   epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
 }
 
@@ -94,7 +93,7 @@ TWindowHandle LocalDebugTransport::CreateClientWindow(TClientWindowProc proc) {
   std::lock_guard lock(io_mutex_);
   proc_ = std::move(proc);
   if (listen_fd_ < 0) {
-    listen_fd_ = ListenIn(folder_, "c-", socket_path_);
+    listen_fd_ = ListenIn(folders_.Own(), "c-", socket_path_);
     if (listen_fd_ >= 0) Watch(listen_fd_);
     listening_ = true;
   }
@@ -180,7 +179,7 @@ void LocalDebugTransport::BroadcastViewerMessage(TNxViewerRequest request, TWind
     bool done = false;  // answered, or gone
   };
   std::vector<Asked> asked;
-  for (const fs::path& path : SocketsIn(folder_, "v-")) {
+  for (const fs::path& path : folders_.Sockets("v-")) {
     if (asked.size() >= kMaxBroadcastPeers) break;
     const int fd = ConnectTo(path);
     if (fd < 0) continue;
@@ -314,7 +313,7 @@ void LocalDebugTransport::ProcessNotices(std::chrono::milliseconds wait) {
 }
 
 bool LocalDebugTransport::ViewerWindowExists() {
-  for (const fs::path& path : SocketsIn(folder_, "v-")) {
+  for (const fs::path& path : folders_.Sockets("v-")) {
     const int fd = ConnectTo(path);
     if (fd >= 0) {
       ::close(fd);
@@ -336,14 +335,14 @@ struct LocalDebugViewer::Connection {
 };
 
 LocalDebugViewer::LocalDebugViewer(fs::path folder, std::size_t max_connections)
-    : folder_(PreparePrivateFolder(folder)),
+    : folders_(std::move(folder)),
       max_connections_(std::max<std::size_t>(
           1, std::min(max_connections, DescriptorLimit() > 2 * kViewerOwnDescriptors
                                            ? DescriptorLimit() - kViewerOwnDescriptors
                                            : DescriptorLimit() / 2))),
       window_(NewWindowHandle()) {
   epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
-  listen_fd_ = ListenIn(folder_, "v-", socket_path_);
+  listen_fd_ = ListenIn(folders_.Own(), "v-", socket_path_);
   ListenForConnections(true);
 }
 
@@ -408,7 +407,7 @@ void LocalDebugViewer::UpdateInterest(Connection& connection) {
 
 std::vector<std::uint64_t> LocalDebugViewer::AttachRunningClients() {
   std::vector<std::uint64_t> attached;
-  for (const fs::path& path : SocketsIn(folder_, "c-")) {
+  for (const fs::path& path : folders_.Sockets("c-")) {
     if (connections_.size() >= max_connections_ && !EvictSilent()) break;
     const int fd = ConnectTo(path);
     if (fd < 0) continue;

@@ -1,8 +1,9 @@
 // The local transport between debug log clients and viewers of one user on this machine.
 //
 // Both ends live in a per-user folder of mode 0700 ($XDG_RUNTIME_DIR/verbaluce-dbg, else
-// /tmp/verbaluce-dbg-UID), refused when it is a link or belongs to another user; connections
-// from processes of other users are refused as well. A viewer listens there and a client's
+// /tmp/verbaluce-dbg-UID), refused when it is a link or belongs to another user: an end then
+// listens in a fresh folder of its own beside it, where the others find it (SocketFolders).
+// Connections from processes of other users are refused as well. A viewer listens there and a client's
 // broadcast reaches every viewer in the folder; a client listens there too, so that a viewer
 // started later can attach to it.
 //
@@ -37,14 +38,15 @@
 inline constexpr std::chrono::milliseconds kDebugTransportTimeout{1000};
 inline constexpr std::chrono::milliseconds kBroadcastTimeout{100};
 
-// The per-user folder from the environment, prepared; empty when it is refused.
+// The per-user folder where clients and viewers meet, from the environment (not made here).
 std::filesystem::path DebugTransportFolder();
 
 // The client end: the client window is a socket in the folder.
 class LocalDebugTransport : public DebugTransport {
  public:
-  // An empty folder gives a transport that reaches no viewer. `timeout` bounds the wait for the
-  // attached viewer's reply to one message, `broadcast_timeout` the whole broadcast.
+  // The transport in the meeting folder (SocketFolders); an empty one gives a transport that
+  // reaches no viewer. `timeout` bounds the wait for the attached viewer's reply to one message,
+  // `broadcast_timeout` the whole broadcast.
   explicit LocalDebugTransport(std::filesystem::path folder,
                                std::chrono::milliseconds timeout = kDebugTransportTimeout,
                                std::chrono::milliseconds broadcast_timeout = kBroadcastTimeout);
@@ -84,7 +86,7 @@ class LocalDebugTransport : public DebugTransport {
   void Unwatch(int fd);
   void ClosePending();
 
-  const std::filesystem::path folder_;
+  const debug_socket::SocketFolders folders_;
   const std::chrono::milliseconds timeout_;
   const std::chrono::milliseconds broadcast_timeout_;
   int epoll_fd_ = -1;
@@ -171,7 +173,7 @@ class LocalDebugViewer {
   void ListenForConnections(bool on);
   Connection* Numbered(std::uint64_t client) const;
 
-  const std::filesystem::path folder_;
+  const debug_socket::SocketFolders folders_;
   const std::size_t max_connections_;
   int epoll_fd_ = -1;
   int listen_fd_ = -1;
