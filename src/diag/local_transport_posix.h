@@ -14,6 +14,9 @@
 //  - Every later message waits for the attached viewer's reply. A viewer that does not answer
 //    within the timeout (1 s by default) or whose connection breaks is treated as gone: the
 //    client window procedure gets a detach notice and nothing more is sent to it.
+//  - Those waits are bounded by the viewer's budget as well (viewer_budget.h: 100 ms in total
+//    within any second): a viewer that would make the client wait longer is treated as gone and
+//    is not asked, nor taken when it attaches, again.
 //  - A viewer sends a client only notices and replies, which carry no payload; a connection to
 //    the client's socket must attach with its first frame. Anything else ends that connection,
 //    so a peer holds no more than a few KB of the client's memory.
@@ -34,6 +37,7 @@
 
 #include "diag/debug_transport.h"
 #include "diag/local_socket_posix.h"
+#include "diag/viewer_budget.h"
 
 inline constexpr std::chrono::milliseconds kDebugTransportTimeout{1000};
 inline constexpr std::chrono::milliseconds kBroadcastTimeout{100};
@@ -46,10 +50,12 @@ class LocalDebugTransport : public DebugTransport {
  public:
   // The transport in the meeting folder (SocketFolders); an empty one gives a transport that
   // reaches no viewer. `timeout` bounds the wait for the attached viewer's reply to one message,
-  // `broadcast_timeout` the whole broadcast.
+  // `wait_budget` all the waits for one viewer within a second, `broadcast_timeout` the whole
+  // broadcast.
   explicit LocalDebugTransport(std::filesystem::path folder,
                                std::chrono::milliseconds timeout = kDebugTransportTimeout,
-                               std::chrono::milliseconds broadcast_timeout = kBroadcastTimeout);
+                               std::chrono::milliseconds broadcast_timeout = kBroadcastTimeout,
+                               std::chrono::milliseconds wait_budget = kViewerWaitBudget);
   ~LocalDebugTransport() override;
 
   // The client window's socket; empty while there is none.
@@ -71,9 +77,13 @@ class LocalDebugTransport : public DebugTransport {
  private:
   struct Peer;
 
-  // Sends one frame to the peer and waits for its reply, handling its notices meanwhile.
-  bool Exchange(const std::shared_ptr<Peer>& peer, std::uint32_t type, std::uint64_t wparam,
+  // Sends one frame to the attached viewer and waits for its reply, handling its notices
+  // meanwhile, within the timeout and the viewer's budget. A viewer that does not reply, or
+  // costs more than its budget, is gone; one that was too slow is refused from then on.
+  void Exchange(const std::shared_ptr<Peer>& peer, std::uint32_t type, std::uint64_t wparam,
                 std::uint64_t lparam, std::span<const std::uint8_t> payload);
+  // True for a viewer that has cost too much: its attach is not taken.
+  bool Refused(const Peer& peer, const debug_socket::Frame& attach) const;
   void Dispatch(const std::shared_ptr<Peer>& peer, const debug_socket::Frame& frame);
   void Adopt(const std::shared_ptr<Peer>& peer);
   // Forgets the viewer connection; the client window procedure hears a detach.
@@ -89,6 +99,7 @@ class LocalDebugTransport : public DebugTransport {
   const debug_socket::SocketFolders folders_;
   const std::chrono::milliseconds timeout_;
   const std::chrono::milliseconds broadcast_timeout_;
+  const std::chrono::milliseconds wait_budget_;
   int epoll_fd_ = -1;
 
   mutable std::mutex io_mutex_;  // every connection and field below
@@ -100,6 +111,9 @@ class LocalDebugTransport : public DebugTransport {
   std::deque<std::shared_ptr<Peer>> pending_;  // accepted, not yet attached; oldest first
   debug_socket::SpareDescriptor spare_;
   TWindowHandle next_peer_handle_ = 1;
+  // The viewers that cost too much: their sockets and the windows they announce.
+  std::set<std::filesystem::path> refused_sockets_;
+  std::set<TWindowHandle> refused_windows_;
 };
 
 // The viewer end, for a viewer program and tests. Used from one thread; it never waits on a
