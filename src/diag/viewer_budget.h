@@ -36,7 +36,7 @@ class ViewerWaitBudget {
   // The part of the recorded waits that lies within the window ending at `now`.
   Clock::duration WaitedWithin(Clock::time_point now) const;
 
-  const Clock::duration budget_;
-  const Clock::duration window_;
+  Clock::duration budget_;
+  Clock::duration window_;
   std::deque<Wait> waits_;  // in order; none that ended before the last window
 };
