@@ -35,6 +35,16 @@ ensure_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# run_ctest DIR JOBS: the tests of a build folder, those labelled "timing" (bounds of wall-clock
+# or CPU time) after the others and one at a time, so that the others' load cannot push them past
+# a bound. Fails when a test of either part failed.
+run_ctest() {
+  local dir=$1 jobs=$2 status=0
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE timing || status=$?
+  ctest --test-dir "$dir" --output-on-failure -L timing || status=$?
+  return "$status"
+}
+
 # configure DIR [cmake options...]
 configure() {
   local dir=$1; shift

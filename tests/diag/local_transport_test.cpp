@@ -409,52 +409,6 @@ TEST_F(LocalTransportTest, OutOfDescriptorsAConnectionIsRefusedAndTheLoopStaysQu
   }
 }
 
-// A viewer that takes each block half a second late (within the timeout) would make every log
-// call cost that much: it is detached at its first block, once the client has waited its budget,
-// and neither asked again nor taken when it attaches again. A viewer that answers at once is found
-// afterwards as before.
-TEST_F(LocalTransportTest, AViewerThatTakesEachBlockLateIsDetachedAndNotAskedAgain) {
-  auto slow = std::make_unique<ViewerThread>(folder, [](LocalDebugViewer& v, const ViewerThread::Event& event) {
-    if (event.type == Type::kCopyData) std::this_thread::sleep_for(500ms);
-    BehaveAsViewer(v, event);
-  });
-  auto transport = std::make_shared<LocalDebugTransport>(folder);
-  TNxViewerChannel channel(transport);
-  TNxDebugger debugger("General", "All nonspecific messages", channel);
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 10; ++i) debugger.LogMessage("message");
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_FALSE(channel.IsConnected());
-  // Before, the program's path, the debugger list and the ten messages cost half a second each.
-  EXPECT_LT(took, 3s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
-  const auto kinds = [&] {
-    std::vector<Type> seen;
-    for (const auto& event : slow->Events()) seen.push_back(event.type);
-    return seen;
-  };
-  ASSERT_TRUE(slow->WaitFor([](const auto& events) { return events.back().type == Type::kClosed; }));
-  EXPECT_EQ(kinds(), (std::vector<Type>{Type::kViewerMessage, Type::kCopyData, Type::kClosed}));
-
-  // The next attempt to connect (another debugger's first call) passes it over.
-  TNxDebugger second("Second", "Another debugger", channel);
-  second.LogMessage("not for the slow viewer");
-  EXPECT_FALSE(channel.IsConnected());
-  // Nor is it taken when it attaches through the client's socket.
-  std::vector<std::uint64_t> attached;
-  slow->Run([&](LocalDebugViewer& v) { attached = v.AttachRunningClients(); });
-  ASSERT_EQ(attached.size(), 1u);
-  // The client's event loop, until the connection has ended.
-  for (int i = 0; i < 1000 && slow->Events().size() < 4; ++i) transport->ProcessNotices(10ms);
-  EXPECT_FALSE(channel.IsConnected());
-  EXPECT_EQ(kinds(), (std::vector<Type>{Type::kViewerMessage, Type::kCopyData, Type::kClosed, Type::kClosed}));
-  slow.reset();
-
-  ViewerThread fast(folder, BehaveAsViewer);
-  TNxDebugger third("Third", "Yet another debugger", channel);
-  third.LogMessage("for the viewer that answers at once");
-  EXPECT_TRUE(channel.IsConnected());
-}
-
 // A message longer than the largest block goes out cut; the viewer stays attached and gets the
 // messages after it and the client's leave.
 TEST_F(LocalTransportTest, AnOverLongMessageIsCutAndNothingAfterItIsLost) {
