@@ -3,9 +3,9 @@
 // Both ends live in a per-user folder of mode 0700 ($XDG_RUNTIME_DIR/verbaluce-dbg, else
 // /tmp/verbaluce-dbg-UID), refused when it is a link or belongs to another user: an end then
 // listens in a fresh folder of its own beside it, where the others find it (SocketFolders).
-// Connections from processes of other users are refused as well. A viewer listens there and a client's
-// broadcast reaches every viewer in the folder; a client listens there too, so that a viewer
-// started later can attach to it.
+// Connections from processes of other users are refused as well. A viewer listens there and a
+// client's broadcast reaches every viewer in the folder; a client listens there too, so that a
+// viewer started later can attach to it.
 //
 // Logging must never hurt the program that logs, whatever else runs in the folder:
 //  - The broadcast asks every viewer at once and takes their answers as they come, for at most

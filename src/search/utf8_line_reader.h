@@ -86,7 +86,7 @@ class Utf8LineReader {
  private:
   NativeFile file_;
   std::filesystem::path path_;
-  std::uint64_t size_ = 0;  // bytes read so far, or the file's length when that is beyond the bound
+  std::uint64_t counted_ = 0;  // bytes read so far; from the open the length of a file beyond the bound
   bool finished_ = false;
   Utf8LineDecoder decoder_{kMaxLineBytes};
   std::deque<std::u16string> ready_;
