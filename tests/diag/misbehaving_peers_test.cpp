@@ -8,7 +8,8 @@
 // replaced (a timeout of seconds for each such peer). The tests run alone (label "timing") and
 // print the figures they check; four runs at once on two cores with four busy processes beside
 // them gave at most: a broadcast 410 ms (bound 800 ms), a first log call 17 ms (bound 1 s), the
-// wait for a stopped viewer 105 ms (bound 1 s), and no idle CPU time of the viewer (bound 300 ms).
+// wait for a stopped viewer 105 ms (bound 1 s), ten calls to a viewer that is late 107 ms (bound
+// 3 s), and no idle CPU time of the viewer (bound 300 ms).
 // The costs themselves are measured in bench/debuglog_bench.cpp.
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <iostream>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <thread>
