@@ -200,6 +200,13 @@ Seeds ObjectStreamSeeds() {
                 Atom::Currency(-12345678901234), Atom::WideString(u"wide"), Atom::WideString(u""),
                 Atom::String(""), Atom::Object(&list)});
 
+  // Zero-terminated texts as keys compare by address: the map's order is that of the reader's
+  // allocations, which differs from one read to the next.
+  DMap pchar_keys;
+  for (const char* text : {"gamma", "alpha", "beta", "alpha"})
+    pchar_keys.Put(Atom::PChar(text), Atom::Integer(static_cast<std::int32_t>(pchar_keys.Count())));
+  pchar_keys.Put(Atom::PChar("delta"), Atom::PChar("value"));
+
   DArray shared;
   shared.Append({Atom::Object(&fulltext), Atom::Object(&fulltext), Atom::Object(&shared)});
 
@@ -209,6 +216,7 @@ Seeds ObjectStreamSeeds() {
       {"stop-words", "\x0e" + Record(stop_words)},
       {"registry", "\x12" + Record(registry)},
       {"every-kind", "\x42" + Record(kinds)},
+      {"pchar-keys", "\x02" + Record(pchar_keys)},
       {"shared-and-cyclic", "\x09" + Record(shared, true)},
       {"null", std::string("\x02\x00trailing", 10)},
       {"null-tracked", "\x01\xff\xff\xff\x7f"},

@@ -9,7 +9,7 @@ VERBALUCE_PACKAGES=(
   qt6-base-dev libfontconfig-dev libzip-dev zlib1g-dev libssl-dev openssl libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   xdg-utils cups-client fonts-liberation2 fonts-wine zip unzip
-  xvfb xdotool clang libclang-rt-14-dev xorriso
+  xvfb xdotool clang libclang-rt-14-dev xorriso fuse3 libfuse3-dev
 )
 
 # What the Windows edition adds: the cross compiler and its libraries, GoogleTest's sources, Wine
@@ -33,6 +33,16 @@ ensure_packages() {
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# run_ctest DIR JOBS: the tests of a build folder, those labelled "timing" (bounds of wall-clock
+# or CPU time) after the others and one at a time, so that the others' load cannot push them past
+# a bound. Fails when a test of either part failed.
+run_ctest() {
+  local dir=$1 jobs=$2 status=0
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE timing || status=$?
+  ctest --test-dir "$dir" --output-on-failure -L timing || status=$?
+  return "$status"
 }
 
 # configure DIR [cmake options...]

@@ -2,7 +2,8 @@
 // tracking) and ReadObjectFile. Properties besides no crash, no leak and no hang:
 //  - a failed read raises one of the system's errors, never anything else;
 //  - what was read writes back, that writing reads again, and writing it once more gives the
-//    same bytes (unless a map is ordered by object identity, which changes with every read);
+//    same bytes (unless a map is ordered by identity: keys of the kinds compared by address, such
+//    as objects and zero-terminated texts, whose order changes with every read);
 //  - ReadObjectFile reads the same object as a read from memory;
 //  - the buffered input stream returns the source's bytes unchanged, whatever the block and
 //    request sizes.
@@ -56,7 +57,8 @@ void FreeGraph(std::unique_ptr<TObject> root) {
     if (object != root.get()) delete object;
 }
 
-// True when some map or set of the graph has keys whose order is that of object addresses.
+// True when some map or set of the graph has keys whose order is that of addresses: the kinds that
+// compare by reference (a PChar's copies share its text and compare by it).
 bool OrderedByIdentity(TObject* root) {
   for (TObject* object : Reachable(root)) {
     const auto* map = ObjectAs<DInternalMap>(object);
@@ -64,8 +66,8 @@ bool OrderedByIdentity(TObject* root) {
     for (DIterator it = map->First(); !it.IsEnd(); it.Next()) {
       it.UseKey();
       const AtomKind kind = it.CurrentRef().Kind();
-      if (kind == AtomKind::Object || kind == AtomKind::Pointer || kind == AtomKind::Class ||
-          kind == AtomKind::Interface || kind == AtomKind::PWideChar)
+      if (kind == AtomKind::Object || kind == AtomKind::Pointer || kind == AtomKind::PChar ||
+          kind == AtomKind::Class || kind == AtomKind::Interface || kind == AtomKind::PWideChar)
         return true;
     }
   }

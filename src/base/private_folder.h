@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <string>
 
-// The system's temporary folder for this user: $TMPDIR or /tmp on Linux; the user's temporary
-// path on Windows.
+// The system's temporary folder for this user: on Linux $TMPDIR when it names a folder by an
+// absolute path that this process may create files in, else /tmp; the user's temporary path on
+// Windows.
 std::filesystem::path UserTempRoot();
 
 // A suffix that tells this user's folders from other users' in a shared folder ("-<uid>"); empty

@@ -9,13 +9,20 @@
 #include <system_error>
 
 #include "base/private_folder.h"
+#include "base/private_folder_posix.h"
 
 namespace fs = std::filesystem;
 
 std::filesystem::path UserTempRoot() {
   const char* env = std::getenv("TMPDIR");
-  std::string base = (env && *env) ? env : "/tmp";
+  std::string base = env ? env : "";
   while (base.size() > 1 && base.back() == '/') base.pop_back();
+  // A relative TMPDIR would put the folder wherever the program runs (on the disc), and one that
+  // names no folder to create in would leave the program without one: either counts as unset.
+  struct stat st {};
+  if (base.empty() || base.front() != '/' || ::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      ::access(base.c_str(), W_OK | X_OK) != 0)
+    return "/tmp";
   return base;
 }
 
@@ -29,22 +36,21 @@ bool MakePrivateFolder(const std::filesystem::path& folder) {
   return (st.st_mode & 07777) == 0700 || ::chmod(folder.c_str(), 0700) == 0;
 }
 
-namespace {
-
-// An absolute path that names a folder (not a link) of this user that no one else may enter.
-bool IsPrivateFolder(const char* path) {
-  if (!path || path[0] != '/') return false;
+bool IsPrivateFolder(const std::filesystem::path& folder) {
+  if (!folder.is_absolute()) return false;
   struct stat st {};
-  if (::lstat(path, &st) != 0) return false;
+  if (::lstat(folder.c_str(), &st) != 0) return false;
   return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
-// The folders made for this process when the shared one was refused, one per temporary root
-// (TMPDIR may change while the process runs); removed with their content at process end.
+namespace {
+
+// The folders made for this process when a shared one was refused, one per root and stem (TMPDIR
+// may change while the process runs); removed with their content at process end.
 class ProcessFolders {
  public:
   ~ProcessFolders() {
-    for (const auto& [root, folder] : folders_) {
+    for (const auto& [shared, folder] : folders_) {
       // Only what is still this user's own folder: another's in its place is left alone.
       struct stat st {};
       if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
@@ -53,18 +59,19 @@ class ProcessFolders {
     }
   }
 
-  fs::path For(const fs::path& root) {
+  fs::path For(const fs::path& root, std::string_view stem) {
     std::lock_guard lock(mutex_);
+    const fs::path shared = root / stem;
     // One that went away (a cleaner of old files) is made again unless someone else took its name.
-    if (auto it = folders_.find(root); it != folders_.end() && MakePrivateFolder(it->second)) return it->second;
-    std::string pattern = (root / ("verbaluce" + UserTag() + "-XXXXXX")).string();
+    if (auto it = folders_.find(shared); it != folders_.end() && MakePrivateFolder(it->second)) return it->second;
+    std::string pattern = shared.string() + "-XXXXXX";
     if (!::mkdtemp(pattern.data())) return {};
-    return folders_[root] = fs::path(pattern);
+    return folders_[shared] = fs::path(pattern);
   }
 
  private:
   std::mutex mutex_;
-  std::map<fs::path, fs::path> folders_;
+  std::map<fs::path, fs::path> folders_;  // by the path of the shared folder they stand in for
 };
 
 ProcessFolders& FreshFolders() {
@@ -74,14 +81,18 @@ ProcessFolders& FreshFolders() {
 
 }  // namespace
 
+std::filesystem::path ProcessPrivateFolder(const std::filesystem::path& root, std::string_view stem) {
+  return FreshFolders().For(root, stem);
+}
+
 std::filesystem::path PrivateTempFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (IsPrivateFolder(runtime)) {
+  if (runtime && IsPrivateFolder(runtime)) {
     const fs::path folder = fs::path(runtime) / "verbaluce";
     if (MakePrivateFolder(folder)) return folder;
   }
   const fs::path root = UserTempRoot();
-  const fs::path shared = root / ("verbaluce" + UserTag());
-  if (MakePrivateFolder(shared)) return shared;
-  return FreshFolders().For(root);
+  const std::string stem = "verbaluce" + UserTag();
+  if (MakePrivateFolder(root / stem)) return root / stem;
+  return ProcessPrivateFolder(root, stem);
 }

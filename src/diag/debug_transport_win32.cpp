@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -71,6 +72,8 @@ LRESULT CALLBACK ClientWindowProcedure(HWND window, UINT message, WPARAM wparam,
 // ---- the client end
 
 struct WindowDebugTransport::WindowState {
+  explicit WindowState(std::chrono::milliseconds wait_budget) : budget_per_viewer(wait_budget), budget(wait_budget) {}
+
   UINT client_message = 0;
   std::atomic<std::uint64_t> notices{0};  // handled so far
   std::mutex mutex;                       // the fields below; held while proc runs
@@ -78,12 +81,20 @@ struct WindowDebugTransport::WindowState {
   TWindowHandle attached_viewer = 0;  // the viewer of the last attach notice, until its detach
   HWND window = nullptr;
   DWORD owner_thread = 0;
+  const std::chrono::milliseconds budget_per_viewer;
+  ViewerWaitBudget budget;              // the attached viewer's
+  std::set<TWindowHandle> refused;      // the viewers that cost too much
 
   LRESULT Answer(WPARAM wparam, LPARAM lparam) {
     notices.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard lock(mutex);
     if (!proc) return 1;
-    if (wparam == WParam(TNxClientNotice::kAttach)) attached_viewer = static_cast<TWindowHandle>(lparam);
+    if (wparam == WParam(TNxClientNotice::kAttach)) {
+      const auto viewer = static_cast<TWindowHandle>(lparam);
+      if (refused.count(viewer)) return 0;
+      if (viewer != attached_viewer) budget = ViewerWaitBudget(budget_per_viewer);
+      attached_viewer = viewer;
+    }
     if (wparam == WParam(TNxClientNotice::kDetach)) attached_viewer = 0;
     return static_cast<LRESULT>(proc(wparam, static_cast<std::uint64_t>(lparam)));
   }
@@ -126,11 +137,12 @@ void RegisterClientClass(HINSTANCE module) {
 }  // namespace
 
 WindowDebugTransport::WindowDebugTransport(std::chrono::milliseconds timeout,
-                                           std::chrono::milliseconds broadcast_timeout)
+                                           std::chrono::milliseconds broadcast_timeout,
+                                           std::chrono::milliseconds wait_budget)
     : timeout_(timeout),
       broadcast_timeout_(broadcast_timeout),
       viewer_message_(::RegisterWindowMessageW(kViewerMessageName)),
-      state_(std::make_shared<WindowState>()) {
+      state_(std::make_shared<WindowState>(wait_budget)) {
   state_->client_message = ::RegisterWindowMessageW(kClientMessageName);
 }
 
@@ -173,13 +185,15 @@ void WindowDebugTransport::DestroyClientWindow() {
 
 void WindowDebugTransport::BroadcastViewerMessage(TNxViewerRequest request, TWindowHandle client_window) {
   HWND own;
+  std::set<TWindowHandle> refused;
   {
     std::lock_guard lock(state_->mutex);
     own = state_->window;
+    refused = state_->refused;
   }
   const auto deadline = Clock::now() + broadcast_timeout_;
   for (HWND window : TopLevelWindows()) {
-    if (window == own) continue;  // the client window is no viewer
+    if (window == own || refused.count(AsHandle(window))) continue;  // no viewer, or one not asked again
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() > 0) {
       DWORD_PTR result = 0;
@@ -191,11 +205,34 @@ void WindowDebugTransport::BroadcastViewerMessage(TNxViewerRequest request, TWin
   }
 }
 
+void WindowDebugTransport::SendToViewer(TWindowHandle viewer, std::uint32_t message, std::uintptr_t wparam,
+                                        std::intptr_t lparam) {
+  const auto start = Clock::now();
+  std::chrono::milliseconds allowed;
+  {
+    std::lock_guard lock(state_->mutex);
+    allowed = std::min(timeout_, std::chrono::ceil<std::chrono::milliseconds>(state_->budget.Left(start)));
+  }
+  // Notices that the viewer sends meanwhile are handled in this wait: the lock is not held.
+  const bool spent = allowed.count() <= 0;
+  ::SetLastError(ERROR_SUCCESS);
+  const bool taken = !spent && SendAndWait(AsWindow(viewer), message, wparam, lparam, allowed);
+  const bool timed_out = spent || (!taken && ::GetLastError() == ERROR_TIMEOUT);
+  const auto end = Clock::now();
+  bool within_budget;
+  {
+    std::lock_guard lock(state_->mutex);
+    within_budget = state_->budget.Charge(start, end);
+    // Too slow, not merely gone: it is not asked again.
+    if (!within_budget || timed_out) state_->refused.insert(viewer);
+  }
+  if (!taken || !within_budget) ViewerGone(viewer);
+}
+
 void WindowDebugTransport::SendViewerMessage(TWindowHandle viewer, TNxViewerRequest request,
                                              TWindowHandle client_window) {
   if (!viewer) return;
-  if (!SendAndWait(AsWindow(viewer), viewer_message_, WParam(request), static_cast<LPARAM>(client_window), timeout_))
-    ViewerGone(viewer);
+  SendToViewer(viewer, viewer_message_, WParam(request), static_cast<std::intptr_t>(client_window));
 }
 
 void WindowDebugTransport::SendCopyData(TWindowHandle viewer, std::span<const std::uint8_t> block) {
@@ -209,9 +246,7 @@ void WindowDebugTransport::SendCopyData(TWindowHandle viewer, std::span<const st
   data.dwData = 0;
   data.cbData = static_cast<DWORD>(block.size());
   data.lpData = const_cast<std::uint8_t*>(block.data());
-  if (!SendAndWait(AsWindow(viewer), WM_COPYDATA, reinterpret_cast<WPARAM>(own), reinterpret_cast<LPARAM>(&data),
-                   timeout_))
-    ViewerGone(viewer);
+  SendToViewer(viewer, WM_COPYDATA, reinterpret_cast<std::uintptr_t>(own), reinterpret_cast<std::intptr_t>(&data));
 }
 
 void WindowDebugTransport::ViewerGone(TWindowHandle viewer) {

@@ -17,6 +17,9 @@
 //  - A window whose thread does not look at its messages (hung) or has ended is not waited for.
 //  - A viewer that does not take a message within the timeout (1 s), or whose window is gone, is
 //    treated as gone: the client window procedure gets a detach notice.
+//  - Those waits are bounded by the viewer's budget as well (viewer_budget.h: 100 ms in total
+//    within any second): a viewer that would make the client wait longer is treated as gone and
+//    is not asked, nor taken when it attaches, again.
 #pragma once
 
 #include <chrono>
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "diag/debug_transport.h"
+#include "diag/viewer_budget.h"
 
 inline constexpr std::chrono::milliseconds kDebugTransportTimeout{1000};
 inline constexpr std::chrono::milliseconds kBroadcastTimeout{100};
@@ -38,9 +42,11 @@ inline constexpr std::chrono::milliseconds kNoticeTimeout{500};
 // The client end.
 class WindowDebugTransport : public DebugTransport {
  public:
-  // `timeout` bounds the wait for a viewer to take one message, `broadcast_timeout` the ask.
+  // `timeout` bounds the wait for a viewer to take one message, `wait_budget` all the waits for
+  // one viewer within a second, `broadcast_timeout` the ask.
   explicit WindowDebugTransport(std::chrono::milliseconds timeout = kDebugTransportTimeout,
-                                std::chrono::milliseconds broadcast_timeout = kBroadcastTimeout);
+                                std::chrono::milliseconds broadcast_timeout = kBroadcastTimeout,
+                                std::chrono::milliseconds wait_budget = kViewerWaitBudget);
   ~WindowDebugTransport() override;
   WindowDebugTransport(const WindowDebugTransport&) = delete;
   WindowDebugTransport& operator=(const WindowDebugTransport&) = delete;
@@ -61,6 +67,10 @@ class WindowDebugTransport : public DebugTransport {
   struct WindowState;  // what the client window procedure works with
 
  private:
+  // Sends the message to the viewer and waits until it has taken it, within the timeout and the
+  // viewer's budget. A viewer that does not take it, or costs more than its budget, is gone; one
+  // that was too slow is refused from then on.
+  void SendToViewer(TWindowHandle viewer, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
   // Tells the client window procedure that the viewer is gone, when it is the attached one.
   void ViewerGone(TWindowHandle viewer);
 

@@ -14,9 +14,11 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "base/byte_order.h"
 #include "base/private_folder.h"
+#include "base/private_folder_posix.h"
 #include "base/process.h"
 
 namespace fs = std::filesystem;
@@ -234,6 +236,29 @@ bool SpareDescriptor::RefuseOne(int listen_fd) {
 fs::path PreparePrivateFolder(const fs::path& folder) {
   if (folder.empty() || !MakePrivateFolder(folder)) return {};
   return folder;
+}
+
+SocketFolders::SocketFolders(fs::path meeting) : meeting_(std::move(meeting)) {
+  if (meeting_.empty()) return;
+  own_ = PreparePrivateFolder(meeting_);
+  if (own_.empty()) own_ = ProcessPrivateFolder(meeting_.parent_path(), meeting_.filename().string());
+}
+
+std::vector<fs::path> SocketFolders::Sockets(std::string_view prefix) const {
+  std::vector<fs::path> sockets;
+  if (meeting_.empty()) return sockets;
+  if (IsPrivateFolder(meeting_)) sockets = SocketsIn(meeting_, prefix);
+  // The fresh folders beside it: only folders of this user that no one else may enter, so that
+  // none is another's.
+  const std::string stem = meeting_.filename().string() + "-";
+  std::error_code ec;
+  for (fs::directory_iterator it(meeting_.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != stem.size() + 6 || name.compare(0, stem.size(), stem) != 0 || !IsPrivateFolder(it->path()))
+      continue;
+    for (fs::path& socket : SocketsIn(it->path(), prefix)) sockets.push_back(std::move(socket));
+  }
+  return sockets;
 }
 
 std::vector<fs::path> SocketsIn(const fs::path& folder, std::string_view prefix) {

@@ -121,6 +121,27 @@ class SpareDescriptor {
 // or is refused: a link, not a folder, or owned by another user.
 std::filesystem::path PreparePrivateFolder(const std::filesystem::path& folder);
 
+// The folders of one end of the transport, for the folder where this user's clients and viewers
+// meet. The end listens there (made private with PreparePrivateFolder); when it is refused, in a
+// fresh folder of this process beside it, named as it with "-XXXXXX" appended and removed when
+// the process ends. Every end looks for the others in the meeting folder and in each such folder
+// of this user beside it, so that a folder that someone else made or put a link in the place of
+// parts no client from its viewer.
+class SocketFolders {
+ public:
+  // An empty path: an end that listens nowhere and finds nobody.
+  explicit SocketFolders(std::filesystem::path meeting);
+
+  // Where this end listens; empty when no folder could be had.
+  const std::filesystem::path& Own() const { return own_; }
+  // The sockets whose names begin with prefix ("v-" or "c-") in every folder where ends listen.
+  std::vector<std::filesystem::path> Sockets(std::string_view prefix) const;
+
+ private:
+  std::filesystem::path meeting_;
+  std::filesystem::path own_;
+};
+
 // Sockets in the folder whose names begin with prefix ("v-" or "c-").
 std::vector<std::filesystem::path> SocketsIn(const std::filesystem::path& folder, std::string_view prefix);
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "base/private_folder.h"
 
@@ -42,9 +43,7 @@ void SetInterest(int epoll_fd, int op, int fd, std::uint32_t events) {
 
 fs::path DebugTransportFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const fs::path folder = runtime && *runtime == '/' ? fs::path(runtime) / "verbaluce-dbg"
-                                                     : fs::path("/tmp/verbaluce-dbg" + UserTag());
-  return PreparePrivateFolder(folder);
+  return runtime && *runtime == '/' ? fs::path(runtime) / "verbaluce-dbg" : fs::path("/tmp/verbaluce-dbg" + UserTag());
 }
 
 std::shared_ptr<DebugTransport> MakePlatformDebugTransport() {
@@ -55,15 +54,20 @@ std::shared_ptr<DebugTransport> MakePlatformDebugTransport() {
 
 struct LocalDebugTransport::Peer {
   // A viewer sends a client nothing with a payload.
-  Peer(int fd, TWindowHandle h) : connection(fd, 0, kClientReadAhead), handle(h) {}
+  Peer(int fd, TWindowHandle h, std::chrono::milliseconds wait_budget, fs::path viewer_socket = {})
+      : connection(fd, 0, kClientReadAhead), handle(h), socket(std::move(viewer_socket)), budget(wait_budget) {}
   FrameConnection connection;
   TWindowHandle handle;  // the viewer window handle the client window procedure is given
+  fs::path socket;       // the viewer's socket, when the client connected to it
+  TWindowHandle viewer_window = 0;  // the window the viewer announced in its attach
+  ViewerWaitBudget budget;
   bool watched = false;
 };
 
 LocalDebugTransport::LocalDebugTransport(fs::path folder, std::chrono::milliseconds timeout,
-                                         std::chrono::milliseconds broadcast_timeout)
-    : folder_(PreparePrivateFolder(folder)), timeout_(timeout), broadcast_timeout_(broadcast_timeout) {
+                                         std::chrono::milliseconds broadcast_timeout,
+                                         std::chrono::milliseconds wait_budget)
+    : folders_(std::move(folder)), timeout_(timeout), broadcast_timeout_(broadcast_timeout), wait_budget_(wait_budget) {
   epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
 }
 
@@ -94,7 +98,7 @@ TWindowHandle LocalDebugTransport::CreateClientWindow(TClientWindowProc proc) {
   std::lock_guard lock(io_mutex_);
   proc_ = std::move(proc);
   if (listen_fd_ < 0) {
-    listen_fd_ = ListenIn(folder_, "c-", socket_path_);
+    listen_fd_ = ListenIn(folders_.Own(), "c-", socket_path_);
     if (listen_fd_ >= 0) Watch(listen_fd_);
     listening_ = true;
   }
@@ -124,23 +128,41 @@ void LocalDebugTransport::DropPending(const std::shared_ptr<Peer>& peer) {
   std::erase(pending_, peer);
 }
 
-bool LocalDebugTransport::Exchange(const std::shared_ptr<Peer>& peer, std::uint32_t type,
+void LocalDebugTransport::Exchange(const std::shared_ptr<Peer>& peer, std::uint32_t type,
                                    std::uint64_t wparam, std::uint64_t lparam,
                                    std::span<const std::uint8_t> payload) {
-  const auto deadline = Clock::now() + timeout_;
-  if (!peer->connection.Write(type, wparam, lparam, payload, deadline)) return false;
-  for (;;) {
-    while (auto frame = peer->connection.Pop()) {
-      if (frame->type == kReply) return true;
-      if (frame->type != kClientMessage) return false;
-      Dispatch(peer, *frame);
+  const auto start = Clock::now();
+  const auto deadline = start + std::min<Clock::duration>(timeout_, peer->budget.Left(start));
+  const bool answered = [&] {
+    if (!peer->connection.Write(type, wparam, lparam, payload, deadline)) return false;
+    for (;;) {
+      while (auto frame = peer->connection.Pop()) {
+        if (frame->type == kReply) return true;
+        if (frame->type != kClientMessage) return false;
+        Dispatch(peer, *frame);
+      }
+      if (!peer->connection.WaitFrame(deadline)) return false;
     }
-    if (!peer->connection.WaitFrame(deadline)) return false;
+  }();
+  const auto end = Clock::now();
+  const bool within_budget = peer->budget.Charge(start, end);
+  if (answered && within_budget) return;
+  if (!within_budget || end >= deadline) {
+    // Too slow, not merely gone: it is not asked again.
+    if (!peer->socket.empty()) refused_sockets_.insert(peer->socket);
+    if (peer->viewer_window) refused_windows_.insert(peer->viewer_window);
   }
+  ViewerGone(peer);
+}
+
+bool LocalDebugTransport::Refused(const Peer& peer, const Frame& attach) const {
+  return refused_windows_.count(attach.lparam) || (!peer.socket.empty() && refused_sockets_.count(peer.socket));
 }
 
 void LocalDebugTransport::Dispatch(const std::shared_ptr<Peer>& peer, const Frame& frame) {
   if (frame.wparam == WParam(TNxClientNotice::kAttach)) {
+    if (Refused(*peer, frame)) return;
+    peer->viewer_window = frame.lparam;
     Adopt(peer);
     if (proc_) proc_(WParam(TNxClientNotice::kAttach), peer->handle);
     return;
@@ -180,11 +202,12 @@ void LocalDebugTransport::BroadcastViewerMessage(TNxViewerRequest request, TWind
     bool done = false;  // answered, or gone
   };
   std::vector<Asked> asked;
-  for (const fs::path& path : SocketsIn(folder_, "v-")) {
+  for (const fs::path& path : folders_.Sockets("v-")) {
     if (asked.size() >= kMaxBroadcastPeers) break;
+    if (refused_sockets_.count(path)) continue;
     const int fd = ConnectTo(path);
     if (fd < 0) continue;
-    auto peer = std::make_shared<Peer>(fd, next_peer_handle_++);
+    auto peer = std::make_shared<Peer>(fd, next_peer_handle_++, wait_budget_, path);
     // A fresh connection takes a frame at once; one that does not is not waited for.
     if (peer->connection.Write(kViewerMessage, WParam(request), client_window, {}, Clock::now()))
       asked.push_back({std::move(peer)});
@@ -238,7 +261,7 @@ void LocalDebugTransport::SendViewerMessage(TWindowHandle viewer, TNxViewerReque
   std::lock_guard lock(io_mutex_);
   const std::shared_ptr<Peer> peer = viewer_;
   if (!peer || peer->handle != viewer) return;
-  if (!Exchange(peer, kViewerMessage, WParam(request), client_window, {})) ViewerGone(peer);
+  Exchange(peer, kViewerMessage, WParam(request), client_window, {});
 }
 
 void LocalDebugTransport::SendCopyData(TWindowHandle viewer, std::span<const std::uint8_t> block) {
@@ -246,7 +269,7 @@ void LocalDebugTransport::SendCopyData(TWindowHandle viewer, std::span<const std
   std::lock_guard lock(io_mutex_);
   const std::shared_ptr<Peer> peer = viewer_;
   if (!peer || peer->handle != viewer) return;
-  if (!Exchange(peer, kCopyData, 0, 0, block)) ViewerGone(peer);
+  Exchange(peer, kCopyData, 0, 0, block);
 }
 
 void LocalDebugTransport::AcceptConnections() {
@@ -273,7 +296,7 @@ void LocalDebugTransport::AcceptConnections() {
       continue;
     }
     if (pending_.size() >= kMaxPending) DropPending(pending_.front());
-    auto peer = std::make_shared<Peer>(fd, next_peer_handle_++);
+    auto peer = std::make_shared<Peer>(fd, next_peer_handle_++, wait_budget_);
     Watch(fd);
     peer->watched = true;
     pending_.push_back(std::move(peer));
@@ -286,6 +309,7 @@ void LocalDebugTransport::ReadPending(const std::shared_ptr<Peer>& peer) {
   if (auto frame = connection.Pop()) {
     if (frame->type == kClientMessage && frame->wparam == WParam(TNxClientNotice::kAttach)) {
       Dispatch(peer, *frame);  // now the viewer: the rest of what it sent is read as the viewer's
+      if (viewer_ != peer) DropPending(peer);  // a viewer refused before
       return;
     }
     DropPending(peer);  // anything else before the attach ends the connection
@@ -314,7 +338,7 @@ void LocalDebugTransport::ProcessNotices(std::chrono::milliseconds wait) {
 }
 
 bool LocalDebugTransport::ViewerWindowExists() {
-  for (const fs::path& path : SocketsIn(folder_, "v-")) {
+  for (const fs::path& path : folders_.Sockets("v-")) {
     const int fd = ConnectTo(path);
     if (fd >= 0) {
       ::close(fd);
@@ -336,14 +360,14 @@ struct LocalDebugViewer::Connection {
 };
 
 LocalDebugViewer::LocalDebugViewer(fs::path folder, std::size_t max_connections)
-    : folder_(PreparePrivateFolder(folder)),
+    : folders_(std::move(folder)),
       max_connections_(std::max<std::size_t>(
           1, std::min(max_connections, DescriptorLimit() > 2 * kViewerOwnDescriptors
                                            ? DescriptorLimit() - kViewerOwnDescriptors
                                            : DescriptorLimit() / 2))),
       window_(NewWindowHandle()) {
   epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
-  listen_fd_ = ListenIn(folder_, "v-", socket_path_);
+  listen_fd_ = ListenIn(folders_.Own(), "v-", socket_path_);
   ListenForConnections(true);
 }
 
@@ -408,7 +432,7 @@ void LocalDebugViewer::UpdateInterest(Connection& connection) {
 
 std::vector<std::uint64_t> LocalDebugViewer::AttachRunningClients() {
   std::vector<std::uint64_t> attached;
-  for (const fs::path& path : SocketsIn(folder_, "c-")) {
+  for (const fs::path& path : folders_.Sockets("c-")) {
     if (connections_.size() >= max_connections_ && !EvictSilent()) break;
     const int fd = ConnectTo(path);
     if (fd < 0) continue;

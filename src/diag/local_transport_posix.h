@@ -1,10 +1,11 @@
 // The local transport between debug log clients and viewers of one user on this machine.
 //
 // Both ends live in a per-user folder of mode 0700 ($XDG_RUNTIME_DIR/verbaluce-dbg, else
-// /tmp/verbaluce-dbg-UID), refused when it is a link or belongs to another user; connections
-// from processes of other users are refused as well. A viewer listens there and a client's
-// broadcast reaches every viewer in the folder; a client listens there too, so that a viewer
-// started later can attach to it.
+// /tmp/verbaluce-dbg-UID), refused when it is a link or belongs to another user: an end then
+// listens in a fresh folder of its own beside it, where the others find it (SocketFolders).
+// Connections from processes of other users are refused as well. A viewer listens there and a
+// client's broadcast reaches every viewer in the folder; a client listens there too, so that a
+// viewer started later can attach to it.
 //
 // Logging must never hurt the program that logs, whatever else runs in the folder:
 //  - The broadcast asks every viewer at once and takes their answers as they come, for at most
@@ -13,6 +14,9 @@
 //  - Every later message waits for the attached viewer's reply. A viewer that does not answer
 //    within the timeout (1 s by default) or whose connection breaks is treated as gone: the
 //    client window procedure gets a detach notice and nothing more is sent to it.
+//  - Those waits are bounded by the viewer's budget as well (viewer_budget.h: 100 ms in total
+//    within any second): a viewer that would make the client wait longer is treated as gone and
+//    is not asked, nor taken when it attaches, again.
 //  - A viewer sends a client only notices and replies, which carry no payload; a connection to
 //    the client's socket must attach with its first frame. Anything else ends that connection,
 //    so a peer holds no more than a few KB of the client's memory.
@@ -33,21 +37,25 @@
 
 #include "diag/debug_transport.h"
 #include "diag/local_socket_posix.h"
+#include "diag/viewer_budget.h"
 
 inline constexpr std::chrono::milliseconds kDebugTransportTimeout{1000};
 inline constexpr std::chrono::milliseconds kBroadcastTimeout{100};
 
-// The per-user folder from the environment, prepared; empty when it is refused.
+// The per-user folder where clients and viewers meet, from the environment (not made here).
 std::filesystem::path DebugTransportFolder();
 
 // The client end: the client window is a socket in the folder.
 class LocalDebugTransport : public DebugTransport {
  public:
-  // An empty folder gives a transport that reaches no viewer. `timeout` bounds the wait for the
-  // attached viewer's reply to one message, `broadcast_timeout` the whole broadcast.
+  // The transport in the meeting folder (SocketFolders); an empty one gives a transport that
+  // reaches no viewer. `timeout` bounds the wait for the attached viewer's reply to one message,
+  // `wait_budget` all the waits for one viewer within a second, `broadcast_timeout` the whole
+  // broadcast.
   explicit LocalDebugTransport(std::filesystem::path folder,
                                std::chrono::milliseconds timeout = kDebugTransportTimeout,
-                               std::chrono::milliseconds broadcast_timeout = kBroadcastTimeout);
+                               std::chrono::milliseconds broadcast_timeout = kBroadcastTimeout,
+                               std::chrono::milliseconds wait_budget = kViewerWaitBudget);
   ~LocalDebugTransport() override;
 
   // The client window's socket; empty while there is none.
@@ -69,9 +77,13 @@ class LocalDebugTransport : public DebugTransport {
  private:
   struct Peer;
 
-  // Sends one frame to the peer and waits for its reply, handling its notices meanwhile.
-  bool Exchange(const std::shared_ptr<Peer>& peer, std::uint32_t type, std::uint64_t wparam,
+  // Sends one frame to the attached viewer and waits for its reply, handling its notices
+  // meanwhile, within the timeout and the viewer's budget. A viewer that does not reply, or
+  // costs more than its budget, is gone; one that was too slow is refused from then on.
+  void Exchange(const std::shared_ptr<Peer>& peer, std::uint32_t type, std::uint64_t wparam,
                 std::uint64_t lparam, std::span<const std::uint8_t> payload);
+  // True for a viewer that has cost too much: its attach is not taken.
+  bool Refused(const Peer& peer, const debug_socket::Frame& attach) const;
   void Dispatch(const std::shared_ptr<Peer>& peer, const debug_socket::Frame& frame);
   void Adopt(const std::shared_ptr<Peer>& peer);
   // Forgets the viewer connection; the client window procedure hears a detach.
@@ -84,9 +96,10 @@ class LocalDebugTransport : public DebugTransport {
   void Unwatch(int fd);
   void ClosePending();
 
-  const std::filesystem::path folder_;
+  const debug_socket::SocketFolders folders_;
   const std::chrono::milliseconds timeout_;
   const std::chrono::milliseconds broadcast_timeout_;
+  const std::chrono::milliseconds wait_budget_;
   int epoll_fd_ = -1;
 
   mutable std::mutex io_mutex_;  // every connection and field below
@@ -98,6 +111,9 @@ class LocalDebugTransport : public DebugTransport {
   std::deque<std::shared_ptr<Peer>> pending_;  // accepted, not yet attached; oldest first
   debug_socket::SpareDescriptor spare_;
   TWindowHandle next_peer_handle_ = 1;
+  // The viewers that cost too much: their sockets and the windows they announce.
+  std::set<std::filesystem::path> refused_sockets_;
+  std::set<TWindowHandle> refused_windows_;
 };
 
 // The viewer end, for a viewer program and tests. Used from one thread; it never waits on a
@@ -171,7 +187,7 @@ class LocalDebugViewer {
   void ListenForConnections(bool on);
   Connection* Numbered(std::uint64_t client) const;
 
-  const std::filesystem::path folder_;
+  const debug_socket::SocketFolders folders_;
   const std::size_t max_connections_;
   int epoll_fd_ = -1;
   int listen_fd_ = -1;

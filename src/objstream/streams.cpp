@@ -21,7 +21,7 @@ std::string FullPath(const std::filesystem::path& path) {
 
 TFileStream::TFileStream(const std::filesystem::path& path) : path_(path) {
   std::error_code error;
-  file_ = NativeFile::Open(path, NativeFile::Mode::Read, error);
+  file_ = NativeFile::Open(path, NativeFile::Mode::ReadRegular, error);
   if (error) Raise("Cannot open file", path, error);
 }
 

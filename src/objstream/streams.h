@@ -26,8 +26,9 @@ class TStream {
   virtual void SetSize(std::int64_t size) = 0;
 };
 
-// A file opened for reading only; other readers (and writers) of the file are not hindered.
-// Writing transfers nothing; setting the size throws Error.
+// A regular file opened for reading only; other readers (and writers) of the file are not
+// hindered. A pipe or device is refused (it could hold the reader for ever). Writing transfers
+// nothing; setting the size throws Error.
 class TFileStream : public TStream {
  public:
   // Throws Error naming the file's full path and the system's reason when the file cannot be

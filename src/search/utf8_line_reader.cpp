@@ -127,20 +127,27 @@ std::vector<std::u16string> DecodeUtf8Lines(std::string_view bytes) {
 void Utf8LineReader::Open(const std::filesystem::path& native_path, std::error_code& error) {
   file_ = NativeFile::Open(native_path, NativeFile::Mode::ReadRegular, error);
   path_ = native_path;
+  if (error) return;
+  std::error_code size_error;
+  if (const std::uint64_t length = file_.Size(size_error); !size_error && length > kMaxFileBytes) counted_ = length;
 }
 
 bool Utf8LineReader::ReadLine(std::u16string& line) {
   std::uint8_t buffer[4096];
-  while (ready_.empty() && file_.IsOpen() && !finished_ && decoder_.OverlongLine() == 0) {
+  while (ready_.empty() && file_.IsOpen() && !finished_ && decoder_.OverlongLine() == 0 && counted_ <= kMaxFileBytes) {
     std::error_code error;
     const size_t n = file_.Read(buffer, error);
     if (error) throw Error("Cannot read file " + PathToUtf8(path_) + ". " + ReasonText(error));
+    if ((counted_ += n) > kMaxFileBytes) break;
     if (n > 0) decoder_.Feed(std::string_view(reinterpret_cast<const char*>(buffer), n), ready_);
     if (n < sizeof buffer) {
       decoder_.Finish(ready_);
       finished_ = true;
     }
   }
+  if (ready_.empty() && counted_ > kMaxFileBytes)
+    throw Error("Cannot read file " + PathToUtf8(path_) + ". The file is larger than " +
+                std::to_string(kMaxFileBytes) + " bytes");
   if (ready_.empty() && decoder_.OverlongLine() != 0)
     throw Error("Cannot read file " + PathToUtf8(path_) + ". Line " + std::to_string(decoder_.OverlongLine()) +
                 " is longer than " + std::to_string(kMaxLineBytes) + " bytes");

@@ -9,10 +9,12 @@
 //  - a well-formed sequence of four to six bytes (a character beyond U+FFFF) becomes one U+FFFD;
 //  - an incomplete sequence at the end of the input is dropped.
 // A line may be bounded in length; the file reader bounds it, so that a file without line ends
-// cannot fill the memory.
+// cannot fill the memory, and the file's length, so that a file of many short lines cannot
+// either.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -64,6 +66,8 @@ class Utf8LineReader {
  public:
   // The longest line read, in bytes of the file without its line end: 1 MiB.
   static constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+  // The longest file read: 16 MiB.
+  static constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 
   Utf8LineReader() = default;
   Utf8LineReader(const Utf8LineReader&) = delete;
@@ -73,13 +77,16 @@ class Utf8LineReader {
   // is not a regular file, EISDIR for a folder).
   void Open(const std::filesystem::path& native_path, std::error_code& error);
   // The next line; false at the end of the file. Throws Error "Cannot read file PATH. REASON"
-  // when reading fails, and "Cannot read file PATH. Line N is longer than 1048576 bytes" in
-  // place of a line longer than kMaxLineBytes (the lines before it are read first).
+  // when reading fails, "Cannot read file PATH. Line N is longer than 1048576 bytes" in place of
+  // a line longer than kMaxLineBytes (the lines before it are read first), and "Cannot read file
+  // PATH. The file is larger than 16777216 bytes" for a file longer than kMaxFileBytes (before
+  // any line; after the lines of its first 16 MiB when it grows while it is read).
   bool ReadLine(std::u16string& line);
 
  private:
   NativeFile file_;
   std::filesystem::path path_;
+  std::uint64_t counted_ = 0;  // bytes read so far; from the open the length of a file beyond the bound
   bool finished_ = false;
   Utf8LineDecoder decoder_{kMaxLineBytes};
   std::deque<std::u16string> ready_;

@@ -1,5 +1,6 @@
 #include "verify/autorun_error_qt.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -91,7 +92,38 @@ void WrongCdWindowQt::ShowLooks() {
   ShowFittedCaption(btnClose, Text(form_.Look(C::btnClose).text));
 }
 
-void WrongCdWindowQt::SetWindowShown(bool shown) { setVisible(shown); }
+void WrongCdWindowQt::SetWindowShown(bool shown) {
+  setVisible(shown);
+  if (!shown) return;
+  // A modal box open at this moment (an error of the start) stays above the window with the
+  // focus, so that its button can be reached; the window takes the focus once the box has gone.
+  // Otherwise it takes the focus at once, so that keys meant for it do not reach the start window.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+    modal->raise();
+    modal->activateWindow();
+    if (modal_box_) modal_box_->removeEventFilter(this);
+    modal_box_ = modal;
+    modal->installEventFilter(this);
+    return;
+  }
+  TakeFocus();
+}
+
+bool WrongCdWindowQt::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == modal_box_ && event->type() == QEvent::Hide) {
+    watched->removeEventFilter(this);
+    modal_box_ = nullptr;
+    // After the box has gone, once the toolkit has given the activation back.
+    QMetaObject::invokeMethod(this, &WrongCdWindowQt::TakeFocus, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void WrongCdWindowQt::TakeFocus() {
+  if (!isVisible()) return;
+  raise();
+  activateWindow();
+}
 
 void WrongCdWindowQt::closeEvent(QCloseEvent* event) {
   event->ignore();

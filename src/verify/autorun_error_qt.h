@@ -2,6 +2,7 @@
 // portrait, the texts and three buttons with pictures.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "verify/autorun_error.h"
@@ -30,10 +31,15 @@ class WrongCdWindowQt : public QWidget, private WrongCdWindowView {
  protected:
   // The close box: the form decides (it only hides the window).
   void closeEvent(QCloseEvent* event) override;
+  // Watches the modal box that was open when the window was shown, for its end.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ShowLooks() override;
   void SetWindowShown(bool shown) override;
+  // Raises the window (when it is shown) and makes it the active one.
+  void TakeFocus();
 
   TfrmError& form_;
+  QPointer<QWidget> modal_box_;  // the modal box above the window, until it hides
 };

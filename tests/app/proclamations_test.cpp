@@ -301,17 +301,6 @@ TEST_F(PrintProclamationTest, ADamagedEntryLeavesNoPartialFile) {
   EXPECT_TRUE(Tree(TempFolder()).empty());
 }
 
-TEST_F(PrintProclamationTest, AnUnusableTemporaryFolderPrintsNothing) {
-  OpenArchive({{"0182", "%PDF 0182"}});
-  // No private folder can be made where the temporary folder does not exist.
-  const test_fixtures::ScopedEnv nowhere("TMPDIR", (root() / "no such folder").string());
-  const std::vector<std::string> before = Tree(root());
-  EXPECT_FALSE(Print(u"0182"));
-  EXPECT_TRUE(notices_.empty());
-  EXPECT_TRUE(Launches().empty());
-  EXPECT_EQ(Tree(root()), before);
-}
-
 class DeletePrintedCopiesTest : public AppSandbox {};
 
 TEST_F(DeletePrintedCopiesTest, RemovesEveryPrintedCopyAndNothingElse) {

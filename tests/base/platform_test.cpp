@@ -208,9 +208,31 @@ TEST_F(GetTempDirTest, ARefusedFolderGivesWayToAFreshOneOfThisProcess) {
   }
 }
 
-TEST_F(GetTempDirTest, NoFolderAtAllWhereNothingCanBeMade) {
-  const test_fixtures::ScopedEnv nowhere("TMPDIR", (root() / "no such folder").string());
-  EXPECT_EQ(GetTempDir(), "");
+// A TMPDIR that names no folder to make one in counts as unset: the folder goes under /tmp. A
+// relative one would put it wherever the program runs, on the disc: it counts as unset too.
+TEST_F(GetTempDirTest, ATmpdirThatIsRelativeOrUnusableCountsAsUnset) {
+  fs::create_directory(disc() / "tmp");
+  const struct {
+    const char* what;
+    std::string value;
+  } cases[] = {
+      {"missing", (root() / "no such folder").string()},
+      {"a file", (root() / "plain file").string()},
+      {"relative", "tmp"},
+      {"relative with a slash", "./tmp"},
+      {"empty", ""},
+  };
+  WriteFile(root() / "plain file", "x");
+  const std::string shared = "/tmp/verbaluce-" + std::to_string(geteuid());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test_fixtures::ScopedEnv env("TMPDIR", c.value);
+    const std::string folder = GetTempDir().string();
+    // The shared folder, or a fresh one of this process beside it where someone else holds it.
+    EXPECT_EQ(folder.rfind(shared, 0), 0u) << folder;
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_TRUE(fs::is_empty(disc() / "tmp"));
+  }
 }
 
 TEST_F(GetTempDirTest, TheUsersRuntimeFolderServesWhenItIsPrivate) {

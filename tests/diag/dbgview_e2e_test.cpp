@@ -65,6 +65,31 @@ TEST(Dbgview, ShowsAClientThatStartsWhileItRuns) {
   EXPECT_NE(ReadFile(temp.path() / "viewer.err").find("#1 client left"), std::string::npos);
 }
 
+// Someone else's link in the place of the per-user folder parts no client from its viewer: each
+// process listens in a fresh folder of its own beside it, and they find each other there.
+TEST(Dbgview, ShowsItsClientWhenALinkHoldsThePlaceOfThePerUserFolder) {
+  TempFolder temp;
+  fs::create_directory(temp.path() / "elsewhere");
+  fs::create_directory_symlink(temp.path() / "elsewhere", temp.path() / "verbaluce-dbg");
+  const fs::path errors = temp.path() / "viewer.err";
+  ViewerProcess viewer(temp.path(), errors);
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(errors).find("listening on ") != std::string::npos; })) << ReadFile(errors);
+  EXPECT_NE(ReadFile(errors).find("listening on " + (temp.path() / "verbaluce-dbg-").string()), std::string::npos)
+      << ReadFile(errors);
+
+  const pid_t client = StartClient(temp.path(), [] {
+    DefaultDebugger->LogMessage("through a folder of its own");
+    return 0;
+  });
+  EXPECT_EQ(WaitExit(client), 0);
+  EXPECT_EQ(WithoutTime(ReadLines(viewer.output(), 3)),
+            (std::vector<std::string>{"#1 program - " + ThisProgram(),
+                                      "#1 debuggers - General=All nonspecific messages",
+                                      "#1 message General through a folder of its own"}));
+  EXPECT_EQ(viewer.Stop(), 0);
+  EXPECT_TRUE(fs::is_empty(temp.path() / "elsewhere"));
+}
+
 TEST(Dbgview, WithNoEnableShowsOnlyWhatItIsToldToEnableByIndex) {
   TempFolder temp;
   const fs::path errors = temp.path() / "viewer.err";

@@ -17,7 +17,11 @@ TEST(TwoThreads, LoseOrCorruptNoMessageOverTheSocketTransport) {
   TempFolder temp;
   const auto folder = temp.path() / "dbg";
   ViewerThread viewer(folder, BehaveAsViewer);
-  TNxViewerChannel channel(std::make_shared<LocalDebugTransport>(folder));
+  // 800 messages as fast as the threads can log them make the client wait for the viewer longer
+  // than a viewer's budget allows on a slow machine (or under a sanitizer): this test is about
+  // their order, so the viewer may cost what it does.
+  TNxViewerChannel channel(
+      std::make_shared<LocalDebugTransport>(folder, kDebugTransportTimeout, kBroadcastTimeout, 60s));
   TNxDebugger debugger("General", "All nonspecific messages", channel);
   debugger.LogMessage("connect");
   ASSERT_TRUE(debugger.Enabled());

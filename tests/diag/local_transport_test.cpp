@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "diag/DebugLog.h"
@@ -56,11 +57,67 @@ TEST(DebugFolder, RefusesALinkAFileAndAFolderOfAnotherUser) {
   if (chown(foreign.c_str(), geteuid() + 4242, getegid()) != 0)
     GTEST_SKIP() << "cannot give a folder to another user here";
   EXPECT_TRUE(debug_socket::PreparePrivateFolder(foreign).empty());
-  // A transport in a refused folder reaches nobody and creates nothing there.
-  LocalDebugTransport transport(foreign);
-  transport.CreateClientWindow([](std::uint64_t, std::uint64_t) { return 0; });
-  EXPECT_TRUE(transport.SocketPath().empty());
-  EXPECT_TRUE(fs::is_empty(foreign));
+}
+
+// Where someone else holds the meeting folder's name, each end listens in a fresh private folder
+// beside it, and the ends find each other there; nothing is made in the refused place.
+TEST(DebugFolder, ARefusedMeetingFolderGivesWayToFreshFoldersBesideItWhereTheEndsMeet) {
+  TempFolder temp;
+  const fs::path meeting = temp.path() / "verbaluce-dbg";
+  const fs::path elsewhere = temp.path() / "elsewhere";
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a link", [&] { fs::create_directory_symlink(elsewhere, meeting); }},
+      {"a file", [&] { std::ofstream(meeting) << "x"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(meeting);
+    fs::remove_all(elsewhere);
+    fs::create_directory(elsewhere);
+    c.plant();
+
+    const debug_socket::SocketFolders folders(meeting);
+    ASSERT_FALSE(folders.Own().empty());
+    EXPECT_EQ(folders.Own().parent_path(), temp.path());
+    EXPECT_EQ(folders.Own().filename().string().rfind("verbaluce-dbg-", 0), 0u) << folders.Own();
+    EXPECT_EQ(ModeOf(folders.Own()), 0700u);
+    EXPECT_EQ(debug_socket::SocketFolders(meeting).Own(), folders.Own()) << "one fresh folder a process";
+
+    // A viewer listening in another such folder, as one of another process would.
+    const fs::path other = temp.path() / "verbaluce-dbg-Ab12Cd";
+    fs::create_directory(other);
+    chmod(other.c_str(), 0700);
+    ViewerThread viewer(other, BehaveAsViewer);
+    LocalDebugTransport client(meeting);
+    std::vector<std::uint64_t> notices;
+    const TWindowHandle window = client.CreateClientWindow([&](std::uint64_t wparam, std::uint64_t) {
+      notices.push_back(wparam);
+      return std::intptr_t{0};
+    });
+    EXPECT_EQ(client.SocketPath().parent_path(), folders.Own());
+    client.BroadcastViewerMessage(TNxViewerRequest::kAsk, window);
+    EXPECT_EQ(notices, std::vector<std::uint64_t>{WParam(TNxClientNotice::kAttach)});
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+  }
+}
+
+// A folder beside it that is no private folder of this user is no place to look: its sockets are
+// not asked.
+TEST(DebugFolder, FoldersBesideItThatAreNotPrivateAreNotLookedIn) {
+  TempFolder temp;
+  const fs::path meeting = temp.path() / "verbaluce-dbg";
+  const fs::path open_folder = temp.path() / "verbaluce-dbg-Ab12Cd";
+  ViewerThread viewer(open_folder, BehaveAsViewer);
+  chmod(open_folder.c_str(), 0755);
+  const fs::path linked = temp.path() / "verbaluce-dbg-Ef34Gh";
+  fs::create_directory_symlink(open_folder, linked);
+  EXPECT_EQ(debug_socket::SocketsIn(open_folder, "v-").size(), 1u);
+  EXPECT_TRUE(debug_socket::SocketFolders(meeting).Sockets("v-").empty());
+  chmod(open_folder.c_str(), 0700);
+  EXPECT_EQ(debug_socket::SocketFolders(meeting).Sockets("v-").size(), 1u) << "the folder itself; not the link";
 }
 
 TEST(DebugFolder, IsInTheRuntimeFolderElseInTmp) {
@@ -76,8 +133,9 @@ TEST(DebugFolder, IsInTheRuntimeFolderElseInTmp) {
 // A client transport with a recording client window procedure, in a private folder.
 class LocalTransportTest : public ::testing::Test {
  protected:
-  std::unique_ptr<LocalDebugTransport> MakeClient(std::chrono::milliseconds timeout = kDebugTransportTimeout) {
-    auto transport = std::make_unique<LocalDebugTransport>(folder, timeout);
+  std::unique_ptr<LocalDebugTransport> MakeClient(std::chrono::milliseconds timeout = kDebugTransportTimeout,
+                                                  std::chrono::milliseconds budget = kViewerWaitBudget) {
+    auto transport = std::make_unique<LocalDebugTransport>(folder, timeout, kBroadcastTimeout, budget);
     client_window = transport->CreateClientWindow([this](std::uint64_t wparam, std::uint64_t lparam) {
       std::lock_guard lock(mutex);
       notices.emplace_back(wparam, lparam);
@@ -140,7 +198,8 @@ TEST_F(LocalTransportTest, ASendReturnsOnlyAfterTheViewerHasTakenTheBlock) {
     if (event.type == Type::kCopyData) waiting_client = event.client;  // no reply yet
     else BehaveAsViewer(v, event);
   });
-  auto client = MakeClient();
+  // Time enough for the test to look while the send waits.
+  auto client = MakeClient(60s, 60s);
   client->BroadcastViewerMessage(TNxViewerRequest::kAsk, client_window);
 
   std::atomic<bool> returned{false};

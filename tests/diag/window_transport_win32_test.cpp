@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <thread>
@@ -206,6 +207,44 @@ TEST_F(WindowChannelTest, AnAttachedViewerThatStopsAnsweringIsDroppedAfterOneBou
   ::CloseHandle(release);
 }
 
+// A viewer that takes each block half a second late (within the timeout) would make every log
+// call cost that much: it is detached at its first block, once the client has waited its budget,
+// and neither asked again nor taken when it attaches again. A viewer that answers at once is found
+// afterwards as before.
+TEST_F(WindowChannelTest, AViewerThatTakesEachBlockLateIsDetachedAndNotAskedAgain) {
+  auto slow = std::make_unique<ViewerWindowThread>([](const WindowDebugViewer& v, const WindowDebugViewer::Event& event) {
+    if (event.type == Type::kCopyData) ::Sleep(500);
+    BehaveAsViewer(v, event);
+  });
+  const auto took = TimeOf([&] {
+    for (int i = 0; i < 10; ++i) debugger->LogMessage("message");
+  });
+  std::cout << "ten log calls to a viewer that takes each block half a second late: " << took.count() << " ms\n";
+  EXPECT_FALSE(channel->IsConnected());
+  // Before, the program's path, the debugger list and the ten messages cost half a second each.
+  EXPECT_LT(took, 3000ms);
+  const auto count = [&](Type type) {
+    const auto events = slow->Events();
+    return std::count_if(events.begin(), events.end(), [type](const auto& event) { return event.type == type; });
+  };
+  EXPECT_EQ(count(Type::kCopyData), 1);
+
+  // The next attempt to connect (another debugger's first call) passes it over.
+  TNxDebugger second("Second", "Another debugger", *channel);
+  second.LogMessage("not for the slow viewer");
+  EXPECT_FALSE(channel->IsConnected());
+  EXPECT_EQ(count(Type::kViewerMessage), 1);
+  // Nor is it taken when it attaches by itself.
+  EXPECT_TRUE(slow->Viewer().Notify(channel->ClientWindow(), TNxClientNotice::kAttach, slow->Window()));
+  EXPECT_FALSE(channel->IsConnected());
+  slow.reset();
+
+  ViewerWindowThread fast(BehaveAsViewer);
+  TNxDebugger third("Third", "Yet another debugger", *channel);
+  third.LogMessage("for the viewer that answers at once");
+  EXPECT_TRUE(channel->IsConnected());
+}
+
 TEST_F(WindowChannelTest, AViewerWhoseWindowIsGoneIsDropped) {
   {
     ViewerWindowThread viewer(BehaveAsViewer);
@@ -315,6 +354,13 @@ TEST_F(FirstCallOnAnotherThread, NeverWaitsLongOnAWindowThreadThatDoesNotLook) {
 }
 
 TEST_F(WindowChannelTest, TwoThreadsLoseOrCorruptNoMessage) {
+  // 800 messages as fast as the threads can log them make the client wait for the viewer longer
+  // than a viewer's budget allows on a slow machine: this test is about their order, so the viewer
+  // may cost what it does.
+  debugger.reset();
+  channel = std::make_unique<TNxViewerChannel>(
+      std::make_shared<WindowDebugTransport>(kDebugTransportTimeout, kBroadcastTimeout, 60s));
+  debugger = std::make_unique<TNxDebugger>("General", "All nonspecific messages", *channel);
   ViewerWindowThread viewer(BehaveAsViewer);
   debugger->LogMessage("connect");
   ASSERT_TRUE(debugger->Enabled());

@@ -2,6 +2,7 @@
 // exit status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -24,11 +25,12 @@ class CmdSearchTest : public search_fixture::SearchDisc {
     WriteFile("07_HTML/themen.tab", "B1\tL'AMORE E LA PACE\tPrima\t0182\nM2\tAMORE DIVINO\tSeconda\t\n");
   }
 
-  // Runs the tool from the folder above the disc, so that DISC is a relative path.
+  // Runs the tool from the folder above the disc, so that DISC is a relative path; for 30 s at
+  // most, so that a tool that waits for ever fails the test (status 124) instead of holding it.
   ToolRun Search(const std::string& args) {
     const std::string err_file = (disc().parent_path() / "stderr.txt").string();
-    const std::string command = "cd '" + disc().parent_path().string() + "' && '" VERBALUCE_CD_TOOL "' search " +
-                                args + " 2>'" + err_file + "'";
+    const std::string command = "cd '" + disc().parent_path().string() + "' && timeout 30 '" VERBALUCE_CD_TOOL
+                                "' search " + args + " 2>'" + err_file + "'";
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];
@@ -112,6 +114,24 @@ TEST_F(CmdSearchTest, UnreadableDataFilesEndWithStatusTwo) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "verbaluce-cd search: 07_HTML\\themen.tab: Cannot open file " +
                          (disc() / "07_HTML/themen.tab").string() + ". No such file or directory\n");
+}
+
+// A pipe in the place of a search file is refused before anything is read: waiting for a writer
+// would hold the search for ever.
+TEST_F(CmdSearchTest, APipeInThePlaceOfASearchFileIsRefused) {
+  for (const char* file : {"qzs.od", "qz.od", "qzt.od"}) {
+    SCOPED_TRACE(file);
+    WriteStandardDisc();
+    const std::filesystem::path path = disc() / "09_data" / file;
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const ToolRun run = Search("disc amore");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "verbaluce-cd search: 09_data\\" + std::string(file) + ": Cannot open file \"" +
+                           path.string() + "\": Invalid argument.\n");
+    std::filesystem::remove(path);
+  }
 }
 
 // Titles and topic titles come from the disc: whatever they hold, each hit is one line of valid

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/autorun_resource.h"
 #include "base/termination.h"
 #include "fixtures/byte_damage.h"
@@ -21,6 +23,7 @@ namespace {
 
 using search_fixture::Box;
 using Words = std::vector<std::u16string>;
+using search_fixture::Pairs;
 
 const Box kReadErrorBox{std::u16string(sErrorCaption), std::u16string(sReadError)};
 
@@ -121,6 +124,28 @@ TEST_F(SearchDataTest, UnreadableFilesShowTheReadErrorAndEndTheProgram) {
     WriteStandardDisc();
     EXPECT_NE(GetFulltextIndex(), nullptr);
   }
+}
+
+// The disc can change or go away under the program: what was loaded stays whole. (A file mapped
+// into memory ended the process with a bus error when its pages went with it.)
+TEST_F(SearchDataTest, IndexesCutShortAfterTheyWereLoadedKeepWhatWasRead) {
+  const WideStringMap* index = GetFulltextIndex();
+  const WideStringMap* titles = GetTitleIndex();
+  ASSERT_TRUE(index && titles);
+  std::filesystem::resize_file("09_data/qz.od", 0);
+  std::filesystem::resize_file("09_data/qzt.od", 0);
+  for (const auto& [map, pairs] : {std::pair{index, &search_fixture::kIndex}, std::pair{titles, &search_fixture::kTitles}}) {
+    Pairs read;
+    std::u16string scratch;
+    for (std::size_t i = 0; i < map->Count(); ++i) {
+      const std::u16string key = map->Key(i);
+      read.emplace_back(key, std::u16string(map->Find(key)->Text(scratch)));
+    }
+    Pairs expected = *pairs;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(read, expected);
+  }
+  EXPECT_TRUE(boxes().empty());
 }
 
 // The indexes are read in place when they have the form that the index tool writes; whatever a
@@ -306,6 +331,18 @@ TEST_F(SearchDataTest, TopicTableLinkedToADeviceEndsWithItsErrorBeforeAnythingIs
   EXPECT_FALSE(TerminationRequested());
 }
 #endif
+
+TEST_F(SearchDataTest, ATopicTableOfMoreThanSixteenMebibytesEndsWithItsErrorBeforeAnyTopic) {
+  const std::string full = (disc() / "07_HTML" / "themen.tab").string();
+  std::string table = "K1\tPrimo\n";
+  while (table.size() <= (16u << 20)) table += "A\n";
+  WriteFile("07_HTML/themen.tab", table);
+  EXPECT_EQ(test_fixtures::MessageOf([] { GetTopicTable(); }),
+            "Cannot read file " + full + ". The file is larger than 16777216 bytes");
+  EXPECT_EQ(GetTopicTable()->Count(), 0u);
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_FALSE(TerminationRequested());
+}
 
 TEST_F(SearchDataTest, TopicTableWithALineOfMoreThanOneMebibyteEndsWithItsError) {
   // The lines before it make their topics, then reading ends.

@@ -184,6 +184,39 @@ TEST_F(Utf8LineReaderTest, ALineLongerThanOneMebibyteIsAReadErrorAfterTheLinesBe
   }
 }
 
+// A file of more than 16 MiB is refused before any line: its lines would each become an object
+// (a table of 101 MB of short lines took 1.9 GB).
+TEST_F(Utf8LineReaderTest, AFileLargerThanSixteenMebibytesIsAReadErrorBeforeAnyLine) {
+  const std::size_t bound = Utf8LineReader::kMaxFileBytes;
+  ASSERT_EQ(bound, 16777216u);
+  std::string lines;
+  while (lines.size() < bound) lines += "K\tT\n";
+  lines.resize(bound);
+  for (const std::size_t size : {bound, bound + 1}) {
+    SCOPED_TRACE(size);
+    const std::string path = Write(lines + std::string(size - bound, 'x'));
+    Utf8LineReader reader;
+    std::error_code error;
+    reader.Open(path, error);
+    ASSERT_FALSE(error);
+    std::u16string line;
+    if (size == bound) {
+      std::size_t count = 0;
+      while (reader.ReadLine(line)) ++count;
+      EXPECT_EQ(count, (bound + 3) / 4);
+      continue;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        reader.ReadLine(line);
+        ADD_FAILURE() << "a line of the oversized file was read";
+      } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), ("Cannot read file " + path + ". The file is larger than 16777216 bytes").c_str());
+      }
+    }
+  }
+}
+
 #ifndef _WIN32
 TEST_F(Utf8LineReaderTest, OnlyARegularFileIsOpened) {
   // A device that never ends and a pipe that nobody writes: both refused at once, neither read.

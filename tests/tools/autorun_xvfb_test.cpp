@@ -253,6 +253,23 @@ class AutorunOnDemoDisc : public ::testing::Test {
     return {std::atoi(values["WIDTH"].c_str()), std::atoi(values["HEIGHT"].c_str())};
   }
 
+  // The window that has the keyboard's focus.
+  std::string FocusedWindow() {
+    std::string out = Xdo({"getwindowfocus"}).out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+  }
+
+  // The top-level window that shows at the middle of the window (the pointer is moved there).
+  std::string TopWindowAtMiddleOf(const std::string& window) {
+    const auto [width, height] = WindowSize(window);
+    Xdo({"mousemove", "--window", window, std::to_string(width / 2), std::to_string(height / 2)});
+    std::istringstream lines(Xdo({"getmouselocation", "--shell"}).out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("WINDOW=", 0) == 0) return line.substr(7);
+    return {};
+  }
+
   // A word of a proclamation's title that is no stop word: the full-text search finds it.
   std::string SearchableTitleWord() {
     const auto titles = ReadWideMapFile(disc() / "09_data" / "qzt.od");
@@ -443,6 +460,38 @@ TEST_F(AutorunOnDemoDisc, TheWrongCDWindowOpensNoChangedDocument) {
   EXPECT_EQ(ReadFileBytes(launches()).find("OrderForm"), std::string::npos) << ReadFileBytes(launches());
   ClickAt(wrong_cd, kWrongCDCloseButton);
   EXPECT_TRUE(program_->WaitForExit(15s)) << "the program does not end";
+#endif
+}
+
+// The wrong-CD window takes the focus when it shows, so that keys go to it and not to the start
+// window below it; a modal box open at that moment (the archive's error) stays above it and keeps
+// the focus, so that its button can be reached, and the window has the focus once it is closed.
+TEST_F(AutorunOnDemoDisc, TheWrongCDWindowTakesTheFocusAndAModalBoxStaysAboveIt) {
+#ifdef VERBALUCE_AUTORUN
+  const fs::path css = disc() / "07_HTML" / "default.css";
+  WriteFileBytes(css, ReadFileBytes(css) + "\n");
+  StartProgram();
+  ASSERT_FALSE(WaitForVisibleWindow(kStartWindowTitle).empty()) << "no start window\n" << Diagnostics();
+  std::string wrong_cd = WaitForVisibleWindow(kWrongCDWindowTitle);
+  ASSERT_FALSE(wrong_cd.empty()) << "no wrong-CD window\n" << Diagnostics();
+  EXPECT_TRUE(WaitUntil([&] { return FocusedWindow() == wrong_cd; }, 10s)) << "the focus is on " << FocusedWindow();
+  program_.reset();
+
+  fs::remove(disc() / "05_Vellaro" / "data.zip");
+  StartProgram();
+  const std::string box = WaitForVisibleWindow("^Verbaluce Autorun Application$");
+  ASSERT_FALSE(box.empty()) << "no error box for the archive\n" << Diagnostics();
+  wrong_cd = WaitForVisibleWindow(kWrongCDWindowTitle);
+  ASSERT_FALSE(wrong_cd.empty()) << "no wrong-CD window\n" << Diagnostics();
+  // The box's middle, where the wrong-CD window lies as well, shows the box; the keys go to it.
+  EXPECT_TRUE(WaitUntil([&] { return TopWindowAtMiddleOf(box) == box; }, 10s))
+      << "the box's middle shows window " << TopWindowAtMiddleOf(box) << ", the wrong-CD window is " << wrong_cd;
+  Screenshot(box, "missing-archive-box-above-wrong-cd-window.png");
+  EXPECT_TRUE(WaitUntil([&] { return FocusedWindow() == box; }, 10s)) << "the focus is on " << FocusedWindow();
+  Xdo({"key", "Return"});
+  EXPECT_TRUE(WaitUntil([&] { return Windows("^Verbaluce Autorun Application$", true).empty(); }, 10s))
+      << "the error box stays";
+  EXPECT_TRUE(WaitUntil([&] { return FocusedWindow() == wrong_cd; }, 10s)) << "the focus is on " << FocusedWindow();
 #endif
 }
 

@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "base/autorun_resource.h"
 #include "base/check_failed.h"
 #include "base/termination.h"
+#include "ui/start_window_helpers.h"
 #include "ui/text_fit_helpers.h"
 #include "ui/verify_windows_helpers.h"
 #include "verify/autorun_check.h"
@@ -188,6 +191,36 @@ TEST(WrongCdWindow, ButtonsWorkAfterAFailedVerification) {
   ::unsetenv("VERBALUCE_SHELL_LOG");
   ResetTerminationRequest();
   CheckFailed = false;
+}
+
+// Shown while another window of the program is active, the window takes the focus, on its
+// first button; shown while a modal box is open, it leaves the focus to the box and takes it once
+// the box is closed.
+TEST(WrongCdWindow, TakesTheFocusWhenShownOnceNoModalBoxHoldsIt) {
+  QWidget start;
+  ASSERT_TRUE(uitest::ShowAndActivate(&start));
+  TfrmError form;
+  WrongCdWindowQt window(form);
+  form.Show();
+  EXPECT_TRUE(uitest::WaitUntil([&] { return QApplication::activeWindow() == &window; }))
+      << "the active window is " << QApplication::activeWindow();
+  EXPECT_EQ(QApplication::focusWidget(), window.btnClose);
+
+  form.FormClose();
+  ASSERT_TRUE(uitest::ShowAndActivate(&start));
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("An error"), QMessageBox::Ok);
+  bool box_kept_the_focus = false;
+  QTimer::singleShot(0, &box, [&] {
+    form.Show();
+    // What the window system has to tell about the new window arrives meanwhile.
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    box_kept_the_focus = window.isVisible() && QApplication::activeWindow() == &box;
+    box.accept();
+  });
+  box.exec();
+  EXPECT_TRUE(box_kept_the_focus);
+  EXPECT_TRUE(uitest::WaitUntil([&] { return QApplication::activeWindow() == &window; }))
+      << "the active window is " << QApplication::activeWindow();
 }
 
 TEST(WrongCdWindow, CloseBoxOnlyHides) {

@@ -206,6 +206,23 @@ TEST_F(VerificationTest, FilesOfCrashedRunsGoAndThisRunsNamesAreFreedFirst) {
                                                           "registry-x-0.zip", "registry.zip"}));
 }
 
+#ifndef _WIN32
+// A TMPDIR that names no folder, or a relative one (which would put the program's files on the
+// disc), counts as unset: a good disc passes with its files under /tmp.
+TEST_F(VerificationTest, AGoodDiscPassesWhateverTheTemporaryFolderVariableNames) {
+  Sign();
+  fs::create_directory(disc.root() / "tmp");
+  for (const std::string& value : {std::string("/nonexistent"), std::string("tmp"), (disc.root() / "registry.sig").string()}) {
+    SCOPED_TRACE(value);
+    const test_fixtures::ScopedEnv env("TMPDIR", value);
+    const VerificationResult result = Run();
+    EXPECT_EQ(result.outcome, VerificationResult::Outcome::Passed) << result.reason;
+    EXPECT_FALSE(CheckFailed);
+    EXPECT_TRUE(fs::is_empty(disc.root() / "tmp"));
+  }
+}
+#endif
+
 TEST_F(VerificationTest, RunsHaveNamesOfTheirOwn) {
   StopSignal stop;
   TCheckInstallation first(progress, {}, stop), second(progress, {}, stop);

@@ -375,6 +375,26 @@ TEST(WrongCdWindowTest, AToolWindowOfItsColourCentredOnTheDesktopThatTheCloseBox
   EXPECT_FALSE(TerminationRequested());
 }
 
+// Shown while the start window is active, the window takes the activation and the focus, on its
+// first button: keys meant for it do not reach the start window below it.
+TEST_F(StartWindowTest, TheWrongCdWindowTakesTheFocusFromTheStartWindowWhenShown) {
+  TfrmMain main_form;
+  MainWindowWin32 main_view(main_form);
+  ::ShowWindow(main_view.Handle(), SW_SHOWNORMAL);
+  ::SetForegroundWindow(main_view.Handle());
+  HandlePendingMessages();
+  ASSERT_EQ(::GetActiveWindow(), main_view.Handle());
+  ASSERT_EQ(::GetFocus(), main_view.Control(MainControl::btnClose));
+
+  TfrmError form;
+  WrongCdWindowWin32 view(form);
+  form.Show();
+  HandlePendingMessages();
+  EXPECT_EQ(::GetActiveWindow(), view.Handle());
+  EXPECT_EQ(::GetForegroundWindow(), view.Handle());
+  EXPECT_EQ(::GetFocus(), view.Control(WrongCdControl::btnClose));
+}
+
 // ---- the message dialog
 
 TEST(NoticeDialogTest, ItsButtonEndsTheModalShowWithOkAndItsCloseBoxWithNothing) {

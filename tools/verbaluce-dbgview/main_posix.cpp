@@ -89,16 +89,11 @@ int main(int argc, char** argv) {
   const int signal_fd = signalfd(-1, &ending, SFD_CLOEXEC);
   signal(SIGPIPE, SIG_IGN);
 
+  // The per-user debug folder, or a fresh folder beside it when someone else holds its name.
   const std::filesystem::path folder = DebugTransportFolder();
-  if (folder.empty()) {
-    std::fputs("verbaluce-dbgview: the per-user debug folder ($XDG_RUNTIME_DIR/verbaluce-dbg or "
-               "/tmp/verbaluce-dbg-UID) cannot be made or belongs to another user\n",
-               stderr);
-    return 2;
-  }
   LocalDebugViewer endpoint(folder);
   if (!endpoint.Listening()) {
-    std::fprintf(stderr, "verbaluce-dbgview: cannot listen in %s\n", folder.c_str());
+    std::fprintf(stderr, "verbaluce-dbgview: cannot listen in %s or a folder of its own beside it\n", folder.c_str());
     return 2;
   }
   std::fprintf(stderr, "verbaluce-dbgview: listening on %s\n", endpoint.SocketPath().c_str());
