@@ -20,7 +20,7 @@ function(verbaluce_add_program_resources target)
   set(script "${CMAKE_SOURCE_DIR}/src/app/autorun_win32.rc")
   target_sources(${target} PRIVATE "${script}")
   set_source_files_properties("${script}" TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS
-      "${VERBALUCE_WIN32_ARTWORK_FILES};${CMAKE_SOURCE_DIR}/src/app/autorun_win32.manifest;${CMAKE_SOURCE_DIR}/src/base/artwork_resource_ids.h")
+      "${VERBALUCE_WIN32_ARTWORK_FILES};${CMAKE_SOURCE_DIR}/src/app/autorun_win32.manifest;${CMAKE_SOURCE_DIR}/src/ui/artwork_resource_ids.h")
   target_include_directories(${target} PRIVATE "${VERBALUCE_WIN32_ARTWORK_DIR}" "${CMAKE_SOURCE_DIR}/src/app")
   if(TARGET verbaluce_win32_artwork)
     add_dependencies(${target} verbaluce_win32_artwork)

@@ -6,11 +6,11 @@
 #include <QFontDatabase>
 #include <QMessageBox>
 
-#include "base/artwork_qt.h"
-#include "base/design_faces_qt.h"
 #include "base/message_box.h"
 #include "base/termination.h"
-#include "base/widget_text_qt.h"
+#include "ui/artwork_qt.h"
+#include "ui/design_faces_qt.h"
+#include "ui/widget_text_qt.h"
 #include "verify/autorun_status.h"
 #include "verify/autorun_status_qt.h"
 

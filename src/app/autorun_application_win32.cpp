@@ -5,7 +5,7 @@
 #include "app/autorun_errorform_unicode_win32.h"
 #include "base/message_box.h"
 #include "base/termination.h"
-#include "base/widget_text_win32.h"
+#include "ui/widget_text_win32.h"
 #include "verify/autorun_status.h"
 #include "verify/autorun_status_win32.h"
 

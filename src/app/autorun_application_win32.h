@@ -8,7 +8,7 @@
 #include <exception>
 #include <string_view>
 
-#include "base/window_layout_win32.h"
+#include "ui/window_layout_win32.h"
 
 class TAutorunApplication {
  public:

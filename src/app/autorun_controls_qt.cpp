@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "base/window_layout_qt.h"
+#include "ui/window_layout_qt.h"
 
 TGlyphButton::TGlyphButton(QWidget* parent) : QPushButton(parent) {
   setIconSize(QSize(kGlyphSize, kGlyphSize));

@@ -3,7 +3,7 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
-#include "base/widget_text_win32.h"
+#include "ui/widget_text_win32.h"
 
 namespace {
 

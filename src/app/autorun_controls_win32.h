@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "base/window_layout.h"
-#include "base/window_layout_win32.h"
+#include "ui/window_layout_win32.h"
 
 // A single-line edit field of Unicode text. Enter reaches the field as a typed carriage return
 // instead of being taken as a dialog key. The events are reported until the object goes, which

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "base/widget_text_qt.h"
-#include "base/window_layout_qt.h"
+#include "ui/widget_text_qt.h"
+#include "ui/window_layout_qt.h"
 
 NoticeDialogQt::NoticeDialogQt(TfrmErrorDialogUnicode& form)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |

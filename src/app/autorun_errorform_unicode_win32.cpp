@@ -1,7 +1,7 @@
 #include "app/autorun_errorform_unicode_win32.h"
 
-#include "base/artwork_win32.h"
-#include "base/widget_text_win32.h"
+#include "ui/artwork_win32.h"
+#include "ui/widget_text_win32.h"
 
 namespace {
 

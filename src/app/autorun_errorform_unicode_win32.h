@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/autorun_errorform_unicode.h"
-#include "base/window_layout_win32.h"
+#include "ui/window_layout_win32.h"
 
 class NoticeDialogWin32 : public ControlWindow, private NoticeDialogView {
  public:

@@ -12,12 +12,12 @@
 
 #include "app/autorun_application_qt.h"
 #include "app/autorun_controls_qt.h"
-#include "base/artwork_qt.h"
 #include "base/errors.h"
-#include "base/widget_text_qt.h"
-#include "base/window_layout_qt.h"
 #include "search/SuchThemen_Unicode_qt.h"
 #include "search/SuchVolltext_Unicode_qt.h"
+#include "ui/artwork_qt.h"
+#include "ui/widget_text_qt.h"
+#include "ui/window_layout_qt.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "base/artwork_win32.h"
-#include "base/widget_text_win32.h"
 #include "search/SuchThemen_Unicode_win32.h"
 #include "search/SuchVolltext_Unicode_win32.h"
+#include "ui/artwork_win32.h"
+#include "ui/widget_text_win32.h"
 
 namespace {
 

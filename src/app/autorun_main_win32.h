@@ -15,7 +15,7 @@
 
 #include "app/autorun_controls_win32.h"
 #include "app/autorun_main.h"
-#include "base/window_layout_win32.h"
+#include "ui/window_layout_win32.h"
 
 class MainWindowWin32 : public ControlWindow, private MainWindowView {
  public:

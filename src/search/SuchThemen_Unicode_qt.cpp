@@ -10,9 +10,9 @@
 #include <QScopeGuard>
 #include <QScreen>
 
-#include "base/widget_text_qt.h"
-#include "base/window_layout_qt.h"
 #include "search/result_window_qt.h"
+#include "ui/widget_text_qt.h"
+#include "ui/window_layout_qt.h"
 
 TopicWindowQt::TopicWindowQt(QWidget* owner, TfrmSuchThemen& form)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), form_(form) {

@@ -1,8 +1,8 @@
 #include "search/SuchThemen_Unicode_win32.h"
 
-#include "base/artwork_win32.h"
-#include "base/widget_text_win32.h"
 #include "search/result_window_win32.h"
+#include "ui/artwork_win32.h"
+#include "ui/widget_text_win32.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <array>
 
-#include "base/window_layout_win32.h"
 #include "search/SuchThemen_Unicode.h"
+#include "ui/window_layout_win32.h"
 
 class TopicWindowWin32 : public ControlWindow, private TopicWindowView {
  public:

@@ -9,9 +9,9 @@
 #include <QScopeGuard>
 #include <QScreen>
 
-#include "base/widget_text_qt.h"
-#include "base/window_layout_qt.h"
 #include "search/result_window_qt.h"
+#include "ui/widget_text_qt.h"
+#include "ui/window_layout_qt.h"
 
 FulltextWindowQt::FulltextWindowQt(QWidget* owner, TfrmSuchVolltext& form)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |

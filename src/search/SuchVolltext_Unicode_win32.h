@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "base/window_layout_win32.h"
 #include "search/SuchVolltext_Unicode.h"
+#include "ui/window_layout_win32.h"
 
 class FulltextWindowWin32 : public ControlWindow, private FulltextWindowView {
  public:

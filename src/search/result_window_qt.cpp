@@ -7,9 +7,9 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
-#include "base/artwork_qt.h"
-#include "base/widget_text_qt.h"
-#include "base/window_layout_qt.h"
+#include "ui/artwork_qt.h"
+#include "ui/widget_text_qt.h"
+#include "ui/window_layout_qt.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "search/result_window_win32.h"
 
-#include "base/widget_text_win32.h"
-#include "base/window_layout_win32.h"
+#include "ui/widget_text_win32.h"
+#include "ui/window_layout_win32.h"
 
 HWND MakeList(HWND window, const ControlLook& look, int id, HFONT font) {
   HWND list = MakeControl(window, L"LISTBOX", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP,

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "base/window_layout_qt.h"
+#include "ui/window_layout_qt.h"
 #include "verify/wrong_cd_artwork_qt.h"
 
 namespace {

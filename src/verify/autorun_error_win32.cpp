@@ -1,6 +1,6 @@
 #include "verify/autorun_error_win32.h"
 
-#include "base/widget_text_win32.h"
+#include "ui/widget_text_win32.h"
 #include "verify/wrong_cd_artwork_win32.h"
 
 namespace {

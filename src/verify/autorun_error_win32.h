@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "base/window_layout_win32.h"
+#include "ui/window_layout_win32.h"
 #include "verify/autorun_error.h"
 
 class WrongCdWindowWin32 : public ControlWindow, private WrongCdWindowView {

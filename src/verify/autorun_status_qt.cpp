@@ -9,8 +9,8 @@
 
 #include <mutex>
 
-#include "base/widget_text_qt.h"
-#include "base/window_layout_qt.h"
+#include "ui/widget_text_qt.h"
+#include "ui/window_layout_qt.h"
 
 StatusWindowQt::StatusWindowQt(TfrmStatusDialog& form)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),

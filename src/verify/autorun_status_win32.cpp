@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "base/widget_text_win32.h"
+#include "ui/widget_text_win32.h"
 
 namespace {
 

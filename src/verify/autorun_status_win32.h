@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "base/window_layout_win32.h"
+#include "ui/window_layout_win32.h"
 #include "verify/autorun_status.h"
 
 class StatusWindowWin32 : public ControlWindow, private StatusWindowView {

@@ -1,5 +1,5 @@
 // The pictures of the wrong-CD window (TfrmError), drawn at run time: a portrait in a sepia
-// drawing style and the three button pictures. The start window's pictures are base/artwork_qt.h.
+// drawing style and the three button pictures. The start window's pictures are ui/artwork_qt.h.
 #pragma once
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "verify/wrong_cd_artwork_win32.h"
 
-#include "base/artwork_resource_ids.h"
+#include "ui/artwork_resource_ids.h"
 
 // Loaded on first use, on the main thread, and kept until the program ends.
 const Picture& PortraitPicture() {

@@ -1,9 +1,9 @@
 // The pictures of the wrong-CD window (TfrmError), painted at build time by tools/make-artwork and
 // compiled in as resources: the portrait and the three button pictures. The start window's
-// pictures are base/artwork_win32.h.
+// pictures are ui/artwork_win32.h.
 #pragma once
 
-#include "base/artwork_win32.h"
+#include "ui/artwork_win32.h"
 
 // 248 × 369 pixels, 32 colours.
 const Picture& PortraitPicture();

@@ -12,9 +12,9 @@
 #include "base/errors.h"
 #include "base/message_box.h"
 #include "base/termination.h"
-#include "base/widget_text_qt.h"
 #include "ui/start_window_helpers.h"
 #include "ui/toolkit_leak_exemption.h"
+#include "ui/widget_text_qt.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "base/autorun_resource.h"
 #include "base/message_box.h"
-#include "base/widget_text_qt.h"
 #include "ui/start_window_helpers.h"
+#include "ui/widget_text_qt.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "base/artwork_qt.h"
 #include "base/autorun_resource.h"
 #include "base/errors.h"
-#include "base/widget_text_qt.h"
 #include "search/SuchVolltext_Unicode.h"
 #include "search/SuchVolltext_Unicode_qt.h"
 #include "search/search_fixture.h"
 #include "search/search_modal.h"
+#include "ui/artwork_qt.h"
+#include "ui/widget_text_qt.h"
 
 namespace {
 

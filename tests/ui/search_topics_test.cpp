@@ -10,17 +10,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "base/artwork_qt.h"
 #include "base/autorun_resource.h"
 #include "base/errors.h"
-#include "base/widget_text_qt.h"
 #include "search/SuchThemen_Unicode.h"
 #include "search/SuchThemen_Unicode_qt.h"
 #include "search/search_fixture.h"
 #include "search/search_modal.h"
 #include "search/topic_search.h"
+#include "ui/artwork_qt.h"
 #include "ui/start_window_helpers.h"
 #include "ui/toolkit_leak_exemption.h"
+#include "ui/widget_text_qt.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <climits>
 
 #include "app/autorun_controls_qt.h"
-#include "base/design_faces_qt.h"
-#include "base/window_layout_qt.h"
+#include "ui/design_faces_qt.h"
+#include "ui/window_layout_qt.h"
 
 namespace uitest {
 namespace {

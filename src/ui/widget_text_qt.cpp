@@ -1,4 +1,4 @@
-#include "base/widget_text_qt.h"
+#include "ui/widget_text_qt.h"
 
 #include "base/codepage.h"
 

@@ -1,5 +1,5 @@
 // The Win32 views' shared parts.
-#include "base/window_layout_win32.h"
+#include "ui/window_layout_win32.h"
 
 #include <commctrl.h>
 #include <uxtheme.h>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "base/artwork_win32.h"
 #include "base/message_box.h"
-#include "base/widget_text_win32.h"
+#include "ui/artwork_win32.h"
+#include "ui/widget_text_win32.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "base/font_setup.h"
+#include "ui/font_setup.h"
 
 void PrepareFontsInBackground() {
   // The library makes concurrent first uses wait for one set-up, so the toolkit's own first

@@ -1,4 +1,4 @@
-#include "base/design_faces_qt.h"
+#include "ui/design_faces_qt.h"
 
 #include <QDir>
 #include <QFileInfo>

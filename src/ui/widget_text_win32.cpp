@@ -1,4 +1,4 @@
-#include "base/widget_text_win32.h"
+#include "ui/widget_text_win32.h"
 
 #include "base/codepage.h"
 

@@ -1,10 +1,10 @@
-#include "base/artwork_win32.h"
+#include "ui/artwork_win32.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "base/artwork_resource_ids.h"
+#include "ui/artwork_resource_ids.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "base/window_layout_qt.h"
+#include "ui/window_layout_qt.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -13,7 +13,7 @@
 
 #include <climits>
 
-#include "base/widget_text_qt.h"
+#include "ui/widget_text_qt.h"
 
 QFont ToQFont(const FontSpec& font) {
   const QString family = QString::fromLatin1(font.family.data(), static_cast<qsizetype>(font.family.size()));

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "base/window_layout.h"
-#include "base/window_layout_win32.h"
+#include "ui/window_layout_win32.h"
 
 // ---- Bitmaps of the program's resources.
 

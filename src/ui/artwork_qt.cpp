@@ -1,4 +1,4 @@
-#include "base/artwork_qt.h"
+#include "ui/artwork_qt.h"
 
 #include <QGuiApplication>
 
