@@ -1,10 +1,40 @@
-# Each subsystem folder under src/ contributes its sources by a fixed rule, so that a new
-# unit needs no build edit. The views of the windows go into verbaluce_ui: on Linux the files
-# whose name ends in "_qt" (the Qt views and the other Qt parts); on Windows each "_win32" file
-# beside a "_qt" file of the same name (its Win32 twin). Every other source, the windows'
-# behaviour units included, goes into the toolkit-free verbaluce_core.
+# The floors of src/, each folder a library of its own. A floor may include and link only itself
+# and the floors it stands on, and what those stand on: base <- objstream, diag <- search,
+# verify <- app; search and verify never reach each other. The window-toolkit helpers (src/ui)
+# stand on base and serve the views only. This table is the one place of these rules: the
+# libraries below link by it, and the include check of the tests (floor_includes) reads it.
+set(VERBALUCE_CORE_FLOORS base objstream diag search verify app)
+set(VERBALUCE_FLOOR_ON_base)
+set(VERBALUCE_FLOOR_ON_objstream base)
+set(VERBALUCE_FLOOR_ON_diag base)
+set(VERBALUCE_FLOOR_ON_search objstream diag)
+set(VERBALUCE_FLOOR_ON_verify objstream diag)
+set(VERBALUCE_FLOOR_ON_app search verify)
+set(VERBALUCE_FLOOR_ON_ui base)
 
-function(verbaluce_is_ui_source file out)
+# verbaluce_floor_reach(FLOOR OUT): the floors that FLOOR stands on, directly or not.
+function(verbaluce_floor_reach floor out)
+  set(reach)
+  set(pending ${VERBALUCE_FLOOR_ON_${floor}})
+  while(pending)
+    list(POP_FRONT pending below)
+    if(NOT below IN_LIST reach)
+      list(APPEND reach ${below})
+      list(APPEND pending ${VERBALUCE_FLOOR_ON_${below}})
+    endif()
+  endwhile()
+  set(${out} ${reach} PARENT_SCOPE)
+endfunction()
+
+# Each floor contributes its sources by a fixed rule, so that a new unit needs no build edit.
+# The views of the windows are the toolkit's files of a floor: on Linux the files whose name ends
+# in "_qt" (the Qt views and the other Qt parts); on Windows each "_win32" file beside a "_qt" file
+# of the same name (its Win32 twin). They form the floor's second library, verbaluce_FLOOR_views,
+# on the floor itself, the toolkit helpers and the views of the floors below. Every other source,
+# the windows' behaviour units included, goes into the toolkit-free verbaluce_FLOOR. Every file of
+# src/ui goes into verbaluce_ui.
+
+function(verbaluce_is_view_source file out)
   get_filename_component(base "${file}" NAME_WE)
   get_filename_component(dir "${file}" DIRECTORY)
   set(${out} FALSE PARENT_SCOPE)
@@ -36,8 +66,12 @@ function(verbaluce_is_foreign_platform_source file out)
   endforeach()
 endfunction()
 
-function(verbaluce_add_subsystem name)
+# verbaluce_floor_sources(FLOOR CORE_OUT VIEWS_OUT): the edition's sources of src/FLOOR, parted
+# into the toolkit-free ones and the views.
+function(verbaluce_floor_sources name core_out views_out)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/${name}/*.cpp")
+  set(core)
+  set(views)
   foreach(src IN LISTS sources)
     get_filename_component(base "${src}" NAME_WE)
     if(base MATCHES "^program_main_")
@@ -47,13 +81,43 @@ function(verbaluce_add_subsystem name)
     if(foreign)
       continue()
     endif()
-    verbaluce_is_ui_source("${src}" is_ui)
-    if(is_ui)
-      if(TARGET verbaluce_ui)
-        target_sources(verbaluce_ui PRIVATE "${src}")
-      endif()
+    verbaluce_is_view_source("${src}" is_view)
+    if(is_view)
+      list(APPEND views "${src}")
     else()
-      target_sources(verbaluce_core PRIVATE "${src}")
+      list(APPEND core "${src}")
     endif()
   endforeach()
+  set(${core_out} ${core} PARENT_SCOPE)
+  set(${views_out} ${views} PARENT_SCOPE)
+endfunction()
+
+# verbaluce_add_floor(FLOOR): the library verbaluce_FLOOR, linking the floors it stands on, and,
+# where the windows are built and the floor has views, verbaluce_FLOOR_views.
+function(verbaluce_add_floor name)
+  verbaluce_floor_sources(${name} core views)
+  add_library(verbaluce_${name} STATIC ${core})
+  set_target_properties(verbaluce_${name} PROPERTIES AUTOMOC OFF AUTORCC OFF)
+  foreach(below IN LISTS VERBALUCE_FLOOR_ON_${name})
+    target_link_libraries(verbaluce_${name} PUBLIC verbaluce_${below})
+  endforeach()
+  if(NOT views OR NOT TARGET verbaluce_ui)
+    return()
+  endif()
+  add_library(verbaluce_${name}_views STATIC ${views})
+  target_link_libraries(verbaluce_${name}_views PUBLIC verbaluce_${name} verbaluce_ui)
+  verbaluce_floor_reach(${name} reach)
+  foreach(below IN LISTS reach)
+    if(TARGET verbaluce_${below}_views)
+      target_link_libraries(verbaluce_${name}_views PUBLIC verbaluce_${below}_views)
+    endif()
+  endforeach()
+endfunction()
+
+# verbaluce_add_ui_floor(LIBRARY...): verbaluce_ui, every file of src/ui of the edition, on base
+# and the toolkit's libraries.
+function(verbaluce_add_ui_floor)
+  verbaluce_floor_sources(ui core views)
+  add_library(verbaluce_ui STATIC ${core} ${views})
+  target_link_libraries(verbaluce_ui PUBLIC verbaluce_base ${ARGN})
 endfunction()

@@ -72,14 +72,15 @@ run_tsan_suite() {
   local dir=$1 jobs=$2
   CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DVERBALUCE_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
-  # Only the threaded tests are built: tests/FOLDER/NAME_mt_test.cpp is the target
-  # FOLDER_NAME_mt_test. The window tests need Qt, which this build leaves out.
+  # Only the threaded tests are built: the tests/FOLDER/*_mt_test.cpp files form the target
+  # FOLDER_mt_tests. The window tests need Qt, which this build leaves out.
   local -a targets=()
-  local test
-  for test in tests/*/*_mt_test.cpp; do
-    [ -e "$test" ] || continue
-    [[ $test == tests/ui/* ]] && continue
-    targets+=("$(basename "$(dirname "$test")")_$(basename "$test" .cpp)")
+  local folder
+  for folder in tests/*/; do
+    folder=$(basename "$folder")
+    [ "$folder" != ui ] || continue
+    compgen -G "tests/$folder/*_mt_test.cpp" > /dev/null || continue
+    targets+=("${folder}_mt_tests")
   done
   [ ${#targets[@]} -gt 0 ] || { echo "ThreadSanitizer: no threaded tests"; return 0; }
   cmake --build "$dir" -j "$VERBALUCE_JOBS" --target "${targets[@]}"

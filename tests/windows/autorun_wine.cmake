@@ -15,7 +15,7 @@ set(_wine_tests_properties TIMEOUT 300 SKIP_RETURN_CODE 77 LABELS windows RESOUR
 if(TARGET gtest)
   add_executable(win32_views_test "${CMAKE_CURRENT_LIST_DIR}/win32_views_test.cpp")
   verbaluce_add_program_resources(win32_views_test)
-  target_link_libraries(win32_views_test PRIVATE verbaluce_ui gtest)
+  target_link_libraries(win32_views_test PRIVATE verbaluce_app_views gtest)
   add_test(NAME win32_views
            COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/win32_views_test.sh" $<TARGET_FILE:win32_views_test> "${_prefix}"
                    "${VERBALUCE_HOST_BUILD_DIR}" "${CMAKE_BINARY_DIR}/win32-views-test")
