@@ -52,15 +52,17 @@ void HandleSentMessages() {
   ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
 }
 
+// Adds a window to the list that EnumWindows passes. A function of the system's calling
+// convention: a lambda's function pointer has another one on 32-bit x86.
+BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
 // The top-level windows of the desktop, the viewer's class first.
 std::vector<HWND> TopLevelWindows() {
   std::vector<HWND> windows;
-  ::EnumWindows(
-      [](HWND window, LPARAM list) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&windows));
+  ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
   std::stable_partition(windows.begin(), windows.end(), [](HWND window) { return HasClass(window, kViewerClass); });
   return windows;
 }
