@@ -128,13 +128,18 @@ run_windows_suite() {
   rm -f "$display_file"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$display_file" > "$dir/xvfb.log" 2>&1 &
   local xvfb=$! waited=0
+  # Whichever way the run ends (a step that fails, an interrupt), the display and the Wine server
+  # end with it.
+  trap "stop_windows_session $xvfb" EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
   while [ ! -s "$display_file" ] && [ "$waited" -lt 150 ] && kill -0 "$xvfb" 2> /dev/null; do
     sleep 0.1
     waited=$((waited + 1))
   done
   if [ ! -s "$display_file" ]; then
     echo "Xvfb did not start: $(cat "$dir/xvfb.log")" >&2
-    kill "$xvfb" 2> /dev/null || true
+    end_windows_session "$xvfb"
     return 1
   fi
   export DISPLAY=":$(head -1 "$display_file")"
@@ -148,8 +153,19 @@ run_windows_suite() {
   fi
   local status=0
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" || status=$?
-  kill "$xvfb" 2> /dev/null || true
-  wait "$xvfb" 2> /dev/null || true
-  timeout 30 /usr/lib/wine/wineserver -k > /dev/null 2>&1 || true
+  end_windows_session "$xvfb"
   return "$status"
+}
+
+# stop_windows_session XVFB_PID: ends the Wine server of WINEPREFIX and then the virtual display.
+stop_windows_session() {
+  timeout 30 /usr/lib/wine/wineserver -k > /dev/null 2>&1 || true
+  kill "$1" 2> /dev/null || true
+  wait "$1" 2> /dev/null || true
+}
+
+# end_windows_session XVFB_PID: the same at the end of a run, which no longer needs the traps.
+end_windows_session() {
+  trap - EXIT INT TERM
+  stop_windows_session "$1"
 }
