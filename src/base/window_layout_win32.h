@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <array>
+#include <cstddef>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -137,6 +139,17 @@ HWND MakeControl(HWND parent, const wchar_t* window_class, DWORD style, DWORD ex
                  int id, std::u16string_view text);
 // The look of a placed control has changed: its place, visibility and enabled state again.
 void ShowControlState(HWND control, const ControlLook& look);
+// The window's controls (indexed by their enum) take the focus in the given order: the dialog keys
+// go through the controls from the top, so they are put there in that order.
+template <typename Control, std::size_t Controls, std::size_t Stops>
+void SetTabOrder(const std::array<HWND, Controls>& controls, const std::array<Control, Stops>& order) {
+  HWND previous = HWND_TOP;
+  for (Control control : order) {
+    HWND window = controls[static_cast<std::size_t>(control)];
+    ::SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    previous = window;
+  }
+}
 void SetControlFont(HWND control, HFONT font);
 // A label of the size 0 x 0 (as large as its text): sized to its text on one line in its face.
 void FitLabelToText(HWND label);

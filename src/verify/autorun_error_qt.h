@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <array>
+
 #include "verify/autorun_error.h"
 
 class QLabel;
@@ -19,6 +21,7 @@ class WrongCdWindowQt : public QWidget, private WrongCdWindowView {
 
   TfrmError& Form() const { return form_; }
 
+  // The controls, named as the window description names them.
   QLabel* TntLabel1 = nullptr;
   QLabel* Image1 = nullptr;
   QLabel* Information = nullptr;
@@ -36,4 +39,5 @@ class WrongCdWindowQt : public QWidget, private WrongCdWindowView {
   void SetWindowShown(bool shown) override;
 
   TfrmError& form_;
+  std::array<QWidget*, kWrongCdControlCount> controls_{};  // made from TfrmError::kControls
 };
