@@ -62,9 +62,8 @@ LRESULT NoticeDialogWin32::WindowProc(UINT message, WPARAM wparam, LPARAM lparam
 }
 
 void NoticeDialogWin32::Command(HWND control, int code) {
-  if (code != BN_CLICKED) return;
-  for (std::size_t i = 0; i < kNoticeControlCount; ++i)
-    if (controls_[i] == control) form_.Click(static_cast<NoticeControl>(i));
+  const std::optional<NoticeControl> id = ControlOfWindow<NoticeControl>(controls_, control);
+  if (id && code == BN_CLICKED) form_.Click(*id);
 }
 
 void NoticeDialogWin32::CloseModal(int result) { result_ = result; }

@@ -218,10 +218,7 @@ void MainWindowWin32::CreateControls() {
   SetTabOrder(controls_, TfrmMain::kTabOrder);
 }
 
-HFONT MainWindowWin32::FontOf(MainControl control) const {
-  const GdiFont& own = fonts_[IndexOf(control)];
-  return own.Get() ? own.Get() : window_font_.Get();
-}
+HFONT MainWindowWin32::FontOf(MainControl control) const { return FontOrWindowFont(fonts_[IndexOf(control)], window_font_); }
 
 void MainWindowWin32::CreateMenu() {
   popup_ = ::CreatePopupMenu();
@@ -234,10 +231,7 @@ void MainWindowWin32::CreateMenu() {
 }
 
 std::optional<MainControl> MainWindowWin32::ControlOf(HWND control) const {
-  if (!control) return std::nullopt;
-  for (std::size_t i = 0; i < kMainControlCount; ++i)
-    if (controls_[i] == control) return static_cast<MainControl>(i);
-  return std::nullopt;
+  return ControlOfWindow<MainControl>(controls_, control);
 }
 
 LRESULT MainWindowWin32::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {

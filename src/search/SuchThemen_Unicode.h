@@ -114,7 +114,7 @@ class TfrmSuchThemen {
   };
   static constexpr auto kTabOrder = TabOrderOf<TabStopCount(kControls)>(kControls);
 
-  // cmdSync has no control of its own: selecting a hit runs it.
+  // cmdSync has no control of its own: selecting a hit in BegriffBox runs it.
   using ActionRow = ::ActionRow<TopicAction, TfrmSuchThemen>;
   static constexpr ActionRow kActions[] = {
       {TopicAction::cmdClose, "cmdClose", &TfrmSuchThemen::cmdCloseExecute},

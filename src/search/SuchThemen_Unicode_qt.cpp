@@ -23,14 +23,7 @@ TopicWindowQt::TopicWindowQt(QWidget* owner, TfrmSuchThemen& form)
   setFont(ToQFont(form_.Window().font));
   SetWindowColour(this, form_.Window().colour);
 
-  for (const TfrmSuchThemen::ActionRow& row : TfrmSuchThemen::kActions)
-    actions_[IndexOf(row.id)] = MakeAction(this, row.name, [this, id = row.id] { form_.Execute(id); });
-  // Selecting a hit with the mouse or the keyboard runs cmdSync. The list's focus alone moves its
-  // current row without selecting anything, which must not show a topic.
-  for (const TfrmSuchThemen::ControlRow& row : TfrmSuchThemen::kControls)
-    controls_[IndexOf(row.id)] = MakeResultControl(this, row.kind, form_.Look(row.id), row.wrap,
-                                                   row.action ? actions_[IndexOf(*row.action)] : nullptr, row.on_select);
-  SetTabOrder(controls_, TfrmSuchThemen::kTabOrder);
+  MakeResultControls(this, form_, controls_, actions_);
 
   txtTitle = Named<QLabel>(C::txtTitle);
   txtNotify = Named<QLabel>(C::txtNotify);
@@ -59,11 +52,7 @@ TopicWindowQt::~TopicWindowQt() { form_.SetView(nullptr); }
 
 void TopicWindowQt::ShowWindowLook() { setWindowTitle(ToQString(form_.Window().caption)); }
 
-void TopicWindowQt::ShowLook(TopicControl control) {
-  const TfrmSuchThemen::ControlRow& row = TfrmSuchThemen::kControls[IndexOf(control)];
-  ShowResultControl(controls_[IndexOf(control)], row.kind, form_.Look(control),
-                    row.action ? actions_[IndexOf(*row.action)] : nullptr);
-}
+void TopicWindowQt::ShowLook(TopicControl control) { ShowResultLook(form_, controls_, actions_, control); }
 
 template <typename Widget>
 Widget* TopicWindowQt::Named(TopicControl control) const {

@@ -48,15 +48,10 @@ void TopicWindowWin32::ShowModal() {
 }
 
 std::optional<TopicControl> TopicWindowWin32::ControlOf(HWND control) const {
-  for (std::size_t i = 0; i < kTopicControlCount; ++i)
-    if (controls_[i] == control) return static_cast<TopicControl>(i);
-  return std::nullopt;
+  return ControlOfWindow<TopicControl>(controls_, control);
 }
 
-HFONT TopicWindowWin32::FontOf(TopicControl control) const {
-  const GdiFont& own = fonts_[IndexOf(control)];
-  return own.Get() ? own.Get() : window_font_.Get();
-}
+HFONT TopicWindowWin32::FontOf(TopicControl control) const { return FontOrWindowFont(fonts_[IndexOf(control)], window_font_); }
 
 LRESULT TopicWindowWin32::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_CLOSE) {  // the close box: the same as cmdClose
@@ -69,7 +64,6 @@ LRESULT TopicWindowWin32::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
 void TopicWindowWin32::Command(HWND control, int code) {
   const std::optional<TopicControl> id = ControlOf(control);
   if (!id) return;
-  // Selecting a hit with the mouse or the keyboard runs cmdSync.
   const TfrmSuchThemen::ControlRow& row = TfrmSuchThemen::kControls[IndexOf(*id)];
   if (row.action && RunsAction(row.kind, row.on_select, code)) form_.Execute(*row.action);
 }

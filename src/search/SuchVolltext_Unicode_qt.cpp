@@ -23,12 +23,7 @@ FulltextWindowQt::FulltextWindowQt(QWidget* owner, TfrmSuchVolltext& form)
   setFont(ToQFont(form_.Window().font));
   SetWindowColour(this, form_.Window().colour);
 
-  for (const TfrmSuchVolltext::ActionRow& row : TfrmSuchVolltext::kActions)
-    actions_[IndexOf(row.id)] = MakeAction(this, row.name, [this, id = row.id] { form_.Execute(id); });
-  for (const TfrmSuchVolltext::ControlRow& row : TfrmSuchVolltext::kControls)
-    controls_[IndexOf(row.id)] = MakeResultControl(this, row.kind, form_.Look(row.id), row.wrap,
-                                                   row.action ? actions_[IndexOf(*row.action)] : nullptr, row.on_select);
-  SetTabOrder(controls_, TfrmSuchVolltext::kTabOrder);
+  MakeResultControls(this, form_, controls_, actions_);
 
   txtTitle = Named<QLabel>(C::txtTitle);
   txtNotify = Named<QLabel>(C::txtNotify);
@@ -52,11 +47,7 @@ FulltextWindowQt::~FulltextWindowQt() { form_.SetView(nullptr); }
 
 void FulltextWindowQt::ShowWindowLook() { setWindowTitle(ToQString(form_.Window().caption)); }
 
-void FulltextWindowQt::ShowLook(FulltextControl control) {
-  const TfrmSuchVolltext::ControlRow& row = TfrmSuchVolltext::kControls[IndexOf(control)];
-  ShowResultControl(controls_[IndexOf(control)], row.kind, form_.Look(control),
-                    row.action ? actions_[IndexOf(*row.action)] : nullptr);
-}
+void FulltextWindowQt::ShowLook(FulltextControl control) { ShowResultLook(form_, controls_, actions_, control); }
 
 template <typename Widget>
 Widget* FulltextWindowQt::Named(FulltextControl control) const {

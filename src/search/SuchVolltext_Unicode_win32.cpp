@@ -54,15 +54,10 @@ void FulltextWindowWin32::ShowModal() {
 }
 
 std::optional<FulltextControl> FulltextWindowWin32::ControlOf(HWND control) const {
-  for (std::size_t i = 0; i < kFulltextControlCount; ++i)
-    if (controls_[i] == control) return static_cast<FulltextControl>(i);
-  return std::nullopt;
+  return ControlOfWindow<FulltextControl>(controls_, control);
 }
 
-HFONT FulltextWindowWin32::FontOf(FulltextControl control) const {
-  const GdiFont& own = fonts_[IndexOf(control)];
-  return own.Get() ? own.Get() : window_font_.Get();
-}
+HFONT FulltextWindowWin32::FontOf(FulltextControl control) const { return FontOrWindowFont(fonts_[IndexOf(control)], window_font_); }
 
 LRESULT FulltextWindowWin32::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_CLOSE) {  // the close box: the same as cmdClose

@@ -93,6 +93,8 @@ QWidget* MakeResultControl(QWidget* window, ControlKind kind, const ControlLook&
     case ControlKind::List: {
       auto* list = new QListWidget(window);
       PlaceList(list, look);
+      // A selection with the mouse or the keyboard. The list's focus alone moves its current row
+      // without selecting anything, which is no selection.
       if (action && on_select)
         QObject::connect(list, &QListWidget::itemSelectionChanged, action, &QAction::trigger);
       else if (action)

@@ -5,6 +5,7 @@
 // the error box owned by the window.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/window_layout.h"
+#include "base/window_layout_qt.h"
 #include "base/window_table.h"
 
 class QAction;
@@ -27,6 +29,28 @@ QWidget* MakeResultControl(QWidget* window, ControlKind kind, const ControlLook&
                            bool on_select);
 // Shows the look's text, lines or caption (through the button's action) again.
 void ShowResultControl(QWidget* control, ControlKind kind, const ControlLook& look, QAction* action);
+
+// A result window's actions and controls made from its form's tables (indexed by their enums),
+// in the form's tab order; the actions run the form's commands.
+template <typename Form, std::size_t Controls, std::size_t Actions>
+void MakeResultControls(QWidget* window, Form& form, std::array<QWidget*, Controls>& controls,
+                        std::array<QAction*, Actions>& actions) {
+  for (const auto& row : Form::kActions)
+    actions[IndexOf(row.id)] = MakeAction(window, row.name, [&form, id = row.id] { form.Execute(id); });
+  for (const auto& row : Form::kControls)
+    controls[IndexOf(row.id)] = MakeResultControl(window, row.kind, form.Look(row.id), row.wrap,
+                                                  row.action ? actions[IndexOf(*row.action)] : nullptr, row.on_select);
+  SetTabOrder(controls, Form::kTabOrder);
+}
+
+// ShowResultControl for a control of the form's table.
+template <typename Form, typename Control, std::size_t Controls, std::size_t Actions>
+void ShowResultLook(const Form& form, const std::array<QWidget*, Controls>& controls,
+                    const std::array<QAction*, Actions>& actions, Control control) {
+  const auto& row = Form::kControls[IndexOf(control)];
+  ShowResultControl(controls[IndexOf(control)], row.kind, form.Look(control),
+                    row.action ? actions[IndexOf(*row.action)] : nullptr);
+}
 
 // Gives every line of the list the same height in pixels.
 void SetItemHeight(QListWidget* list, int pixels);

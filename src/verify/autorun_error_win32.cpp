@@ -56,15 +56,10 @@ LRESULT WrongCdWindowWin32::WindowProc(UINT message, WPARAM wparam, LPARAM lpara
 }
 
 std::optional<WrongCdControl> WrongCdWindowWin32::ControlOf(HWND control) const {
-  for (std::size_t i = 0; i < kWrongCdControlCount; ++i)
-    if (controls_[i] == control) return static_cast<WrongCdControl>(i);
-  return std::nullopt;
+  return ControlOfWindow<WrongCdControl>(controls_, control);
 }
 
-HFONT WrongCdWindowWin32::FontOf(WrongCdControl control) const {
-  const GdiFont& own = fonts_[IndexOf(control)];
-  return own.Get() ? own.Get() : window_font_.Get();
-}
+HFONT WrongCdWindowWin32::FontOf(WrongCdControl control) const { return FontOrWindowFont(fonts_[IndexOf(control)], window_font_); }
 
 void WrongCdWindowWin32::Command(HWND control, int code) {
   const std::optional<WrongCdControl> id = ControlOf(control);
