@@ -75,8 +75,10 @@ class TfrmErrorDialogUnicode {
 static_assert(IsTableOf<NoticeControl>(TfrmErrorDialogUnicode::kControls),
               "TfrmErrorDialogUnicode::kControls: a row for every NoticeControl, in its order");
 static_assert(NamesAreUnique(TfrmErrorDialogUnicode::kControls), "one name, one control");
-static_assert(TabOrderIsComplete(TfrmErrorDialogUnicode::kControls), "TfrmErrorDialogUnicode::kControls: tab positions");
-static_assert(ClicksAreBound(TfrmErrorDialogUnicode::kControls), "TfrmErrorDialogUnicode::kControls: every button runs something");
+static_assert(TabOrderIsComplete(TfrmErrorDialogUnicode::kControls),
+              "TfrmErrorDialogUnicode::kControls: tab positions 0 to n - 1");
+static_assert(ClicksAreBound(TfrmErrorDialogUnicode::kControls),
+              "TfrmErrorDialogUnicode::kControls: every button runs something");
 
 // Shows a dialog modally; returns when it has been closed (by its button or its close box).
 using ShowNoticeDialogFn = std::function<void(TfrmErrorDialogUnicode& dialog)>;

@@ -258,8 +258,10 @@ class TfrmMain {
   bool timer1_enabled_ = true;
 };
 
-static_assert(IsTableOf<MainControl>(TfrmMain::kControls), "TfrmMain::kControls: a row for every MainControl, in its order");
-static_assert(IsTableOf<MainAction>(TfrmMain::kActions), "TfrmMain::kActions: a row for every MainAction, in its order");
+static_assert(IsTableOf<MainControl>(TfrmMain::kControls),
+              "TfrmMain::kControls: a row for every MainControl, in its order");
+static_assert(IsTableOf<MainAction>(TfrmMain::kActions),
+              "TfrmMain::kActions: a row for every MainAction, in its order");
 static_assert(NamesAreUnique(TfrmMain::kControls) && NamesAreUnique(TfrmMain::kActions), "one name, one control");
 static_assert(TabOrderIsComplete(TfrmMain::kControls), "TfrmMain::kControls: tab positions 0 to n - 1, each once");
 static_assert(ClicksAreBound(TfrmMain::kControls), "TfrmMain::kControls: every button runs something");

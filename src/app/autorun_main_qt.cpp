@@ -169,7 +169,8 @@ QWidget* MainWindowQt::MakeControl(const TfrmMain::ControlRow& row) {
       connect(field, &TUnicodeEdit::Entered, this, [this, id] { form_.OnSuchfeldEnter(id); });
       connect(field, &TUnicodeEdit::Exited, this, [this, id] { form_.OnSuchfeldExit(id); });
       connect(field, &TUnicodeEdit::Clicked, this, [this, id] { form_.OnSuchfeldClick(id); });
-      connect(field, &TUnicodeEdit::KeyPressed, this, [this, id](TUnicodeEdit*, char16_t key) { form_.FieldKeyPress(id, key); });
+      connect(field, &TUnicodeEdit::KeyPressed, this,
+              [this, id](TUnicodeEdit*, char16_t key) { form_.FieldKeyPress(id, key); });
       fields_.append(field);
       return field;
     }
@@ -256,7 +257,9 @@ std::u16string MainWindowQt::FieldText(MainControl field) const {
 
 void MainWindowQt::SelectAll(MainControl field) { static_cast<TUnicodeEdit*>(Control(field))->selectAll(); }
 
-void MainWindowQt::TriggerAction(MainAction action) { MainActionList[static_cast<qsizetype>(IndexOf(action))]->trigger(); }
+void MainWindowQt::TriggerAction(MainAction action) {
+  MainActionList[static_cast<qsizetype>(IndexOf(action))]->trigger();
+}
 
 void MainWindowQt::StopTimer1() { Timer1->stop(); }
 

@@ -218,7 +218,9 @@ void MainWindowWin32::CreateControls() {
   SetTabOrder(controls_, TfrmMain::kTabOrder);
 }
 
-HFONT MainWindowWin32::FontOf(MainControl control) const { return FontOrWindowFont(fonts_[IndexOf(control)], window_font_); }
+HFONT MainWindowWin32::FontOf(MainControl control) const {
+  return FontOrWindowFont(fonts_[IndexOf(control)], window_font_);
+}
 
 void MainWindowWin32::CreateMenu() {
   popup_ = ::CreatePopupMenu();

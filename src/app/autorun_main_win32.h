@@ -29,7 +29,7 @@ class MainWindowWin32 : public ControlWindow, private MainWindowView {
   void Show();
 
   // The window of a control; none for the controls that Panel1 draws.
-  HWND Control(MainControl control) const { return controls_[static_cast<std::size_t>(control)]; }
+  HWND Control(MainControl control) const { return controls_[IndexOf(control)]; }
   HMENU ThemeBookletPopup() const { return popup_; }
 
  protected:

@@ -52,7 +52,8 @@ constexpr bool IsInFolder(std::string_view path, std::string_view folder, std::s
 
 }  // namespace start_documents_check
 
-static_assert(IsTableOf<StartDocument>(kStartDocuments), "kStartDocuments: a row for every StartDocument, in its order");
+static_assert(IsTableOf<StartDocument>(kStartDocuments),
+              "kStartDocuments: a row for every StartDocument, in its order");
 static_assert(start_documents_check::IsInFolder(StartDocumentPath(StartDocument::AllProclamations), sCollectionFolder,
                                                 sAllProclamationsPdf),
               "the document of all proclamations lies in the collection folder");

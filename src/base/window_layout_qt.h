@@ -38,7 +38,8 @@ void ShowControlState(QWidget* widget, const ControlLook& look);
 template <typename Control, std::size_t Controls, std::size_t Stops>
 void SetTabOrder(const std::array<QWidget*, Controls>& controls, const std::array<Control, Stops>& order) {
   for (std::size_t i = 1; i < Stops; ++i)
-    QWidget::setTabOrder(controls[static_cast<std::size_t>(order[i - 1])], controls[static_cast<std::size_t>(order[i])]);
+    QWidget::setTabOrder(controls[static_cast<std::size_t>(order[i - 1])],
+                         controls[static_cast<std::size_t>(order[i])]);
 }
 
 // Fitting a text into a control of fixed size (kSmallestFittedPixels): a bitmap face gives way to

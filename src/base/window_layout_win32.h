@@ -78,7 +78,9 @@ using GdiBrush = GdiObject<HBRUSH>;
 // The face as the screen shows it: points or pixels of character height, at the screen's DPI.
 GdiFont MakeFont(const FontSpec& face);
 // A control's font: its own where it has one (its look names a face), else the window's.
-inline HFONT FontOrWindowFont(const GdiFont& own, const GdiFont& window) { return own.Get() ? own.Get() : window.Get(); }
+inline HFONT FontOrWindowFont(const GdiFont& own, const GdiFont& window) {
+  return own.Get() ? own.Get() : window.Get();
+}
 // Fitting a text into a control of fixed size (kSmallestFittedPixels): a face that has no smaller
 // size to give (a raster face) gives way to Tahoma.
 
@@ -141,8 +143,6 @@ HWND MakeControl(HWND parent, const wchar_t* window_class, DWORD style, DWORD ex
                  int id, std::u16string_view text);
 // The look of a placed control has changed: its place, visibility and enabled state again.
 void ShowControlState(HWND control, const ControlLook& look);
-// The window's controls (indexed by their enum) take the focus in the given order: the dialog keys
-// go through the controls from the top, so they are put there in that order.
 // The control (by its place in the window's control enum) whose window is `window`; none for another.
 template <typename Control, std::size_t Controls>
 std::optional<Control> ControlOfWindow(const std::array<HWND, Controls>& controls, HWND window) {
@@ -150,6 +150,8 @@ std::optional<Control> ControlOfWindow(const std::array<HWND, Controls>& control
     if (window && controls[i] == window) return static_cast<Control>(i);
   return std::nullopt;
 }
+// The window's controls (indexed by their enum) take the focus in the given order: the dialog keys
+// go through the controls from the top, so they are put there in that order.
 template <typename Control, std::size_t Controls, std::size_t Stops>
 void SetTabOrder(const std::array<HWND, Controls>& controls, const std::array<Control, Stops>& order) {
   HWND previous = HWND_TOP;

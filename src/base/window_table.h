@@ -4,7 +4,7 @@
 // behaviour unit builds its looks (window_layout.h) from the table and runs its commands through
 // it; both of its views make their controls from it. The checks below are made at compile time
 // beside each table, so that a control without its row, a row out of place, a gap in the tab
-// order or two controls of one name do not build.
+// order, two controls of one name or a button that runs nothing do not build.
 #pragma once
 
 #include <array>

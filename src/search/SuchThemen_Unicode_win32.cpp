@@ -51,7 +51,9 @@ std::optional<TopicControl> TopicWindowWin32::ControlOf(HWND control) const {
   return ControlOfWindow<TopicControl>(controls_, control);
 }
 
-HFONT TopicWindowWin32::FontOf(TopicControl control) const { return FontOrWindowFont(fonts_[IndexOf(control)], window_font_); }
+HFONT TopicWindowWin32::FontOf(TopicControl control) const {
+  return FontOrWindowFont(fonts_[IndexOf(control)], window_font_);
+}
 
 LRESULT TopicWindowWin32::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_CLOSE) {  // the close box: the same as cmdClose

@@ -57,7 +57,9 @@ std::optional<FulltextControl> FulltextWindowWin32::ControlOf(HWND control) cons
   return ControlOfWindow<FulltextControl>(controls_, control);
 }
 
-HFONT FulltextWindowWin32::FontOf(FulltextControl control) const { return FontOrWindowFont(fonts_[IndexOf(control)], window_font_); }
+HFONT FulltextWindowWin32::FontOf(FulltextControl control) const {
+  return FontOrWindowFont(fonts_[IndexOf(control)], window_font_);
+}
 
 LRESULT FulltextWindowWin32::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_CLOSE) {  // the close box: the same as cmdClose

@@ -59,7 +59,9 @@ std::optional<WrongCdControl> WrongCdWindowWin32::ControlOf(HWND control) const 
   return ControlOfWindow<WrongCdControl>(controls_, control);
 }
 
-HFONT WrongCdWindowWin32::FontOf(WrongCdControl control) const { return FontOrWindowFont(fonts_[IndexOf(control)], window_font_); }
+HFONT WrongCdWindowWin32::FontOf(WrongCdControl control) const {
+  return FontOrWindowFont(fonts_[IndexOf(control)], window_font_);
+}
 
 void WrongCdWindowWin32::Command(HWND control, int code) {
   const std::optional<WrongCdControl> id = ControlOf(control);
@@ -79,7 +81,8 @@ void WrongCdWindowWin32::ShowLooks() {
   for (const TfrmError::ControlRow& row : TfrmError::kControls) {
     HWND control = Control(row.id);
     const ControlLook& look = form_.Look(row.id);
-    if (row.kind == ControlKind::Label) ShowFittedText(control, look.text, FontOf(row.id), fitted_fonts_[IndexOf(row.id)]);
+    if (row.kind == ControlKind::Label)
+      ShowFittedText(control, look.text, FontOf(row.id), fitted_fonts_[IndexOf(row.id)]);
     if (row.kind == ControlKind::Button) {
       SetTextOf(control, look.text);
       ::InvalidateRect(control, nullptr, TRUE);

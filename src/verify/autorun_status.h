@@ -4,8 +4,9 @@
 // verification's reports reach; and the start of the verification with those reports.
 //
 // The window's views (autorun_status_qt.h, autorun_status_win32.h) make the label and the meter
-// from its table, attach themselves, call FormCreate and show what the behaviour says; the application object installs
-// how the verification's reports reach its message loop (SetVerificationStarter).
+// from its table, attach themselves, call FormCreate and show what the behaviour says; the
+// application object installs how the verification's reports reach its message loop
+// (SetVerificationStarter).
 #pragma once
 
 #include <array>
