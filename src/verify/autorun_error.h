@@ -23,6 +23,7 @@ inline constexpr std::size_t kWrongCdControlCount = kCountOf<WrongCdControl>;
 
 // The pictures of the window's buttons (16 x 16), the glyphs of its table.
 enum class ButtonPicture { InstallReader, PrintOrderForm, CloseWindow };
+constexpr int PictureIndex(ButtonPicture picture) { return static_cast<int>(picture); }
 
 // What the wrong-CD window asks of its view.
 class WrongCdWindowView {
@@ -85,13 +86,13 @@ class TfrmError {
       {.id = WrongCdControl::txtProblems, .name = "txtProblems", .kind = ControlKind::Label,
        .bounds = {16, 352, 241, 41}, .text = sOrderFormHint, .wrap = true},
       {.id = WrongCdControl::btnAcrobat, .name = "btnAcrobat", .kind = ControlKind::Button,
-       .bounds = {64, 400, 153, 28}, .text = sInstallAcrobat, .glyph = static_cast<int>(ButtonPicture::InstallReader),
+       .bounds = {64, 400, 153, 28}, .text = sInstallAcrobat, .glyph = PictureIndex(ButtonPicture::InstallReader),
        .tab = 2, .click = &TfrmError::btnAcrobatClick},
       {.id = WrongCdControl::btnPrint, .name = "btnPrint", .kind = ControlKind::Button, .bounds = {448, 400, 153, 28},
-       .text = sPrintOrderForm, .glyph = static_cast<int>(ButtonPicture::PrintOrderForm), .tab = 1,
+       .text = sPrintOrderForm, .glyph = PictureIndex(ButtonPicture::PrintOrderForm), .tab = 1,
        .click = &TfrmError::btnPrintClick},
       {.id = WrongCdControl::btnClose, .name = "btnClose", .kind = ControlKind::Button, .bounds = {608, 400, 153, 28},
-       .text = sCloseWindow, .glyph = static_cast<int>(ButtonPicture::CloseWindow), .tab = 0,
+       .text = sCloseWindow, .glyph = PictureIndex(ButtonPicture::CloseWindow), .tab = 0,
        .click = &TfrmError::btnCloseClick},
   };
   // The controls in tab order.

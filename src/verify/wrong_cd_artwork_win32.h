@@ -9,6 +9,5 @@
 // 248 × 369 pixels, 32 colours.
 const Picture& PortraitPicture();
 
-// The three button pictures, 16 × 16 each, indexed by ButtonPicture (autorun_error.h).
+// The three button pictures, 16 × 16 each, indexed by PictureIndex (autorun_error.h).
 const GlyphStrip& ButtonPictures();
-inline int PictureIndex(ButtonPicture picture) { return static_cast<int>(picture); }
