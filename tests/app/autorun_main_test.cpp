@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "search/SuchThemen_Unicode.h"
 #include "search/SuchVolltext_Unicode.h"
 #include "search/autorun_data.h"
+#include "verify/autorun_check.h"
 #include "verify/autorun_error.h"
 #include "verify/autorun_status.h"
 
@@ -404,6 +407,35 @@ TEST_F(StartWindowBehaviour, ActionsRunTheirCommandsAndButtonsShowThem) {
   EXPECT_EQ(form_.Look(C::TntBitBtn2).glyph_margin, -1);
   EXPECT_FALSE(form_.Look(C::SucheThemen).visible);
   EXPECT_FALSE(form_.Look(C::SucheThemen).enabled);
+}
+
+// What the window opens and what the verification requires to be registered are the same files:
+// every command and click is run, and each file handed to the launcher is named by its path on
+// the disc.
+TEST_F(StartWindowBehaviour, EveryDocumentThatTheCommandsOpenIsOneTheVerificationGuards) {
+  const std::vector<std::string>& guarded = StartWindowFiles();
+  for (std::string name : guarded) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    AddDiscFile(name);
+  }
+  WriteSearchData();
+  Create();
+  // With empty fields the searches, the number and its print open nothing; they show notices.
+  for (auto& [field, text] : view_->texts) text.clear();
+  SetNoticeHandler([](std::u16string_view, auto, auto) {});
+  for (const TfrmMain::ActionRow& action : TfrmMain::kActions) form_.Execute(action.id);
+  for (const TfrmMain::ControlRow& control : TfrmMain::kControls) form_.Click(control.id);
+  SetNoticeHandler(nullptr);
+  EXPECT_FALSE(TerminationRequested());
+
+  std::set<std::string> opened;
+  for (const Launch& launch : Launches()) {
+    EXPECT_EQ(launch.verb, "open") << launch.file;
+    std::string folder = fs::relative(fs::path(launch.workdir), disc()).generic_string();
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    opened.insert(folder == "." ? launch.file : folder + "\\" + launch.file);
+  }
+  EXPECT_EQ(opened, std::set<std::string>(guarded.begin(), guarded.end()));
 }
 
 TEST_F(StartWindowBehaviour, CloseEndsWithTheCloseCleanUp) {
