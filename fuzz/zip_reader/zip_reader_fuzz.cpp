@@ -117,9 +117,11 @@ bool UsesWhatOnlyTheLibraryHas(const zip_stat_t& stat) {
            stat.encryption_method == ZIP_EM_AES_256));
 }
 
-// True when the library handed on more of the entry than it declares.
-bool WentBeyondDeclaredSize(const zip_stat_t& stat, const Read& read) {
-  return (stat.valid & ZIP_STAT_SIZE) && read.data.size() > stat.size;
+// True when the program's reader stopped at the first byte beyond the entry's declared size,
+// where the library went on: it handed on more, or found a fault further on.
+bool StoppedAtDeclaredSize(const zip_stat_t& stat, const Read& library, const Read& program) {
+  return (stat.valid & ZIP_STAT_SIZE) && program.data.size() == stat.size &&
+         (library.code || library.data.size() > stat.size);
 }
 
 // True when the file's tail, where end records are looked for, holds more of them than the
@@ -199,7 +201,7 @@ void Compare(const fs::path& file, std::string_view bytes, bool check_consistenc
     if (b.code == ZipErrorCode::CompressionNotSupported || b.code == ZipErrorCode::EncryptionNotSupported ||
         b.code == ZipErrorCode::Inconsistent) {
       const std::optional<zip_stat_t> stat = LibraryStat(file, check_consistency, entry);
-      if (stat && (b.code == ZipErrorCode::Inconsistent ? WentBeyondDeclaredSize(*stat, a)
+      if (stat && (b.code == ZipErrorCode::Inconsistent ? StoppedAtDeclaredSize(*stat, a, b)
                                                          : UsesWhatOnlyTheLibraryHas(*stat)))
         continue;
     }

@@ -353,13 +353,14 @@ std::optional<DirectoryPlace> Zip64Place(ArchiveFile& file, std::uint64_t at) {
   const std::uint64_t locator_offset = at - kZip64LocatorSize;
   const std::vector<std::uint8_t> locator = file.Slice(locator_offset, kZip64LocatorSize);
   if (GetU32(locator.data()) != kZip64LocatorSignature) return std::nullopt;
-  if (GetU32(locator.data() + 4) != 0) Fail(ZipErrorCode::MultiDisk);
+  // The record is found before the locator's disk is looked at, as the library does.
   const std::uint64_t record_offset = GetU64(locator.data() + 8);
   if (record_offset > static_cast<std::uint64_t>(INT64_MAX)) Fail(ZipErrorCode::Seek, EFBIG);
   if (record_offset > locator_offset || locator_offset - record_offset < kZip64EndSize)
     Fail(ZipErrorCode::Inconsistent);
   const std::vector<std::uint8_t> record = file.Slice(record_offset, kZip64EndSize);
   if (GetU32(record.data()) != kZip64EndSignature) Fail(ZipErrorCode::Inconsistent);
+  if (GetU32(locator.data() + 4) != 0) Fail(ZipErrorCode::MultiDisk);
   const std::uint8_t* r = record.data();
   const DirectoryPlace place{GetU64(r + 24), GetU64(r + 32), GetU64(r + 40), GetU64(r + 48), record_offset};
   if (place.count_here != place.count) Fail(ZipErrorCode::MultiDisk);
@@ -370,16 +371,20 @@ std::optional<DirectoryPlace> Zip64Place(ArchiveFile& file, std::uint64_t at) {
 // The consistency check asks more of the end record: its comment must end the file.
 Directory ReadDirectory(ArchiveFile& file, Bytes record, std::uint64_t at, bool check_consistency) {
   std::optional<DirectoryPlace> place = Zip64Place(file, at);
-  if (!place) {
+  const bool zip64 = place.has_value();
+  if (!zip64) {
     if (GetU16(record.data() + 4) != 0 || GetU16(record.data() + 6) != 0) Fail(ZipErrorCode::MultiDisk);
     place = DirectoryPlace{GetU16(record.data() + 8), GetU16(record.data() + 10), GetU32(record.data() + 12),
                            GetU32(record.data() + 16), at};
     if (place->count_here != place->count) Fail(ZipErrorCode::NotZip);
   }
-  // A size or offset that no file position can hold fails as the library's seek does.
-  if (place->offset > static_cast<std::uint64_t>(INT64_MAX) || place->size > static_cast<std::uint64_t>(INT64_MAX))
+  // An offset, or an end beyond 2^64, that no file position can hold fails as the library's
+  // seek does.
+  if (place->offset > static_cast<std::uint64_t>(INT64_MAX) || place->size > UINT64_MAX - place->offset)
     Fail(ZipErrorCode::Seek, EFBIG);
   if (place->offset + place->size > place->limit) Fail(ZipErrorCode::Inconsistent);
+  // A zip64 directory too short for its count of fixed headers is inconsistent from the start.
+  if (zip64 && place->count > place->size / kCentralSize) Fail(ZipErrorCode::Inconsistent);
   const std::uint64_t end = at + kEndSize + GetU16(record.data() + 20);
   if (end > file.size() || (check_consistency && end != file.size())) Fail(ZipErrorCode::Inconsistent);
   if (place->size > SIZE_MAX) Fail(ZipErrorCode::Memory);
@@ -552,6 +557,14 @@ void Inflate(DataReader& data, Output& output) {
   }
 }
 
+// A DOS time as the calendar reads it: seconds beyond 59 carry into the minutes, minutes beyond
+// 59 into the hours, hours beyond 23 into the next day (the library takes the entry's time
+// through the calendar before it compares its high byte).
+std::uint16_t CalendarTime(std::uint16_t time) {
+  const unsigned seconds = ((time >> 11) * 3600u + ((time >> 5) & 0x3f) * 60u + (time & 0x1f) * 2u) % 86400u;
+  return static_cast<std::uint16_t>((seconds / 3600) << 11 | (seconds / 60 % 60) << 5 | (seconds % 60) / 2);
+}
+
 class ZlibZipReader final : public ZipReader {
  public:
   ZlibZipReader(ArchiveFile file, std::vector<Entry> entries) : file_(std::move(file)), entries_(std::move(entries)) {}
@@ -595,7 +608,7 @@ class ZlibZipReader final : public ZipReader {
       cipher->Decrypt(header);
       // The last header byte repeats the CRC's or the time's high byte; either is accepted.
       const std::uint8_t check = header.back();
-      if (check != (entry.crc >> 24) && check != (entry.time >> 8)) Fail(ZipErrorCode::WrongPassword);
+      if (check != (entry.crc >> 24) && check != (CalendarTime(entry.time) >> 8)) Fail(ZipErrorCode::WrongPassword);
       data_size -= header.size();
     }
     DataReader data(file_, data_offset + (encrypted ? kEncryptionHeaderSize : 0), data_size, std::move(cipher));
