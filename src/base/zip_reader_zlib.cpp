@@ -282,6 +282,7 @@ Entry ParseCentralEntry(Bytes& block) {
 struct Directory {
   std::vector<Entry> entries;
   std::uint64_t offset = 0;
+  std::uint64_t size = 0;
 };
 
 // The consistency check of one entry's local header: it must exist and agree with the central
@@ -393,6 +394,7 @@ Directory ReadDirectory(ArchiveFile& file, Bytes record, std::uint64_t at, bool 
   Bytes block(bytes);
   Directory directory;
   directory.offset = place->offset;
+  directory.size = place->size;
   directory.entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(place->count, bytes.size() / kCentralSize)));
   for (std::uint64_t i = 0; i < place->count; ++i) directory.entries.push_back(ParseCentralEntry(block));
   if (!block.empty()) Fail(ZipErrorCode::Inconsistent);
@@ -400,10 +402,11 @@ Directory ReadDirectory(ArchiveFile& file, Bytes record, std::uint64_t at, bool 
 }
 
 // Looks for the end record in the file's tail: only the last few candidates are read, so that
-// copies of the record, which a comment can hold by the thousand, cost nothing. Of several
+// copies of the record, which the tail can hold by the thousand, cost little. Of several
 // readable directories the one whose consistency check reaches furthest wins, the earlier on a
 // tie (and with the check, the first is checked even when alone). When none is readable or the
-// winner fails its check, the reason is the last one met.
+// winner fails its check, the reason is the last one met. A directory is checked once, however
+// many candidates name it.
 std::vector<Entry> FindDirectory(ArchiveFile& file, bool check_consistency) {
   const std::uint64_t tail_offset = file.size() > kTailSize ? file.size() - kTailSize : 0;
   const std::vector<std::uint8_t> tail = file.Slice(tail_offset, static_cast<std::size_t>(file.size() - tail_offset));
@@ -413,13 +416,27 @@ std::vector<Entry> FindDirectory(ArchiveFile& file, bool check_consistency) {
   std::reverse(candidates.begin(), candidates.end());
 
   ZipError last_error(ZipErrorCode::NotZip);
+  struct Checked {
+    std::uint64_t offset, size;
+    std::int64_t score;  // -1: it failed with error
+    std::optional<ZipError> error;
+  };
+  std::vector<Checked> checked;
   auto score = [&](const Directory& directory) -> std::int64_t {
-    try {
-      return static_cast<std::int64_t>(CheckConsistency(file, directory));
-    } catch (const ZipError& error) {
-      last_error = error;
-      return -1;
+    auto known = std::find_if(checked.begin(), checked.end(), [&](const Checked& c) {
+      return c.offset == directory.offset && c.size == directory.size;
+    });
+    if (known == checked.end()) {
+      Checked result{directory.offset, directory.size, -1, std::nullopt};
+      try {
+        result.score = static_cast<std::int64_t>(CheckConsistency(file, directory));
+      } catch (const ZipError& error) {
+        result.error = error;
+      }
+      known = checked.insert(checked.end(), std::move(result));
     }
+    if (known->error) last_error = *known->error;
+    return known->score;
   };
   std::optional<Directory> best;
   std::int64_t best_score = -1;
