@@ -12,10 +12,10 @@
 //     some, depending on what the spare bytes hold);
 //   - a central directory longer than the entries its end record counts is inconsistent (the
 //     library's answer also depends on the headers after the counted ones);
-//   - only the last few end records of the file's tail are candidates (the library ranks every
-//     one, which costs minutes on a comment full of copies);
+//   - only the last four end records of the file's tail are candidates (the library ranks every
+//     one against every entry, which costs minutes on a tail full of copies);
 //   - an entry whose data go beyond its declared uncompressed size fails as inconsistent at the
-//     first piece beyond it (the library hands on whatever a deflated entry inflates to).
+//     first byte beyond it (the library hands on whatever a deflated entry inflates to).
 // Every size and offset is checked against the file before it is used, and entries are read
 // in pieces, so that no declared size decides how much is allocated.
 #include "base/zip_reader.h"
