@@ -361,7 +361,9 @@ std::optional<DirectoryPlace> Zip64Place(ArchiveFile& file, std::uint64_t at) {
     Fail(ZipErrorCode::Inconsistent);
   const std::vector<std::uint8_t> record = file.Slice(record_offset, kZip64EndSize);
   if (GetU32(record.data()) != kZip64EndSignature) Fail(ZipErrorCode::Inconsistent);
-  if (GetU32(locator.data() + 4) != 0) Fail(ZipErrorCode::MultiDisk);
+  // The locator's disk passes as the library reads it: two 16-bit halves, each 0 or escaped.
+  for (const std::uint16_t half : {GetU16(locator.data() + 4), GetU16(locator.data() + 6)})
+    if (half != 0 && half != kDisk16Escape) Fail(ZipErrorCode::MultiDisk);
   const std::uint8_t* r = record.data();
   const DirectoryPlace place{GetU64(r + 24), GetU64(r + 32), GetU64(r + 40), GetU64(r + 48), record_offset};
   if (place.count_here != place.count) Fail(ZipErrorCode::MultiDisk);
