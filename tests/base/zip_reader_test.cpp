@@ -340,7 +340,7 @@ TEST_P(ZipReaderTest, RefusesDamagedArchivesAsTheLibraryDoes) {
        0, "", data, data},
       {"an empty entry whose CRC is wrong", [](std::string z) { z[CentralHeader(z, 3) + 16] ^= 1; return z; }, 3, "",
        "data: ", "open: Zip archive inconsistent"},
-      // Declared sizes hold: reading stops at the first piece beyond the uncompressed size.
+      // Declared sizes hold: reading stops at the first byte beyond the uncompressed size.
       {"a deflated entry that declares fewer bytes than it inflates to",
        [](std::string z) {
          Put32(z, Get32(z, CentralHeader(z, 1) + 42) + 22, 100);
