@@ -348,7 +348,7 @@ struct DirectoryPlace {
 
 // The zip64 end record that a locator right before the end record at `at` names, if there is a
 // locator. Its values stand for all of the end record's, escaped or not (writers escape the ones
-// that do not fit, or all, or none); its own size and disk numbers are not used.
+// that do not fit, or all, or none); its own size is not used.
 std::optional<DirectoryPlace> Zip64Place(ArchiveFile& file, std::uint64_t at) {
   if (at < kZip64LocatorSize) return std::nullopt;
   const std::uint64_t locator_offset = at - kZip64LocatorSize;
@@ -361,10 +361,13 @@ std::optional<DirectoryPlace> Zip64Place(ArchiveFile& file, std::uint64_t at) {
     Fail(ZipErrorCode::Inconsistent);
   const std::vector<std::uint8_t> record = file.Slice(record_offset, kZip64EndSize);
   if (GetU32(record.data()) != kZip64EndSignature) Fail(ZipErrorCode::Inconsistent);
-  // The locator's disk passes as the library reads it: two 16-bit halves, each 0 or escaped.
-  for (const std::uint16_t half : {GetU16(locator.data() + 4), GetU16(locator.data() + 6)})
-    if (half != 0 && half != kDisk16Escape) Fail(ZipErrorCode::MultiDisk);
   const std::uint8_t* r = record.data();
+  // The locator's disk field as the library reads it: this disk's and the directory's numbers in
+  // 16 bits each, an escaped one (all bits set) standing for the zip64 end record's.
+  const std::uint16_t this_disk = GetU16(locator.data() + 4), directory_disk = GetU16(locator.data() + 6);
+  if ((this_disk == kDisk16Escape ? GetU32(r + 16) : this_disk) != 0 ||
+      (directory_disk == kDisk16Escape ? GetU32(r + 20) : directory_disk) != 0)
+    Fail(ZipErrorCode::MultiDisk);
   const DirectoryPlace place{GetU64(r + 24), GetU64(r + 32), GetU64(r + 40), GetU64(r + 48), record_offset};
   if (place.count_here != place.count) Fail(ZipErrorCode::MultiDisk);
   return place;

@@ -372,9 +372,19 @@ TEST_P(ZipReaderTest, RefusesDamagedArchivesAsTheLibraryDoes) {
       {"a zip64 locator on another disk",
        [](std::string z) { z = WithZip64EndRecords(z); Put32(z, Zip64Locator(z) + 4, 1); return z; }, 0, "",
        multi_disk, multi_disk},
-      {"a zip64 locator whose disk number is escaped",
+      // The library reads the locator's disk field as two disk numbers of 16 bits, either of
+      // which, escaped, stands for the zip64 end record's.
+      {"a zip64 locator whose disk numbers are escaped",
        [](std::string z) { z = WithZip64EndRecords(z); Put32(z, Zip64Locator(z) + 4, 0xffffffff); return z; }, 0, "",
        data, data},
+      {"a zip64 locator whose disk numbers are escaped, of a zip64 end record on another disk",
+       [](std::string z) {
+         z = WithZip64EndRecords(z);
+         Put32(z, Zip64Locator(z) + 4, 0xffffffff);
+         Put32(z, Zip64EndRecord(z) + 20, 1);
+         return z;
+       },
+       0, "", multi_disk, multi_disk},
       {"a zip64 locator that names no zip64 end record",
        [](std::string z) { z = WithZip64EndRecords(z); Put64(z, Zip64Locator(z) + 8, 0); return z; }, 0, "",
        inconsistent, inconsistent},
