@@ -73,9 +73,9 @@ class ZipReader {
   virtual std::string RawName(std::size_t index) const = 0;
   // Hands the entry's data to sink piece by piece. An empty password reads an unencrypted entry.
   // Throws ZipError when the data cannot be read: unsupported compression or encryption, no or a
-  // wrong password, damaged data, data beyond the entry's declared size (Inconsistent, before
-  // the first piece beyond it), or a CRC that does not match (checked after the last piece, so a
-  // sink may have received data before the error).
+  // wrong password, damaged data, data beyond the entry's declared size (Inconsistent, at the
+  // first byte beyond it), or a CRC that does not match (checked after the last piece). A sink
+  // may have received data before the error.
   virtual void Extract(std::size_t index, std::string_view password,
                        const std::function<void(std::span<const std::uint8_t>)>& sink) const = 0;
 };
