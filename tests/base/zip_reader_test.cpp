@@ -245,6 +245,14 @@ TEST_P(ZipReaderTest, RefusesDamagedArchivesAsTheLibraryDoes) {
   const std::string data = "data: " + text;
   const std::string not_zip = "open: Not a zip archive", inconsistent = "open: Zip archive inconsistent";
   const std::string multi_disk = "open: Multi-disk zip archives not supported";
+  // A change that gives the archive zip64 end records (the directory's offset escaped), then patch.
+  const auto zip64 = [](std::function<void(std::string&)> patch) {
+    return [patch](std::string z) {
+      z = WithZip64EndRecords(z);
+      patch(z);
+      return z;
+    };
+  };
   const std::vector<Damage> cases = {
       {"an empty file", [](std::string) { return std::string(); }, 0, "", not_zip, not_zip},
       {"no archive", [](std::string) { return std::string("PK\3\4 but nothing more of an archive"); }, 0, "", not_zip,
@@ -370,54 +378,41 @@ TEST_P(ZipReaderTest, RefusesDamagedArchivesAsTheLibraryDoes) {
       {"zip64 end records of an archive with a comment",
        [](std::string z) { z = WithZip64EndRecords(z); z[z.size() - 2] = 4; return z + "note"; }, 0, "", data, data},
       {"a zip64 locator on another disk",
-       [](std::string z) { z = WithZip64EndRecords(z); Put32(z, Zip64Locator(z) + 4, 1); return z; }, 0, "",
-       multi_disk, multi_disk},
+       zip64([](std::string& z) { Put32(z, Zip64Locator(z) + 4, 1); }), 0, "", multi_disk, multi_disk},
       // The library reads the locator's disk field as two disk numbers of 16 bits, either of
       // which, escaped, stands for the zip64 end record's.
       {"a zip64 locator whose disk numbers are escaped",
-       [](std::string z) { z = WithZip64EndRecords(z); Put32(z, Zip64Locator(z) + 4, 0xffffffff); return z; }, 0, "",
-       data, data},
+       zip64([](std::string& z) { Put32(z, Zip64Locator(z) + 4, 0xffffffff); }), 0, "", data, data},
       {"a zip64 locator whose disk numbers are escaped, of a zip64 end record on another disk",
-       [](std::string z) {
-         z = WithZip64EndRecords(z);
+       zip64([](std::string& z) {
          Put32(z, Zip64Locator(z) + 4, 0xffffffff);
          Put32(z, Zip64EndRecord(z) + 20, 1);
-         return z;
-       },
+       }),
        0, "", multi_disk, multi_disk},
       {"a zip64 locator that names no zip64 end record",
-       [](std::string z) { z = WithZip64EndRecords(z); Put64(z, Zip64Locator(z) + 8, 0); return z; }, 0, "",
-       inconsistent, inconsistent},
+       zip64([](std::string& z) { Put64(z, Zip64Locator(z) + 8, 0); }), 0, "", inconsistent, inconsistent},
       {"a zip64 locator that names a place beyond the file",
-       [](std::string z) { z = WithZip64EndRecords(z); Put64(z, Zip64Locator(z) + 8, z.size()); return z; }, 0, "",
-       inconsistent, inconsistent},
+       zip64([](std::string& z) { Put64(z, Zip64Locator(z) + 8, z.size()); }), 0, "", inconsistent, inconsistent},
       {"a zip64 locator that names a place no file position holds",
-       [](std::string z) { z = WithZip64EndRecords(z); Put64(z, Zip64Locator(z) + 8, ~std::uint64_t{0}); return z; },
+       zip64([](std::string& z) { Put64(z, Zip64Locator(z) + 8, ~std::uint64_t{0}); }),
        0, "", "open: Seek error: File too large", "open: Seek error: File too large"},
       {"a zip64 end record whose count on this disk differs",
-       [](std::string z) { z = WithZip64EndRecords(z); Put64(z, Zip64EndRecord(z) + 24, 1); return z; }, 0, "",
-       multi_disk, multi_disk},
+       zip64([](std::string& z) { Put64(z, Zip64EndRecord(z) + 24, 1); }), 0, "", multi_disk, multi_disk},
       {"a zip64 end record that counts more entries than its directory holds",
-       [](std::string z) {
-         z = WithZip64EndRecords(z);
+       zip64([](std::string& z) {
          Put64(z, Zip64EndRecord(z) + 24, 5);
          Put64(z, Zip64EndRecord(z) + 32, 5);
-         return z;
-       },
+       }),
        0, "", inconsistent, inconsistent},
       {"a zip64 directory that reaches into the zip64 end record",
-       [](std::string z) {
-         z = WithZip64EndRecords(z);
-         Put64(z, Zip64EndRecord(z) + 40, Get32(z, Zip64EndRecord(z) + 40) + 1);
-         return z;
-       },
-       0, "", inconsistent, inconsistent},
+       zip64([](std::string& z) { Put64(z, Zip64EndRecord(z) + 40, Get32(z, Zip64EndRecord(z) + 40) + 1); }), 0, "",
+       inconsistent, inconsistent},
       {"a zip64 directory offset that no file position holds",
-       [](std::string z) { z = WithZip64EndRecords(z); Put64(z, Zip64EndRecord(z) + 48, std::uint64_t{1} << 63); return z; },
+       zip64([](std::string& z) { Put64(z, Zip64EndRecord(z) + 48, std::uint64_t{1} << 63); }),
        0, "", "open: Seek error: File too large", "open: Seek error: File too large"},
       {"an escaped directory offset without zip64 end records",
        [](std::string z) { Put32(z, EndRecord(z) + 16, 0xffffffff); return z; }, 0, "", inconsistent, inconsistent},
-      // Only the last few end records are candidates: copies by the thousand cost nothing, and
+      // Only the last four end records are candidates: copies by the thousand cost little, and
       // a real one behind four that name no directory is not found.
       {"thousands of copies of the end record in its comment",
        [](std::string z) { return WithEndRecordCopies(z, 2979); }, 0, "", data, data},
