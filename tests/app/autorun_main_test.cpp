@@ -21,6 +21,7 @@
 #include "base/termination.h"
 #include "fixtures/disc_sandbox.h"
 #include "fixtures/failure.h"
+#include "fixtures/zip_writing.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
 #include "search/SuchThemen_Unicode.h"
@@ -253,6 +254,18 @@ TEST_F(StartWindowBehaviour, TheFirstPrintOpensTheArchiveAndReportsWhenItCannot)
   EXPECT_FALSE(form.PrintProclamation(u"0182"));
   SetNoticeHandler(nullptr);
   EXPECT_EQ(notices, std::vector<std::u16string>{FormatText(sProclamationMissing, u"0182")});
+}
+
+// A data.zip that ends with zip64 end records, as a writer that streams or holds more than 65,535
+// entries makes it (the end record's directory offset escaped), prints as any other.
+TEST_F(StartWindowBehaviour, PrintsFromAnArchiveWithZip64EndRecords) {
+  const fs::path archive = disc() / "05_Vellaro" / "data.zip";
+  WriteFile(archive, test_fixtures::WithZip64EndRecords(test_fixtures::ZipBytes({{"0182", "%PDF-1.4 0182"}})));
+  Create();
+  EXPECT_TRUE(form_.PrintProclamation(u"0182"));
+  EXPECT_EQ(ReadFile(TempFolder() / "qz0182.pdf"), "%PDF-1.4 0182");
+  ASSERT_EQ(Launches().size(), 1u);
+  EXPECT_EQ(Launches()[0].verb, "print");
 }
 
 TEST_F(StartWindowBehaviour, MissingRegistrySignatureRequestsTerminationAndCreationGoesOn) {
