@@ -1,5 +1,6 @@
 // Writes the seed corpora of the fuzz targets into fuzz/<target>/corpus/, from the system's own
-// writers and the ZIP library, so that every seed is a small, known input:
+// writers, the ZIP library and the tests' zip64 end records, so that every seed is a small,
+// known input:
 //   make_seeds FUZZ_FOLDER
 #include <sys/stat.h>
 #include <zip.h>
@@ -20,6 +21,7 @@
 #include "app/autorun_process.h"
 #include "build_settings.h"
 #include "diag/debug_wire.h"
+#include "fixtures/zip_writing.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
 #include "objstream/streams.h"
@@ -348,9 +350,9 @@ Seeds RegistryArchiveSeeds() {
   };
 }
 
-// Archives for the two readers of the editions, as they are: the kinds of entry the disc holds,
-// the encryption of the registry archive, what only the ZIP library reads, and damage of each
-// layer.
+// Archives for the program's reader and the ZIP library's, as they are: the kinds of entry the
+// disc holds, the encryption of the registry archive, zip64 end records, what only the ZIP
+// library reads, and damage of each layer.
 Seeds ZipReaderSeeds() {
   const std::string password(build_settings::RegistryPassword);
   const std::string pdf = "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n";
@@ -368,6 +370,14 @@ Seeds ZipReaderSeeds() {
   std::string commented = entries;
   commented[commented.size() - 2] = 26;  // the comment: an end record of an empty archive and more
   commented += std::string("PK\5\6", 4) + std::string(18, '\0') + "ment";
+  // Six copies of the end record in its comment: more candidates than the program's reader reads.
+  std::string copies = entries;
+  const std::string end_record = entries.substr(entries.size() - 22);
+  PutLe32(copies, copies.size() - 4, 0);
+  copies[copies.size() - 2] = static_cast<char>(6 * end_record.size());
+  for (int i = 0; i < 6; ++i) copies += end_record;
+  using test_fixtures::WithZip64EndRecords;
+  using test_fixtures::Zip64Escapes;
   return {
       {"entries", entries},
       {"registry", registry},
@@ -384,6 +394,12 @@ Seeds ZipReaderSeeds() {
       {"comment-with-end-record", commented},
       {"cut-directory", entries.substr(0, entries.size() - 30)},
       {"not-a-zip", "PK\3\4 no archive"},
+      {"zip64-end-records", WithZip64EndRecords(entries)},
+      {"zip64-end-records-all-escaped", WithZip64EndRecords(registry, Zip64Escapes::All)},
+      {"zip64-end-records-beside-values", WithZip64EndRecords(entries, Zip64Escapes::None)},
+      {"end-record-copies", copies},
+      // The 1,120 bytes of text declared as 96 (0x460 with its 0x400 bit cleared).
+      {"deflated-beyond-declared-size", FlipInHeaders(ZipBytes({{"0182", text, false, true}}), 23, 25, 0x04)},
   };
 }
 

@@ -1,18 +1,22 @@
-// The portable ZIP reader against the ZIP library's reader, on the same hostile bytes. The input
-// is the archive file itself. It is opened by both readers, with and without the consistency
-// check, and every entry is read without a password and with the registry password. The
-// property: the readers agree. Both refuse the archive with the same code and text, or both open
-// it with the same number of entries and the same raw names; then for each entry both give the
-// same bytes, or both refuse it with the same code and text.
+// The program's ZIP reader against the ZIP library's reader, on the same hostile bytes. The
+// input is the archive file itself. It is opened by both readers, with and without the
+// consistency check, and every entry is read without a password and with the registry password.
+// The property: the readers agree. Both refuse the archive with the same code and text, or both
+// open it with the same number of entries and the same raw names; then for each entry both give
+// the same bytes, or both refuse it with the same code and text.
 //
-// Where the portable reader deliberately differs, the outcomes may differ:
+// Where the program's reader deliberately differs, the outcomes may differ:
 //   - bzip2 compression and AES encryption with a password, which only the library reads: the
-//     portable reader answers "Compression method not supported" and "Encryption method not
+//     program's reader answers "Compression method not supported" and "Encryption method not
 //     supported"; the library's own view of the entry, asked through its API, tells which
 //     entries those are;
+//   - an entry whose data go beyond its declared uncompressed size: the program's reader answers
+//     "Zip archive inconsistent", the library hands on what a deflated entry inflates to;
+//   - a file whose tail holds more end records than the program's reader takes as candidates
+//     (the last four): the library ranks every one;
 //   - a zip64 extra field longer than the escaped values of its central header need: the
-//     portable reader refuses the archive as inconsistent, the library accepts some of them;
-//   - a central directory longer than the entries its end record counts: the portable reader
+//     program's reader refuses the archive as inconsistent, the library accepts some of them;
+//   - a central directory longer than the entries its end record counts: the program's reader
 //     answers "Zip archive inconsistent"; the library refuses it too, but depending on the
 //     headers after the counted ones also with other codes ("Not a zip archive" when certain
 //     ones lack their signature, or the code of an earlier candidate end record).
@@ -26,8 +30,8 @@
 
 #include "build_settings.h"
 #include "base/zip_reader.h"
-#include "base/zip_reader_zlib.h"
 #include "fuzz_support.h"
+#include "support/zip_reader_libzip.h"
 
 namespace {
 
@@ -92,22 +96,43 @@ Outcome Run(Open open, const fs::path& file, bool check_consistency) {
   return out;
 }
 
-// What the library itself makes of the entry: true when it is bzip2-compressed or AES-encrypted.
-bool UsesWhatOnlyTheLibraryHas(const fs::path& file, bool check_consistency, std::size_t index) {
+// What the library itself makes of the entry, asked through its API.
+std::optional<zip_stat_t> LibraryStat(const fs::path& file, bool check_consistency, std::size_t index) {
   int error = 0;
   zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY | (check_consistency ? ZIP_CHECKCONS : 0), &error);
-  if (!archive) return false;
+  if (!archive) return std::nullopt;
   zip_stat_t stat;
   zip_stat_init(&stat);
-  bool only_library = false;
-  if (zip_stat_index(archive, index, 0, &stat) == 0) {
-    only_library = ((stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_BZIP2) ||
-                   ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
-                    (stat.encryption_method == ZIP_EM_AES_128 || stat.encryption_method == ZIP_EM_AES_192 ||
-                     stat.encryption_method == ZIP_EM_AES_256));
-  }
+  const bool known = zip_stat_index(archive, index, 0, &stat) == 0;
   zip_discard(archive);
-  return only_library;
+  if (!known) return std::nullopt;
+  return stat;
+}
+
+// True when the entry is bzip2-compressed or AES-encrypted.
+bool UsesWhatOnlyTheLibraryHas(const zip_stat_t& stat) {
+  return ((stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_BZIP2) ||
+         ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+          (stat.encryption_method == ZIP_EM_AES_128 || stat.encryption_method == ZIP_EM_AES_192 ||
+           stat.encryption_method == ZIP_EM_AES_256));
+}
+
+// True when the program's reader stopped at the first byte beyond the entry's declared size,
+// where the library went on: it handed on more, or found a fault further on.
+bool StoppedAtDeclaredSize(const zip_stat_t& stat, const Read& library, const Read& program) {
+  return (stat.valid & ZIP_STAT_SIZE) && program.data.size() == stat.size &&
+         (library.code || library.data.size() > stat.size);
+}
+
+// True when the file's tail, where end records are looked for, holds more of them than the
+// program's reader takes as candidates.
+bool HasManyEndRecords(std::string_view bytes) {
+  constexpr std::size_t kTail = 22 + 65536, kCandidates = 4;
+  if (bytes.size() < 22) return false;
+  std::size_t found = 0;
+  for (std::size_t at = bytes.size() > kTail ? bytes.size() - kTail : 0; at + 22 <= bytes.size(); ++at)
+    if (bytes.compare(at, 4, "PK\5\6") == 0 && ++found > kCandidates) return true;
+  return false;
 }
 
 std::uint32_t Le32(std::string_view bytes, std::size_t at) {
@@ -156,27 +181,32 @@ std::string CodeText(const std::optional<ZipErrorCode>& code, const std::string&
 }
 
 void Compare(const fs::path& file, std::string_view bytes, bool check_consistency) {
-  const Outcome library = Run(OpenZipReader, file, check_consistency);
-  const Outcome portable = Run(OpenZlibZipReader, file, check_consistency);
+  if (HasManyEndRecords(bytes)) return;
+  const Outcome library = Run(OpenLibraryZipReader, file, check_consistency);
+  const Outcome program = Run(OpenZipReader, file, check_consistency);
   const std::string context = check_consistency ? " (consistency check)" : "";
-  if (portable.code && library.code != portable.code &&
+  if (program.code && library.code != program.code &&
       (HasLongZip64Field(bytes) ||
-       (portable.code == ZipErrorCode::Inconsistent && library.code && HasUncountedDirectoryBytes(bytes))))
+       (program.code == ZipErrorCode::Inconsistent && library.code && HasUncountedDirectoryBytes(bytes))))
     return;
-  Require(library.code == portable.code && library.text == portable.text,
-          "open: library " + CodeText(library.code, library.text) + ", portable " +
-              CodeText(portable.code, portable.text) + context);
-  Require(library.names == portable.names, "the entries differ" + context);
+  Require(library.code == program.code && library.text == program.text,
+          "open: library " + CodeText(library.code, library.text) + ", program " +
+              CodeText(program.code, program.text) + context);
+  Require(library.names == program.names, "the entries differ" + context);
   for (std::size_t i = 0; i < library.reads.size(); ++i) {
     const Read& a = library.reads[i];
-    const Read& b = portable.reads[i];
+    const Read& b = program.reads[i];
     const std::size_t entry = i / 2;
     const std::string which = "entry " + std::to_string(entry) + (i % 2 ? " with" : " without") + " the password";
-    if ((b.code == ZipErrorCode::CompressionNotSupported || b.code == ZipErrorCode::EncryptionNotSupported) &&
-        UsesWhatOnlyTheLibraryHas(file, check_consistency, entry))
-      continue;
+    if (b.code == ZipErrorCode::CompressionNotSupported || b.code == ZipErrorCode::EncryptionNotSupported ||
+        b.code == ZipErrorCode::Inconsistent) {
+      const std::optional<zip_stat_t> stat = LibraryStat(file, check_consistency, entry);
+      if (stat && (b.code == ZipErrorCode::Inconsistent ? StoppedAtDeclaredSize(*stat, a, b)
+                                                         : UsesWhatOnlyTheLibraryHas(*stat)))
+        continue;
+    }
     Require(a.code == b.code && a.text == b.text,
-            which + ": library " + CodeText(a.code, a.text) + ", portable " + CodeText(b.code, b.text) + context);
+            which + ": library " + CodeText(a.code, a.text) + ", program " + CodeText(b.code, b.text) + context);
     if (!a.code) Require(a.data == b.data, which + ": the bytes differ" + context);
   }
 }

@@ -1,7 +1,7 @@
 // The program's own message dialog TfrmErrorDialogUnicode as behaviour, without a toolkit: a
 // short Unicode text, a caption and one button, and ShowNotice's steps around the modal show.
-// The window layer's view (autorun_errorform_unicode_qt.h) places the two controls, shows the
-// dialog modally and forwards the button's click.
+// The dialog's views (autorun_errorform_unicode_qt.h, autorun_errorform_unicode_win32.h) make the
+// two controls from its table, show the dialog modally and forward the button's click.
 #pragma once
 
 #include <array>
@@ -10,9 +10,13 @@
 #include <string_view>
 
 #include "base/window_layout.h"
+#include "base/window_table.h"
 
-enum class NoticeControl { lblText, btnClose };
-inline constexpr std::size_t kNoticeControlCount = 2;
+enum class NoticeControl {
+  lblText, btnClose,
+  kCount  // not a control: the number of them
+};
+inline constexpr std::size_t kNoticeControlCount = kCountOf<NoticeControl>;
 
 // What the dialog asks of its view.
 class NoticeDialogView {
@@ -40,7 +44,7 @@ class TfrmErrorDialogUnicode {
   static constexpr int kModalResultOk = 1;
 
   const WindowLook& Window() const { return window_; }
-  const ControlLook& Look(NoticeControl control) const { return looks_[static_cast<std::size_t>(control)]; }
+  const ControlLook& Look(NoticeControl control) const { return looks_[IndexOf(control)]; }
 
   // ShowNotice steps 2 to 4: the label's text; the caption through the ANSI code page
   // (characters outside it are lost in the title only); the button's caption.
@@ -48,12 +52,33 @@ class TfrmErrorDialogUnicode {
 
   // Closes the dialog with the modal result 1 (OK).
   void btnCloseClick();
+  // A click on a button: its handler (its row's).
+  void Click(NoticeControl control);
+
+  // The dialog's controls, of fixed size and without a layout: a long text is cut off at the
+  // label's lower edge. SetNotice puts in the texts.
+  using ControlRow = ::ControlRow<NoticeControl, TfrmErrorDialogUnicode>;
+  static constexpr ControlRow kControls[] = {
+      {.id = NoticeControl::lblText, .name = "lblText", .kind = ControlKind::Label, .bounds = {8, 8, 345, 81},
+       .wrap = true},
+      {.id = NoticeControl::btnClose, .name = "btnClose", .kind = ControlKind::Button, .bounds = {144, 96, 81, 25},
+       .tab = 0, .click = &TfrmErrorDialogUnicode::btnCloseClick},
+  };
+  static constexpr auto kTabOrder = TabOrderOf<TabStopCount(kControls)>(kControls);
 
  private:
   NoticeDialogView* view_ = nullptr;
   WindowLook window_;
   std::array<ControlLook, kNoticeControlCount> looks_;
 };
+
+static_assert(IsTableOf<NoticeControl>(TfrmErrorDialogUnicode::kControls),
+              "TfrmErrorDialogUnicode::kControls: a row for every NoticeControl, in its order");
+static_assert(NamesAreUnique(TfrmErrorDialogUnicode::kControls), "one name, one control");
+static_assert(TabOrderIsComplete(TfrmErrorDialogUnicode::kControls),
+              "TfrmErrorDialogUnicode::kControls: tab positions 0 to n - 1");
+static_assert(ClicksAreBound(TfrmErrorDialogUnicode::kControls),
+              "TfrmErrorDialogUnicode::kControls: every button runs something");
 
 // Shows a dialog modally; returns when it has been closed (by its button or its close box).
 using ShowNoticeDialogFn = std::function<void(TfrmErrorDialogUnicode& dialog)>;

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <array>
+
 #include "ui/widget_text_qt.h"
 #include "ui/window_layout_qt.h"
 
@@ -19,20 +21,29 @@ NoticeDialogQt::NoticeDialogQt(TfrmErrorDialogUnicode& form)
   setWindowTitle(ToQString(look.caption));
 
   // Fixed size, no layout: a long text is cut off at the label's lower edge.
-  const ControlLook& text = form_.Look(NoticeControl::lblText);
-  lblText = new QLabel(this);
-  PlaceControl(lblText, text);
-  lblText->setTextFormat(Qt::PlainText);
-  lblText->setWordWrap(true);
-  lblText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  lblText->setAttribute(Qt::WA_TranslucentBackground);
-  lblText->setText(ToDisplayText(text.text));
-
-  btnClose = new QPushButton(this);
-  PlaceControl(btnClose, form_.Look(NoticeControl::btnClose));
-  btnClose->setDefault(true);
-  btnClose->setText(ToQString(form_.Look(NoticeControl::btnClose).text));
-  connect(btnClose, &QPushButton::clicked, this, [this] { form_.btnCloseClick(); });
+  std::array<QWidget*, kNoticeControlCount> controls{};
+  for (const TfrmErrorDialogUnicode::ControlRow& row : TfrmErrorDialogUnicode::kControls) {
+    const ControlLook& shown = form_.Look(row.id);
+    if (row.kind == ControlKind::Label) {
+      auto* label = new QLabel(this);
+      PlaceControl(label, shown);
+      label->setTextFormat(Qt::PlainText);
+      label->setWordWrap(row.wrap);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      label->setAttribute(Qt::WA_TranslucentBackground);
+      label->setText(ToDisplayText(shown.text));
+      controls[IndexOf(row.id)] = label;
+    } else if (row.kind == ControlKind::Button) {
+      auto* button = new QPushButton(this);
+      PlaceControl(button, shown);
+      button->setDefault(true);
+      button->setText(ToQString(shown.text));
+      connect(button, &QPushButton::clicked, this, [this, id = row.id] { form_.Click(id); });
+      controls[IndexOf(row.id)] = button;
+    }
+  }
+  lblText = static_cast<QLabel*>(controls[IndexOf(NoticeControl::lblText)]);
+  btnClose = static_cast<QPushButton*>(controls[IndexOf(NoticeControl::btnClose)]);
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect centred(QPoint(0, 0), size());

@@ -1,5 +1,7 @@
 #include "app/autorun_errorform_unicode_win32.h"
 
+#include <array>
+
 #include "ui/artwork_win32.h"
 #include "ui/widget_text_win32.h"
 
@@ -8,7 +10,9 @@ namespace {
 // An ordinary resizable window with title bar and system buttons, on top of the others.
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_TOPMOST | WS_EX_CONTROLPARENT;
-constexpr int kCloseId = 100;
+constexpr int kFirstControlId = 100;  // + the control's place in NoticeControl
+
+int IdOf(NoticeControl control) { return kFirstControlId + static_cast<int>(IndexOf(control)); }
 
 }  // namespace
 
@@ -22,11 +26,19 @@ NoticeDialogWin32::NoticeDialogWin32(TfrmErrorDialogUnicode& form) : form_(form)
   font_ = MakeFont(look.font);
 
   // Fixed size, no layout: a long text is cut off at the label's lower edge.
-  lblText = MakeLabel(Handle(), form_.Look(NoticeControl::lblText), font_.Get());
-  const ControlLook& button = form_.Look(NoticeControl::btnClose);
-  btnClose = MakeControl(Handle(), L"BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, button, kCloseId, button.text);
-  SetControlFont(btnClose, font_.Get());
-  SetFocusControl(btnClose);
+  for (const TfrmErrorDialogUnicode::ControlRow& row : TfrmErrorDialogUnicode::kControls) {
+    const ControlLook& shown = form_.Look(row.id);
+    HWND& control = controls_[IndexOf(row.id)];
+    if (row.kind == ControlKind::Label) {
+      control = MakeLabel(Handle(), shown, font_.Get());
+    } else if (row.kind == ControlKind::Button) {
+      control = MakeControl(Handle(), L"BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, shown, IdOf(row.id), shown.text);
+      SetControlFont(control, font_.Get());
+    }
+  }
+  lblText = controls_[IndexOf(NoticeControl::lblText)];
+  btnClose = controls_[IndexOf(NoticeControl::btnClose)];
+  SetFocusControl(controls_[IndexOf(TfrmErrorDialogUnicode::kTabOrder.front())]);
   form_.SetView(this);
 }
 
@@ -50,7 +62,8 @@ LRESULT NoticeDialogWin32::WindowProc(UINT message, WPARAM wparam, LPARAM lparam
 }
 
 void NoticeDialogWin32::Command(HWND control, int code) {
-  if (control == btnClose && code == BN_CLICKED) form_.btnCloseClick();
+  const std::optional<NoticeControl> id = ControlOfWindow<NoticeControl>(controls_, control);
+  if (id && code == BN_CLICKED) form_.Click(*id);
 }
 
 void NoticeDialogWin32::CloseModal(int result) { result_ = result; }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <array>
+#include <optional>
 #include <string_view>
 
 #include "app/autorun_errorform_unicode.h"
@@ -20,6 +22,7 @@ class NoticeDialogWin32 : public ControlWindow, private NoticeDialogView {
   // box).
   int ShowModal();
 
+  // The controls, named as the dialog's description names them.
   HWND lblText = nullptr;
   HWND btnClose = nullptr;
 
@@ -32,6 +35,7 @@ class NoticeDialogWin32 : public ControlWindow, private NoticeDialogView {
 
   TfrmErrorDialogUnicode& form_;
   GdiFont font_;
+  std::array<HWND, kNoticeControlCount> controls_{};  // made from TfrmErrorDialogUnicode::kControls
   std::optional<int> result_;
 };
 

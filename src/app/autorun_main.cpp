@@ -8,6 +8,7 @@
 #include "base/codepage.h"
 #include "base/errors.h"
 #include "base/message_box.h"
+#include "base/start_documents.h"
 #include "base/termination.h"
 #include "search/SuchThemen_Unicode.h"
 #include "search/SuchVolltext_Unicode.h"
@@ -16,137 +17,39 @@
 
 namespace {
 
-constexpr int kGlyphMargin = 5;
-
-std::size_t Index(MainControl control) { return static_cast<std::size_t>(control); }
-std::size_t Index(MainAction action) { return static_cast<std::size_t>(action); }
-
-ControlLook Label(std::string_view name, Rect bounds, std::u16string_view text) {
-  ControlLook look;
-  look.name = name;
-  look.bounds = bounds;
-  look.text = text;
-  return look;
-}
-
-ControlLook Button(std::string_view name, Rect bounds, int glyph_margin = -1) {
-  ControlLook look = Label(name, bounds, {});
-  look.glyph_margin = glyph_margin;
-  return look;
-}
-
 void Notice(const std::u16string& text) { ShowNotice(text); }
 
 }  // namespace
 
-const std::array<MainControl, 15> TfrmMain::kTabOrder = {
-    MainControl::btnClose,          MainControl::SucheThemen,   MainControl::SucheVolltext,
-    MainControl::SucheKundgabe,     MainControl::btnInstallAcrobat, MainControl::btnInstallSoftware,
-    MainControl::btnContent,        MainControl::TntBitBtn1,    MainControl::TntBitBtn2,
-    MainControl::TntBitBtn3,        MainControl::TntBitBtn4,    MainControl::btnOrderForm,
-    MainControl::TntBitBtn5,        MainControl::btnThemeBooklets, MainControl::TntBitBtn6};
-
-TfrmMain::TfrmMain() {
+TfrmMain::TfrmMain() : looks_(LooksOf(kControls)) {
   // No title bar is shown; the caption is seen in the task bar.
-  window_.caption = u"Verbaluce";
+  window_.caption = kCaption;
   window_.width = kClientWidth;
   window_.height = kClientHeight;
   window_.font = PointFont("MS Sans Serif", 8);
   window_.colour = Rgb{255, 255, 255};
 
-  actions_ = {{
-      {"cmdInstallAcrobat", u"Installare Adobe Reader", 0},
-      {"cmdInstallSoftware", u"Install CD on hard disk", 0},
-      {"cmdContent", u"Panoramica CD", 2},
-      {"cmdIntroduction", u"Introduzione", 2},
-      {"cmdOrderForm", u"Stampare il modulo per l’ordinazione", 2},
-      {"cmdThemeBookletsMenu", u"Libretti tematici", 2},
-      {"cmdAllProclamations", u"Tutte le Comunicazioni", 2},
-      {"cmdThemesOverview", u"Panoramica sui temi", 4},
-      {"cmdClose", u"Chiudere la finestra", -1},
-      {"cmdSearchThemes", u"Ricerca", 7},
-      {"cmdSearchFulltext", u"Ricerca", 7},
-      {"cmdSearchRevelation", u"Ricerca", 7},
-      {"cmdPrintRevelation", u"Stampare", 6},
-  }};
-
-  using C = MainControl;
-  const auto set = [this](C control, ControlLook look) { looks_[Index(control)] = std::move(look); };
-  set(C::Panel1, Label("Panel1", {0, 0, kClientWidth, kClientHeight}, {}));
-  set(C::Image1, Label("Image1", {8, 8, 353, 417}, {}));
-  ControlLook heading = Label("TntLabel1", {395, 16, 80, 32}, u"Indice");
-  heading.font = PixelFont("Arial", 27);
-  heading.font.bold = true;
-  heading.font.underline = true;
-  set(C::TntLabel1, heading);
-  set(C::TntLabel2, Label("TntLabel2", {497, 32, 60, 13}, u"Agosto 2009"));
-  set(C::btnInstallAcrobat, Button("btnInstallAcrobat", {384, 64, 177, 25}, kGlyphMargin));
-  set(C::btnInstallSoftware, Button("btnInstallSoftware", {384, 88, 177, 25}, kGlyphMargin));
-  set(C::btnContent, Button("btnContent", {384, 128, 177, 25}, kGlyphMargin));
-  set(C::btnOrderForm, Button("btnOrderForm", {384, 152, 177, 25}, kGlyphMargin));
-  set(C::TntBitBtn6, Button("TntBitBtn6", {384, 232, 177, 25}, kGlyphMargin));
-  set(C::TntBitBtn5, Button("TntBitBtn5", {384, 256, 177, 25}, kGlyphMargin));
-  set(C::btnThemeBooklets, Button("btnThemeBooklets", {384, 280, 177, 25}, kGlyphMargin));
-  // The topic search is switched off in this edition: its caption, field and button are hidden,
-  // field and button disabled, and nothing shows or enables them.
-  ControlLook topic_caption = Label("Label5", {13, 324, 126, 13}, u"Ricerca nei libretti tematici:");
-  topic_caption.visible = false;
-  set(C::Label5, topic_caption);
-  ControlLook topic_field = Label("SucheThemen", {156, 323, 111, 21}, u"Parole di ricerca");
-  topic_field.visible = topic_field.enabled = false;
-  set(C::SucheThemen, topic_field);
-  ControlLook topic_button = Button("TntBitBtn1", {267, 322, 70, 22});
-  topic_button.visible = topic_button.enabled = false;
-  set(C::TntBitBtn1, topic_button);
-  set(C::Label6, Label("Label6", {13, 352, 114, 13}, u"Ricerca dell’intero testo:"));
-  set(C::SucheVolltext, Label("SucheVolltext", {156, 347, 111, 21}, u"Parole di ricerca"));
-  set(C::TntBitBtn2, Button("TntBitBtn2", {267, 346, 70, 22}));
-  set(C::Label3, Label("Label3", {14, 376, 27, 13}, u"Aprire"));
-  set(C::SucheKundgabe, Label("SucheKundgabe", {156, 371, 43, 21}, u"0182"));
-  set(C::TntBitBtn3, Button("TntBitBtn3", {196, 369, 70, 22}));
-  set(C::TntBitBtn4, Button("TntBitBtn4", {267, 369, 70, 22}));
-  ControlLook close = Button("btnClose", {424, 376, 97, 25});
-  close.text = u"Close";
-  close.glyph = 8;
-  set(C::btnClose, close);
-  set(C::OvcURL1, Label("OvcURL1", {31, 401, 83, 13}, u"Su questa ricerca"));
-
-  // Screen readers: the panel by the window's caption, the picture by what it shows, each edit
-  // field by its label.
-  looks_[Index(C::Panel1)].accessible_name = window_.caption;
-  looks_[Index(C::Image1)].accessible_name = u"Copertina di Verbaluce";
-  looks_[Index(C::SucheThemen)].accessible_name = Look(C::Label5).text;
-  looks_[Index(C::SucheVolltext)].accessible_name = Look(C::Label6).text;
-  looks_[Index(C::SucheKundgabe)].accessible_name = Look(C::Label3).text;
-
-  // A button bound to an action shows the action's caption and glyph.
-  for (std::size_t i = 0; i < kMainControlCount; ++i) {
-    if (const auto action = ActionOf(static_cast<MainControl>(i))) {
-      looks_[i].text = Action(*action).caption;
-      looks_[i].glyph = Action(*action).glyph;
+  for (const ActionRow& row : kActions)
+    actions_[IndexOf(row.id)] = {row.name, std::u16string(row.caption), row.glyph};
+  for (const ControlRow& row : kControls) {
+    ControlLook& look = looks_[IndexOf(row.id)];
+    look.text = row.text;
+    // A button bound to an action shows the action's caption and glyph.
+    if (const auto action = ActionOf(row.id)) {
+      look.text = Action(*action).caption;
+      look.glyph = Action(*action).glyph;
     }
   }
 }
 
-const ControlLook& TfrmMain::Look(MainControl control) const { return looks_[Index(control)]; }
-ControlLook& TfrmMain::MutableLook(MainControl control) { return looks_[Index(control)]; }
-const ActionLook& TfrmMain::Action(MainAction action) const { return actions_[Index(action)]; }
+const ControlLook& TfrmMain::Look(MainControl control) const { return looks_[IndexOf(control)]; }
+ControlLook& TfrmMain::MutableLook(MainControl control) { return looks_[IndexOf(control)]; }
+const ActionLook& TfrmMain::Action(MainAction action) const { return actions_[IndexOf(action)]; }
 
 std::optional<MainAction> TfrmMain::ActionOf(MainControl control) {
-  switch (control) {
-    case MainControl::btnInstallAcrobat: return MainAction::cmdInstallAcrobat;
-    case MainControl::btnInstallSoftware: return MainAction::cmdInstallSoftware;
-    case MainControl::btnContent: return MainAction::cmdContent;
-    case MainControl::btnOrderForm: return MainAction::cmdOrderForm;
-    case MainControl::TntBitBtn6: return MainAction::cmdAllProclamations;
-    case MainControl::TntBitBtn5: return MainAction::cmdThemesOverview;
-    case MainControl::btnThemeBooklets: return MainAction::cmdThemeBookletsMenu;
-    case MainControl::TntBitBtn1: return MainAction::cmdSearchThemes;
-    case MainControl::TntBitBtn2: return MainAction::cmdSearchFulltext;
-    case MainControl::TntBitBtn3: return MainAction::cmdSearchRevelation;
-    case MainControl::TntBitBtn4: return MainAction::cmdPrintRevelation;
-    default: return std::nullopt;
-  }
+  const ControlRow& row = kControls[IndexOf(control)];
+  if (row.kind != ControlKind::Button) return std::nullopt;
+  return row.action;
 }
 
 void TfrmMain::LookChanged(MainControl control) {
@@ -166,13 +69,13 @@ void TfrmMain::FormCreate() {
   } catch (const Error&) {
     archive_error = std::current_exception();
   }
-  if (!FileExists("setup.exe")) {
+  if (!FileExists(StartDocumentPath(StartDocument::SetupProgram))) {
     MutableLook(MainControl::btnInstallAcrobat).bounds.top = Look(MainControl::btnInstallSoftware).bounds.top;
     LookChanged(MainControl::btnInstallAcrobat);
     MutableLook(MainControl::btnInstallSoftware).visible = false;
     LookChanged(MainControl::btnInstallSoftware);
   }
-  if (!FileExists(sAcrobatInstaller)) {
+  if (!FileExists(StartDocumentPath(StartDocument::AcrobatInstaller))) {
     MutableLook(MainControl::btnInstallAcrobat).visible = false;
     LookChanged(MainControl::btnInstallAcrobat);
   }
@@ -224,37 +127,22 @@ void TfrmMain::OnSuchfeldClick(MainControl field) {
   SelectOnNextClick = false;
 }
 
-void TfrmMain::EnterInField(char16_t key, MainControl field, MainAction action) {
+void TfrmMain::FieldKeyPress(MainControl field, char16_t key) {
   if (key != u'\r' || !view_) return;
   view_->SelectAll(field);
-  view_->TriggerAction(action);
+  if (const auto action = kControls[IndexOf(field)].action) view_->TriggerAction(*action);
 }
 
-void TfrmMain::SucheKundgabeKeyPress(char16_t key) {
-  EnterInField(key, MainControl::SucheKundgabe, MainAction::cmdSearchRevelation);
-}
-
-void TfrmMain::SucheVolltextKeyPress(char16_t key) {
-  EnterInField(key, MainControl::SucheVolltext, MainAction::cmdSearchFulltext);
-}
-
-void TfrmMain::SucheThemenKeyPress(char16_t key) {
-  EnterInField(key, MainControl::SucheThemen, MainAction::cmdSearchThemes);
+void TfrmMain::Click(MainControl control) {
+  if (const auto action = ActionOf(control))
+    Execute(*action);
+  else
+    RunClick(*this, kControls, control);
 }
 
 void TfrmMain::Execute(MainAction action) {
   if (!Action(action).enabled) return;
-  using Command = void (TfrmMain::*)();
-  static constexpr Command kCommands[kMainActionCount] = {
-      &TfrmMain::cmdInstallAcrobatExecute, &TfrmMain::InstallCDClick,
-      &TfrmMain::cmdContentExecute,        &TfrmMain::cmdIntroductionExecute,
-      &TfrmMain::cmdOrderFormExecute,      &TfrmMain::cmdThemeBookletsMenuExecute,
-      &TfrmMain::cmdAllProclamationsExecute, &TfrmMain::cmdThemesOverviewExecute,
-      &TfrmMain::cmdCloseExecute,          &TfrmMain::cmdSearchThemesExecute,
-      &TfrmMain::cmdSearchFulltextExecute, &TfrmMain::cmdSearchRevelationExecute,
-      &TfrmMain::cmdPrintRevelationExecute,
-  };
-  (this->*kCommands[Index(action)])();
+  (this->*kActions[IndexOf(action)].command)();
 }
 
 void TfrmMain::cmdInstallAcrobatExecute() { InstallAcrobat(); }

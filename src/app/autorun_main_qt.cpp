@@ -59,7 +59,12 @@ MainWindowQt::MainWindowQt(TfrmMain& form)
 
   // No active control is set: the window opens on the first enabled, visible control of the
   // tab order.
-  btnClose->setFocus();
+  for (MainControl control : TfrmMain::kTabOrder) {
+    if (form_.Look(control).visible && form_.Look(control).enabled) {
+      Control(control)->setFocus();
+      break;
+    }
+  }
 
   form_.SetView(this);
   try {
@@ -77,17 +82,13 @@ MainWindowQt::MainWindowQt(TfrmMain& form)
 MainWindowQt::~MainWindowQt() {
   // Destroying the window takes the focus out of a field; the field's handlers must not run on
   // a window that is half gone.
-  for (TUnicodeEdit* field : {SucheThemen, SucheVolltext, SucheKundgabe}) disconnect(field, nullptr, this, nullptr);
+  for (TUnicodeEdit* field : fields_) disconnect(field, nullptr, this, nullptr);
   form_.SetView(nullptr);
 }
 
 void MainWindowQt::CreateActions() {
-  QAction** const actions[kMainActionCount] = {
-      &cmdInstallAcrobat, &cmdInstallSoftware, &cmdContent,          &cmdIntroduction, &cmdOrderForm,
-      &cmdThemeBookletsMenu, &cmdAllProclamations, &cmdThemesOverview, &cmdClose,     &cmdSearchThemes,
-      &cmdSearchFulltext, &cmdSearchRevelation, &cmdPrintRevelation};
-  for (std::size_t i = 0; i < kMainActionCount; ++i) {
-    const auto id = static_cast<MainAction>(i);
+  for (const TfrmMain::ActionRow& row : TfrmMain::kActions) {
+    const MainAction id = row.id;
     const ActionLook& look = form_.Action(id);
     auto* action = new QAction(ToQString(look.caption), this);
     action->setObjectName(ControlName(look.name));
@@ -95,99 +96,121 @@ void MainWindowQt::CreateActions() {
     action->setEnabled(look.enabled);
     connect(action, &QAction::triggered, this, [this, id] { form_.Execute(id); });
     MainActionList.append(action);
-    *actions[i] = action;
   }
+  const auto action = [this](MainAction id) { return MainActionList[static_cast<qsizetype>(IndexOf(id))]; };
+  cmdInstallAcrobat = action(MainAction::cmdInstallAcrobat);
+  cmdInstallSoftware = action(MainAction::cmdInstallSoftware);
+  cmdContent = action(MainAction::cmdContent);
+  cmdIntroduction = action(MainAction::cmdIntroduction);
+  cmdOrderForm = action(MainAction::cmdOrderForm);
+  cmdThemeBookletsMenu = action(MainAction::cmdThemeBookletsMenu);
+  cmdAllProclamations = action(MainAction::cmdAllProclamations);
+  cmdThemesOverview = action(MainAction::cmdThemesOverview);
+  cmdClose = action(MainAction::cmdClose);
+  cmdSearchThemes = action(MainAction::cmdSearchThemes);
+  cmdSearchFulltext = action(MainAction::cmdSearchFulltext);
+  cmdSearchRevelation = action(MainAction::cmdSearchRevelation);
+  cmdPrintRevelation = action(MainAction::cmdPrintRevelation);
+}
+
+QWidget* MainWindowQt::MakeControl(const TfrmMain::ControlRow& row) {
+  const MainControl id = row.id;
+  const ControlLook& look = form_.Look(id);
+  switch (row.kind) {
+    case ControlKind::Panel:
+      Panel1 = new QFrame(this);
+      PlaceControl(Panel1, look);
+      Panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
+      Panel1->setLineWidth(1);
+      Panel1->setAutoFillBackground(true);
+      return Panel1;
+    case ControlKind::Picture: {
+      auto* picture = new QLabel(Panel1);
+      PlaceControl(picture, look);
+      picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      picture->setPixmap(CoverPicture());
+      return picture;
+    }
+    case ControlKind::Label: {
+      auto* label = new QLabel(Panel1);
+      label->setTextFormat(Qt::PlainText);
+      PlaceControl(label, look);
+      ShowFittedText(label, ToQString(look.text));
+      return label;
+    }
+    case ControlKind::Link: {
+      auto* link = new TUrlLabel(Panel1);
+      PlaceControl(link, look);
+      ShowFittedText(link, ToQString(look.text));
+      connect(link, &TUrlLabel::Clicked, this, [this, id] { form_.Click(id); });
+      return link;
+    }
+    case ControlKind::Button: {
+      auto* button = new TGlyphButton(Panel1);
+      if (const auto action = TfrmMain::ActionOf(id)) {
+        button->SetAction(MainActionList[static_cast<qsizetype>(IndexOf(*action))]);
+      } else {
+        button->setText(ToQString(look.text));
+        button->setIcon(ImageList.value(look.glyph));
+        connect(button, &QAbstractButton::clicked, this, [this, id] { form_.Click(id); });
+      }
+      button->SetGlyphMargin(look.glyph_margin);
+      PlaceControl(button, look);
+      return button;
+    }
+    case ControlKind::Edit: {
+      auto* field = new TUnicodeEdit(Panel1);
+      field->setText(ToQString(look.text));
+      PlaceControl(field, look);
+      // Qt knows no scroll-bar colour; the button face is the system colour closest to it.
+      QPalette colours = field->palette();
+      colours.setColor(QPalette::Base, colours.color(QPalette::Button));
+      field->setPalette(colours);
+      connect(field, &TUnicodeEdit::Entered, this, [this, id] { form_.OnSuchfeldEnter(id); });
+      connect(field, &TUnicodeEdit::Exited, this, [this, id] { form_.OnSuchfeldExit(id); });
+      connect(field, &TUnicodeEdit::Clicked, this, [this, id] { form_.OnSuchfeldClick(id); });
+      connect(field, &TUnicodeEdit::KeyPressed, this,
+              [this, id](TUnicodeEdit*, char16_t key) { form_.FieldKeyPress(id, key); });
+      fields_.append(field);
+      return field;
+    }
+    case ControlKind::Memo:
+    case ControlKind::List:
+    case ControlKind::Meter:
+      break;
+  }
+  return nullptr;
 }
 
 void MainWindowQt::CreateControls() {
+  static_assert(TfrmMain::kControls[0].kind == ControlKind::Panel, "Panel1 comes first: the others lie on it");
+  for (const TfrmMain::ControlRow& row : TfrmMain::kControls) controls_[IndexOf(row.id)] = MakeControl(row);
+
   using C = MainControl;
-  Panel1 = new QFrame(this);
-  PlaceControl(Panel1, form_.Look(C::Panel1));
-  Panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
-  Panel1->setLineWidth(1);
-  Panel1->setAutoFillBackground(true);
-  controls_[static_cast<std::size_t>(C::Panel1)] = Panel1;
-  QWidget* p = Panel1;
+  Image1 = Named<QLabel>(C::Image1);
+  TntLabel1 = Named<QLabel>(C::TntLabel1);
+  TntLabel2 = Named<QLabel>(C::TntLabel2);
+  btnInstallAcrobat = Named<TGlyphButton>(C::btnInstallAcrobat);
+  btnInstallSoftware = Named<TGlyphButton>(C::btnInstallSoftware);
+  btnContent = Named<TGlyphButton>(C::btnContent);
+  btnOrderForm = Named<TGlyphButton>(C::btnOrderForm);
+  TntBitBtn6 = Named<TGlyphButton>(C::TntBitBtn6);
+  TntBitBtn5 = Named<TGlyphButton>(C::TntBitBtn5);
+  btnThemeBooklets = Named<TGlyphButton>(C::btnThemeBooklets);
+  Label5 = Named<QLabel>(C::Label5);
+  SucheThemen = Named<TUnicodeEdit>(C::SucheThemen);
+  TntBitBtn1 = Named<TGlyphButton>(C::TntBitBtn1);
+  Label6 = Named<QLabel>(C::Label6);
+  SucheVolltext = Named<TUnicodeEdit>(C::SucheVolltext);
+  TntBitBtn2 = Named<TGlyphButton>(C::TntBitBtn2);
+  Label3 = Named<QLabel>(C::Label3);
+  SucheKundgabe = Named<TUnicodeEdit>(C::SucheKundgabe);
+  TntBitBtn3 = Named<TGlyphButton>(C::TntBitBtn3);
+  TntBitBtn4 = Named<TGlyphButton>(C::TntBitBtn4);
+  btnClose = Named<TGlyphButton>(C::btnClose);
+  OvcURL1 = Named<TUrlLabel>(C::OvcURL1);
 
-  const auto label = [&](C id) {
-    auto* widget = new QLabel(p);
-    widget->setTextFormat(Qt::PlainText);
-    PlaceControl(widget, form_.Look(id));
-    ShowFittedText(widget, ToQString(form_.Look(id).text));
-    controls_[static_cast<std::size_t>(id)] = widget;
-    return widget;
-  };
-  const auto button = [&](C id) {
-    const ControlLook& look = form_.Look(id);
-    auto* widget = new TGlyphButton(p);
-    if (const auto action = TfrmMain::ActionOf(id)) {
-      widget->SetAction(MainActionList[static_cast<qsizetype>(*action)]);
-    } else {
-      widget->setText(ToQString(look.text));
-      widget->setIcon(ImageList.value(look.glyph));
-    }
-    widget->SetGlyphMargin(look.glyph_margin);
-    PlaceControl(widget, look);
-    controls_[static_cast<std::size_t>(id)] = widget;
-    return widget;
-  };
-  const auto edit = [&](C id) {
-    auto* widget = new TUnicodeEdit(p);
-    widget->setText(ToQString(form_.Look(id).text));
-    PlaceControl(widget, form_.Look(id));
-    // Qt knows no scroll-bar colour; the button face is the system colour closest to it.
-    QPalette colours = widget->palette();
-    colours.setColor(QPalette::Base, colours.color(QPalette::Button));
-    widget->setPalette(colours);
-    controls_[static_cast<std::size_t>(id)] = widget;
-    return widget;
-  };
-
-  Image1 = new QLabel(p);
-  PlaceControl(Image1, form_.Look(C::Image1));
-  Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Image1->setPixmap(CoverPicture());
-  controls_[static_cast<std::size_t>(C::Image1)] = Image1;
-
-  TntLabel1 = label(C::TntLabel1);
-  TntLabel2 = label(C::TntLabel2);
-  btnInstallAcrobat = button(C::btnInstallAcrobat);
-  btnInstallSoftware = button(C::btnInstallSoftware);
-  btnContent = button(C::btnContent);
-  btnOrderForm = button(C::btnOrderForm);
-  TntBitBtn6 = button(C::TntBitBtn6);
-  TntBitBtn5 = button(C::TntBitBtn5);
-  btnThemeBooklets = button(C::btnThemeBooklets);
-  Label5 = label(C::Label5);
-  SucheThemen = edit(C::SucheThemen);
-  TntBitBtn1 = button(C::TntBitBtn1);
-  Label6 = label(C::Label6);
-  SucheVolltext = edit(C::SucheVolltext);
-  TntBitBtn2 = button(C::TntBitBtn2);
-  Label3 = label(C::Label3);
-  SucheKundgabe = edit(C::SucheKundgabe);
-  TntBitBtn3 = button(C::TntBitBtn3);
-  TntBitBtn4 = button(C::TntBitBtn4);
-  btnClose = button(C::btnClose);
-  connect(btnClose, &QAbstractButton::clicked, this, [this] { form_.cmdCloseExecute(); });
-
-  OvcURL1 = new TUrlLabel(p);
-  PlaceControl(OvcURL1, form_.Look(C::OvcURL1));
-  ShowFittedText(OvcURL1, ToQString(form_.Look(C::OvcURL1).text));
-  controls_[static_cast<std::size_t>(C::OvcURL1)] = OvcURL1;
-  connect(OvcURL1, &TUrlLabel::Clicked, this, [this] { form_.OvcURL1Click(); });
-
-  for (TUnicodeEdit* field : {SucheThemen, SucheVolltext, SucheKundgabe}) {
-    connect(field, &TUnicodeEdit::Entered, this, [this](TUnicodeEdit* f) { form_.OnSuchfeldEnter(FieldOf(f)); });
-    connect(field, &TUnicodeEdit::Exited, this, [this](TUnicodeEdit* f) { form_.OnSuchfeldExit(FieldOf(f)); });
-    connect(field, &TUnicodeEdit::Clicked, this, [this](TUnicodeEdit* f) { form_.OnSuchfeldClick(FieldOf(f)); });
-  }
-  connect(SucheKundgabe, &TUnicodeEdit::KeyPressed, this, [this](TUnicodeEdit*, char16_t key) { form_.SucheKundgabeKeyPress(key); });
-  connect(SucheVolltext, &TUnicodeEdit::KeyPressed, this, [this](TUnicodeEdit*, char16_t key) { form_.SucheVolltextKeyPress(key); });
-  connect(SucheThemen, &TUnicodeEdit::KeyPressed, this, [this](TUnicodeEdit*, char16_t key) { form_.SucheThemenKeyPress(key); });
-
-  for (std::size_t i = 1; i < TfrmMain::kTabOrder.size(); ++i)
-    setTabOrder(Control(TfrmMain::kTabOrder[i - 1]), Control(TfrmMain::kTabOrder[i]));
+  SetTabOrder(controls_, TfrmMain::kTabOrder);
 }
 
 void MainWindowQt::CreateMenu() {
@@ -208,12 +231,11 @@ void MainWindowQt::CreateMenu() {
   }
 }
 
-QWidget* MainWindowQt::Control(MainControl control) const { return controls_[static_cast<std::size_t>(control)]; }
+QWidget* MainWindowQt::Control(MainControl control) const { return controls_[IndexOf(control)]; }
 
-MainControl MainWindowQt::FieldOf(const TUnicodeEdit* field) const {
-  if (field == SucheThemen) return MainControl::SucheThemen;
-  if (field == SucheVolltext) return MainControl::SucheVolltext;
-  return MainControl::SucheKundgabe;
+template <typename Widget>
+Widget* MainWindowQt::Named(MainControl control) const {
+  return static_cast<Widget*>(Control(control));
 }
 
 bool MainWindowQt::event(QEvent* event) {
@@ -235,7 +257,9 @@ std::u16string MainWindowQt::FieldText(MainControl field) const {
 
 void MainWindowQt::SelectAll(MainControl field) { static_cast<TUnicodeEdit*>(Control(field))->selectAll(); }
 
-void MainWindowQt::TriggerAction(MainAction action) { MainActionList[static_cast<qsizetype>(action)]->trigger(); }
+void MainWindowQt::TriggerAction(MainAction action) {
+  MainActionList[static_cast<qsizetype>(IndexOf(action))]->trigger();
+}
 
 void MainWindowQt::StopTimer1() { Timer1->stop(); }
 

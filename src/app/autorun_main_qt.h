@@ -33,7 +33,8 @@ class MainWindowQt : public QWidget, private MainWindowView {
 
   TfrmMain& Form() const { return form_; }
 
-  // Controls, all on Panel1.
+  // Controls, all on Panel1, made from TfrmMain::kControls; the members name those of the
+  // window description.
   QFrame* Panel1;
   QLabel* Image1;
   QLabel* TntLabel1;
@@ -69,7 +70,7 @@ class MainWindowQt : public QWidget, private MainWindowView {
   QMenu* mnuBoekjes5;
   QMenu* mnuBoekjes6;
 
-  // MainActionList, in the order of the window description.
+  // MainActionList, in the order of the window description (TfrmMain::kActions).
   QAction* cmdInstallAcrobat;
   QAction* cmdInstallSoftware;
   QAction* cmdContent;
@@ -109,11 +110,14 @@ class MainWindowQt : public QWidget, private MainWindowView {
 
   void CreateActions();
   void CreateControls();
+  QWidget* MakeControl(const TfrmMain::ControlRow& row);
   void CreateMenu();
   QWidget* Control(MainControl control) const;
-  MainControl FieldOf(const TUnicodeEdit* field) const;
+  template <typename Widget>
+  Widget* Named(MainControl control) const;
 
   TfrmMain& form_;
   std::array<QWidget*, kMainControlCount> controls_{};
+  QList<TUnicodeEdit*> fields_;
   std::array<QMenu*, BookletSubmenuCount> submenus_{};
 };

@@ -17,7 +17,7 @@ constexpr int kLastBookletId = kFirstBookletId + 9999;
 constexpr DWORD kStyle = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
 
-int IdOf(MainControl control) { return kFirstControlId + static_cast<int>(control); }
+int IdOf(MainControl control) { return kFirstControlId + static_cast<int>(IndexOf(control)); }
 
 // A menu caption shown literally: "&" would otherwise make an access key.
 std::wstring LiteralMenuCaption(const std::u16string& caption) {
@@ -75,7 +75,7 @@ class MainWindowWin32::Panel : public Win32Window {
         const bool click = url_pressed_ && OverUrl(lparam);
         url_pressed_ = false;
         if (::GetCapture() == Handle()) ::ReleaseCapture();
-        if (click) view_.form_.OvcURL1Click();
+        if (click) view_.form_.Click(MainControl::OvcURL1);
         return 0;
       }
       case WM_COMMAND:
@@ -93,23 +93,33 @@ class MainWindowWin32::Panel : public Win32Window {
 
  private:
   void Paint() {
-    using C = MainControl;
     PAINTSTRUCT paint;
     HDC dc = ::BeginPaint(Handle(), &paint);
     ::FillRect(dc, &paint.rcPaint, background_.Get());
     const TfrmMain& form = view_.form_;
-    if (form.Look(C::Image1).visible) {
-      const RECT place = ToScreenRect(form.Look(C::Image1).bounds);
-      const int saved = ::SaveDC(dc);
-      ::IntersectClipRect(dc, place.left, place.top, place.right, place.bottom);
-      CoverPicture().Draw(dc, place.left, place.top);
-      ::RestoreDC(dc, saved);
-    }
     const COLORREF text = ::GetSysColor(COLOR_WINDOWTEXT);
-    if (form.Look(C::TntLabel1).visible) DrawLabel(dc, form.Look(C::TntLabel1), view_.heading_font_.Get(), text);
-    for (C label : {C::TntLabel2, C::Label5, C::Label6, C::Label3})
-      if (form.Look(label).visible) DrawLabel(dc, form.Look(label), view_.window_font_.Get(), text);
-    OvcURL1.Paint(dc, form.Look(C::OvcURL1));
+    for (const TfrmMain::ControlRow& row : TfrmMain::kControls) {
+      const ControlLook& look = form.Look(row.id);
+      switch (row.kind) {
+        case ControlKind::Picture:
+          if (look.visible) {
+            const RECT place = ToScreenRect(look.bounds);
+            const int saved = ::SaveDC(dc);
+            ::IntersectClipRect(dc, place.left, place.top, place.right, place.bottom);
+            CoverPicture().Draw(dc, place.left, place.top);
+            ::RestoreDC(dc, saved);
+          }
+          break;
+        case ControlKind::Label:
+          if (look.visible) DrawLabel(dc, look, view_.FontOf(row.id), text);
+          break;
+        case ControlKind::Link:
+          OvcURL1.Paint(dc, look);
+          break;
+        default:
+          break;
+      }
+    }
     ::EndPaint(Handle(), &paint);
   }
 
@@ -162,9 +172,7 @@ MainWindowWin32::MainWindowWin32(TfrmMain& form) : form_(form) {
 MainWindowWin32::~MainWindowWin32() {
   // Destroying the window takes the focus out of a field; the field's handlers must not run on a
   // window that is half gone.
-  SucheThemen.reset();
-  SucheVolltext.reset();
-  SucheKundgabe.reset();
+  for (auto& field : fields_) field.reset();
   if (timer1_running_) ::KillTimer(Handle(), kTimer1);
   form_.SetView(nullptr);
   Destroy();
@@ -178,50 +186,40 @@ void MainWindowWin32::Show() {
 }
 
 void MainWindowWin32::CreateControls() {
-  using C = MainControl;
-  heading_font_ = MakeFont(form_.Look(C::TntLabel1).font);
-  panel_ = std::make_unique<Panel>(*this, form_.Window().colour);
-  controls_[static_cast<std::size_t>(C::Panel1)] = panel_->Handle();
-  HWND p = panel_->Handle();
-
-  const auto button = [&](C id) {
-    controls_[static_cast<std::size_t>(id)] = MakeGlyphButton(p, form_.Look(id), IdOf(id), window_font_.Get());
-  };
-  const auto edit = [&](C id) {
-    auto field = std::make_unique<TUnicodeEdit>(p, form_.Look(id), IdOf(id), window_font_.Get());
-    controls_[static_cast<std::size_t>(id)] = field->Handle();
-    field->Entered = [this, id] { form_.OnSuchfeldEnter(id); };
-    field->Exited = [this, id] { form_.OnSuchfeldExit(id); };
-    field->Clicked = [this, id] { form_.OnSuchfeldClick(id); };
-    return field;
-  };
-
-  // Image1, the labels and OvcURL1 are drawn by the panel.
-  button(C::btnInstallAcrobat);
-  button(C::btnInstallSoftware);
-  button(C::btnContent);
-  button(C::btnOrderForm);
-  button(C::TntBitBtn6);
-  button(C::TntBitBtn5);
-  button(C::btnThemeBooklets);
-  SucheThemen = edit(C::SucheThemen);
-  SucheThemen->KeyPressed = [this](char16_t key) { form_.SucheThemenKeyPress(key); };
-  button(C::TntBitBtn1);
-  SucheVolltext = edit(C::SucheVolltext);
-  SucheVolltext->KeyPressed = [this](char16_t key) { form_.SucheVolltextKeyPress(key); };
-  button(C::TntBitBtn2);
-  SucheKundgabe = edit(C::SucheKundgabe);
-  SucheKundgabe->KeyPressed = [this](char16_t key) { form_.SucheKundgabeKeyPress(key); };
-  button(C::TntBitBtn3);
-  button(C::TntBitBtn4);
-  button(C::btnClose);
-
-  // The tab order is the order of the controls from the top.
-  HWND previous = HWND_TOP;
-  for (MainControl control : TfrmMain::kTabOrder) {
-    ::SetWindowPos(Control(control), previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    previous = Control(control);
+  static_assert(TfrmMain::kControls[0].kind == ControlKind::Panel, "Panel1 comes first: the others lie on it");
+  for (const TfrmMain::ControlRow& row : TfrmMain::kControls) {
+    const MainControl id = row.id;
+    const ControlLook& look = form_.Look(id);
+    if (!look.font.family.empty()) fonts_[IndexOf(id)] = MakeFont(look.font);
+    HWND& control = controls_[IndexOf(id)];
+    switch (row.kind) {
+      case ControlKind::Panel:
+        panel_ = std::make_unique<Panel>(*this, form_.Window().colour);
+        control = panel_->Handle();
+        break;
+      case ControlKind::Button:
+        control = MakeGlyphButton(panel_->Handle(), look, IdOf(id), FontOf(id));
+        break;
+      case ControlKind::Edit: {
+        auto& field = fields_[IndexOf(id)];
+        field = std::make_unique<TUnicodeEdit>(panel_->Handle(), look, IdOf(id), FontOf(id));
+        control = field->Handle();
+        field->Entered = [this, id] { form_.OnSuchfeldEnter(id); };
+        field->Exited = [this, id] { form_.OnSuchfeldExit(id); };
+        field->Clicked = [this, id] { form_.OnSuchfeldClick(id); };
+        field->KeyPressed = [this, id](char16_t key) { form_.FieldKeyPress(id, key); };
+        break;
+      }
+      default:
+        break;  // the picture, the labels and the hyperlink label are drawn by the panel
+    }
   }
+
+  SetTabOrder(controls_, TfrmMain::kTabOrder);
+}
+
+HFONT MainWindowWin32::FontOf(MainControl control) const {
+  return FontOrWindowFont(fonts_[IndexOf(control)], window_font_);
 }
 
 void MainWindowWin32::CreateMenu() {
@@ -235,10 +233,7 @@ void MainWindowWin32::CreateMenu() {
 }
 
 std::optional<MainControl> MainWindowWin32::ControlOf(HWND control) const {
-  if (!control) return std::nullopt;
-  for (std::size_t i = 0; i < kMainControlCount; ++i)
-    if (controls_[i] == control) return static_cast<MainControl>(i);
-  return std::nullopt;
+  return ControlOfWindow<MainControl>(controls_, control);
 }
 
 LRESULT MainWindowWin32::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -273,8 +268,8 @@ LRESULT MainWindowWin32::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) 
 }
 
 HBRUSH MainWindowWin32::StaticColours(HWND control, HDC dc) {
-  if (control == Control(MainControl::SucheThemen) || control == Control(MainControl::SucheVolltext) ||
-      control == Control(MainControl::SucheKundgabe)) {
+  const std::optional<MainControl> id = ControlOf(control);
+  if (id && fields_[IndexOf(*id)]) {
     // A disabled edit field keeps its colour.
     ::SetBkColor(dc, ::GetSysColor(COLOR_SCROLLBAR));
     ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
@@ -285,12 +280,7 @@ HBRUSH MainWindowWin32::StaticColours(HWND control, HDC dc) {
 
 void MainWindowWin32::Command(HWND control, int code) {
   const std::optional<MainControl> id = ControlOf(control);
-  if (!id || code != BN_CLICKED) return;
-  if (*id == MainControl::btnClose) {
-    form_.cmdCloseExecute();
-    return;
-  }
-  if (const auto action = TfrmMain::ActionOf(*id)) form_.Execute(*action);
+  if (id && code == BN_CLICKED) form_.Click(*id);
 }
 
 void MainWindowWin32::MenuCommand(int id) {

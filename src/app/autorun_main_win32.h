@@ -29,7 +29,7 @@ class MainWindowWin32 : public ControlWindow, private MainWindowView {
   void Show();
 
   // The window of a control; none for the controls that Panel1 draws.
-  HWND Control(MainControl control) const { return controls_[static_cast<std::size_t>(control)]; }
+  HWND Control(MainControl control) const { return controls_[IndexOf(control)]; }
   HMENU ThemeBookletPopup() const { return popup_; }
 
  protected:
@@ -58,15 +58,15 @@ class MainWindowWin32 : public ControlWindow, private MainWindowView {
   void CreateControls();
   void CreateMenu();
   std::optional<MainControl> ControlOf(HWND control) const;
+  // The face of a control: its own, or the window's.
+  HFONT FontOf(MainControl control) const;
 
   TfrmMain& form_;
   GdiFont window_font_;
-  GdiFont heading_font_;
+  std::array<GdiFont, kMainControlCount> fonts_;  // of the controls with a face of their own
   std::unique_ptr<Panel> panel_;
   std::array<HWND, kMainControlCount> controls_{};
-  std::unique_ptr<TUnicodeEdit> SucheThemen;
-  std::unique_ptr<TUnicodeEdit> SucheVolltext;
-  std::unique_ptr<TUnicodeEdit> SucheKundgabe;
+  std::array<std::unique_ptr<TUnicodeEdit>, kMainControlCount> fields_;  // of the edit fields
   HMENU popup_ = nullptr;
   std::array<HMENU, BookletSubmenuCount> submenus_{};
   bool timer1_running_ = false;

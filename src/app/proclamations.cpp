@@ -12,8 +12,9 @@
 #include "base/cd_paths.h"
 #include "base/codepage.h"
 #include "base/errors.h"
-#include "base/shell_launcher.h"
 #include "base/native_file.h"
+#include "base/shell_launcher.h"
+#include "base/start_documents.h"
 #include "base/use_check.h"
 
 namespace fs = std::filesystem;
@@ -277,13 +278,11 @@ void DeletePrintedCopies() {
 
 // --- the document commands ---------------------------------------------------------------------
 
-void InstallAcrobat() { OpenDocument(sAcrobatInstaller); }
-void InstallSoftware() { OpenDocument("setup.exe"); }
-void OpenContent() { OpenDocument(sContentPdf); }
-void OpenIntroduction() { OpenDocument(sIntroductionPdf); }
-void OpenOrderForm() { OpenDocument(sOrderFormPdf); }
-void OpenAllProclamations() {
-  OpenDocument(WithSlash(sCollectionFolder) + std::string(sAllProclamationsPdf));
-}
-void OpenThemesOverview() { OpenDocument(sThemesOverviewHtml); }
-void OpenSearchExplanation() { OpenDocument("09_data\\index.html"); }
+void InstallAcrobat() { OpenDocument(StartDocumentPath(StartDocument::AcrobatInstaller)); }
+void InstallSoftware() { OpenDocument(StartDocumentPath(StartDocument::SetupProgram)); }
+void OpenContent() { OpenDocument(StartDocumentPath(StartDocument::Content)); }
+void OpenIntroduction() { OpenDocument(StartDocumentPath(StartDocument::Introduction)); }
+void OpenOrderForm() { OpenDocument(StartDocumentPath(StartDocument::OrderForm)); }
+void OpenAllProclamations() { OpenDocument(StartDocumentPath(StartDocument::AllProclamations)); }
+void OpenThemesOverview() { OpenDocument(StartDocumentPath(StartDocument::ThemesOverview)); }
+void OpenSearchExplanation() { OpenDocument(StartDocumentPath(StartDocument::SearchExplanation)); }

@@ -98,12 +98,13 @@ bool PrintProclamation(const ProclamationArchive* archive, std::u16string_view n
 // stays, silently.
 void DeletePrintedCopies();
 
-// The document commands of the start window, each one OpenDocument of its fixed disc path.
-void InstallAcrobat();         // cmdInstallAcrobatExecute: sAcrobatInstaller
-void InstallSoftware();        // InstallCDClick: "setup.exe"
-void OpenContent();            // cmdContentExecute: sContentPdf
-void OpenIntroduction();       // cmdIntroductionExecute: sIntroductionPdf
-void OpenOrderForm();          // cmdOrderFormExecute: sOrderFormPdf
-void OpenAllProclamations();   // cmdAllProclamationsExecute: collection folder + sAllProclamationsPdf
-void OpenThemesOverview();     // cmdThemesOverviewExecute: sThemesOverviewHtml
-void OpenSearchExplanation();  // OvcURL1Click: "09_data\index.html"
+// The document commands of the start window, each one OpenDocument of its start-window document
+// (start_documents.h).
+void InstallAcrobat();         // cmdInstallAcrobatExecute: AcrobatInstaller
+void InstallSoftware();        // InstallCDClick: SetupProgram
+void OpenContent();            // cmdContentExecute: Content
+void OpenIntroduction();       // cmdIntroductionExecute: Introduction
+void OpenOrderForm();          // cmdOrderFormExecute: OrderForm
+void OpenAllProclamations();   // cmdAllProclamationsExecute: AllProclamations
+void OpenThemesOverview();     // cmdThemesOverviewExecute: ThemesOverview
+void OpenSearchExplanation();  // OvcURL1Click: SearchExplanation

@@ -1,6 +1,6 @@
 // Reading the disc's two ZIP archives: the proclamation archive (no password) and the registry
-// archive (traditional PKWARE encryption). Each edition links one reader behind this interface;
-// both report the same error codes with the same texts, so that the editions fail alike.
+// archive (traditional PKWARE encryption). Both editions read them with the program's own reader
+// (src/base/zip_reader_zlib.cpp), so that they accept, refuse and fail alike.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include "base/errors.h"
 
 // Why an archive or an entry could not be read. The values and texts are those of the ZIP
-// library of the Linux edition (ZIP_ER_...), which messages and tests quote.
+// library (ZIP_ER_...), which messages and tests quote.
 enum class ZipErrorCode : int {
   Ok = 0,
   MultiDisk = 1,
@@ -73,8 +73,9 @@ class ZipReader {
   virtual std::string RawName(std::size_t index) const = 0;
   // Hands the entry's data to sink piece by piece. An empty password reads an unencrypted entry.
   // Throws ZipError when the data cannot be read: unsupported compression or encryption, no or a
-  // wrong password, damaged data, or a CRC that does not match (checked after the last piece,
-  // so a sink may have received data before the error).
+  // wrong password, damaged data, data beyond the entry's declared size (Inconsistent, at the
+  // first byte beyond it), or a CRC that does not match (checked after the last piece). A sink
+  // may have received data before the error.
   virtual void Extract(std::size_t index, std::string_view password,
                        const std::function<void(std::span<const std::uint8_t>)>& sink) const = 0;
 };

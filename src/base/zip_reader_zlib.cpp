@@ -1,20 +1,24 @@
-// The portable ZIP reader on the compression library.
+// The program's ZIP reader, on the compression library, for both editions.
 //
-// What it accepts and what it refuses, and with which code, follows the ZIP library of the Linux
-// edition as observed on damaged and hand-made archives, odd answers included (a missing file
-// and a missing 64-bit size are both "No such file"; a damaged end record is sometimes "Not a zip
-// archive", sometimes "Zip archive inconsistent"), because the program's messages quote them.
-// Where it deliberately differs:
+// What it accepts and what it refuses, and with which code, follows the ZIP library (the
+// publisher's writer, and the oracle of the tests and the fuzz target) as observed on damaged and
+// hand-made archives, odd answers included (a missing file and a missing 64-bit size are both
+// "No such file"; a damaged end record is sometimes "Not a zip archive", sometimes "Zip archive
+// inconsistent"), because the program's messages quote them. Where it deliberately differs:
 //   - bzip2 compression and AES encryption, which the library reads, are refused as an
 //     unsupported method and an unsupported encryption (AES without a password is "No password
 //     provided", as there);
 //   - a zip64 field longer than the escaped values need is inconsistent (the library accepts
 //     some, depending on what the spare bytes hold);
 //   - a central directory longer than the entries its end record counts is inconsistent (the
-//     library's answer also depends on the headers after the counted ones).
+//     library's answer also depends on the headers after the counted ones);
+//   - only the last four end records of the file's tail are candidates (the library ranks every
+//     one against every entry, which costs minutes on a tail full of copies);
+//   - an entry whose data go beyond its declared uncompressed size fails as inconsistent at the
+//     first byte beyond it (the library hands on whatever a deflated entry inflates to).
 // Every size and offset is checked against the file before it is used, and entries are read
 // in pieces, so that no declared size decides how much is allocated.
-#include "base/zip_reader_zlib.h"
+#include "base/zip_reader.h"
 
 #include <zlib.h>
 
@@ -44,13 +48,19 @@ using byte_order::GetU64;
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
 constexpr std::uint32_t kCentralSignature = 0x02014b50;
 constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
 constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kZip64EndSize = 56;
+constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kLocalSize = 30;
 constexpr std::size_t kEncryptionHeaderSize = 12;
 // The end record is looked for in this many bytes at the end of the file: the record and the
 // longest comment, and one byte more, as the library does.
 constexpr std::uint64_t kTailSize = kEndSize + 65536;
+// Of the end records found there, at most this many, the last ones, are read.
+constexpr std::size_t kMostCandidates = 4;
 constexpr std::size_t kPieceSize = 64 * 1024;
 
 constexpr std::uint16_t kFlagEncrypted = 0x0001;
@@ -272,6 +282,7 @@ Entry ParseCentralEntry(Bytes& block) {
 struct Directory {
   std::vector<Entry> entries;
   std::uint64_t offset = 0;
+  std::uint64_t size = 0;
 };
 
 // The consistency check of one entry's local header: it must exist and agree with the central
@@ -326,52 +337,115 @@ std::uint64_t CheckConsistency(ArchiveFile& file, const Directory& directory) {
   return furthest;
 }
 
+// Where an end record places its central directory.
+struct DirectoryPlace {
+  std::uint64_t count_here = 0;  // entries on this disk
+  std::uint64_t count = 0;
+  std::uint64_t size = 0;
+  std::uint64_t offset = 0;
+  std::uint64_t limit = 0;  // the directory ends by here: where the record that describes it starts
+};
+
+// The zip64 end record that a locator right before the end record at `at` names, if there is a
+// locator. Its values stand for all of the end record's, escaped or not (writers escape the ones
+// that do not fit, or all, or none); its own size is not used.
+std::optional<DirectoryPlace> Zip64Place(ArchiveFile& file, std::uint64_t at) {
+  if (at < kZip64LocatorSize) return std::nullopt;
+  const std::uint64_t locator_offset = at - kZip64LocatorSize;
+  const std::vector<std::uint8_t> locator = file.Slice(locator_offset, kZip64LocatorSize);
+  if (GetU32(locator.data()) != kZip64LocatorSignature) return std::nullopt;
+  // The record is found before the locator's disk is looked at, as the library does.
+  const std::uint64_t record_offset = GetU64(locator.data() + 8);
+  if (record_offset > static_cast<std::uint64_t>(INT64_MAX)) Fail(ZipErrorCode::Seek, EFBIG);
+  if (record_offset > locator_offset || locator_offset - record_offset < kZip64EndSize)
+    Fail(ZipErrorCode::Inconsistent);
+  const std::vector<std::uint8_t> record = file.Slice(record_offset, kZip64EndSize);
+  if (GetU32(record.data()) != kZip64EndSignature) Fail(ZipErrorCode::Inconsistent);
+  const std::uint8_t* r = record.data();
+  // The locator's disk field as the library reads it: this disk's and the directory's numbers in
+  // 16 bits each, an escaped one (all bits set) standing for the zip64 end record's.
+  const std::uint16_t this_disk = GetU16(locator.data() + 4), directory_disk = GetU16(locator.data() + 6);
+  if ((this_disk == kDisk16Escape ? GetU32(r + 16) : this_disk) != 0 ||
+      (directory_disk == kDisk16Escape ? GetU32(r + 20) : directory_disk) != 0)
+    Fail(ZipErrorCode::MultiDisk);
+  const DirectoryPlace place{GetU64(r + 24), GetU64(r + 32), GetU64(r + 40), GetU64(r + 48), record_offset};
+  if (place.count_here != place.count) Fail(ZipErrorCode::MultiDisk);
+  return place;
+}
+
 // The entries of the directory that the end record at `at` describes; throws why there is none.
 // The consistency check asks more of the end record: its comment must end the file.
 Directory ReadDirectory(ArchiveFile& file, Bytes record, std::uint64_t at, bool check_consistency) {
-  const std::uint16_t disk = GetU16(record.data() + 4);
-  const std::uint16_t directory_disk = GetU16(record.data() + 6);
-  const std::uint16_t count_here = GetU16(record.data() + 8);
-  const std::uint16_t count = GetU16(record.data() + 10);
-  const std::uint64_t directory_size = GetU32(record.data() + 12);
-  const std::uint64_t directory_offset = GetU32(record.data() + 16);
-  const std::uint64_t comment_length = GetU16(record.data() + 20);
-  if (disk != 0 || directory_disk != 0) Fail(ZipErrorCode::MultiDisk);
-  if (count_here != count) Fail(ZipErrorCode::NotZip);
-  if (directory_offset + directory_size > at) Fail(ZipErrorCode::Inconsistent);
-  const std::uint64_t end = at + kEndSize + comment_length;
+  std::optional<DirectoryPlace> place = Zip64Place(file, at);
+  const bool zip64 = place.has_value();
+  if (!zip64) {
+    if (GetU16(record.data() + 4) != 0 || GetU16(record.data() + 6) != 0) Fail(ZipErrorCode::MultiDisk);
+    place = DirectoryPlace{GetU16(record.data() + 8), GetU16(record.data() + 10), GetU32(record.data() + 12),
+                           GetU32(record.data() + 16), at};
+    if (place->count_here != place->count) Fail(ZipErrorCode::NotZip);
+  }
+  // An offset, or an end beyond 2^64, that no file position can hold fails as the library's
+  // seek does.
+  if (place->offset > static_cast<std::uint64_t>(INT64_MAX) || place->size > UINT64_MAX - place->offset)
+    Fail(ZipErrorCode::Seek, EFBIG);
+  if (place->offset + place->size > place->limit) Fail(ZipErrorCode::Inconsistent);
+  // A zip64 directory too short for its count of fixed headers is inconsistent from the start.
+  if (zip64 && place->count > place->size / kCentralSize) Fail(ZipErrorCode::Inconsistent);
+  const std::uint64_t end = at + kEndSize + GetU16(record.data() + 20);
   if (end > file.size() || (check_consistency && end != file.size())) Fail(ZipErrorCode::Inconsistent);
+  if (place->size > SIZE_MAX) Fail(ZipErrorCode::Memory);
 
-  const std::vector<std::uint8_t> bytes = file.Slice(directory_offset, directory_size);
+  const std::vector<std::uint8_t> bytes = file.Slice(place->offset, static_cast<std::size_t>(place->size));
   Bytes block(bytes);
   Directory directory;
-  directory.offset = directory_offset;
-  directory.entries.reserve(std::min<std::size_t>(count, bytes.size() / kCentralSize));
-  for (std::size_t i = 0; i < count; ++i) directory.entries.push_back(ParseCentralEntry(block));
+  directory.offset = place->offset;
+  directory.size = place->size;
+  directory.entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(place->count, bytes.size() / kCentralSize)));
+  for (std::uint64_t i = 0; i < place->count; ++i) directory.entries.push_back(ParseCentralEntry(block));
   if (!block.empty()) Fail(ZipErrorCode::Inconsistent);
   return directory;
 }
 
-// Looks for the end record in the file's tail. Every candidate is read; of several readable
-// directories the one whose consistency check reaches furthest wins, the earlier on a tie (and
-// with the check, the first is checked even when alone). When none is readable or the winner
-// fails its check, the reason is the last one met.
+// Looks for the end record in the file's tail: only the last few candidates are read, so that
+// copies of the record, which the tail can hold by the thousand, cost little. Of several
+// readable directories the one whose consistency check reaches furthest wins, the earlier on a
+// tie (and with the check, the first is checked even when alone). When none is readable or the
+// winner fails its check, the reason is the last one met. A directory is checked once, however
+// many candidates name it.
 std::vector<Entry> FindDirectory(ArchiveFile& file, bool check_consistency) {
   const std::uint64_t tail_offset = file.size() > kTailSize ? file.size() - kTailSize : 0;
   const std::vector<std::uint8_t> tail = file.Slice(tail_offset, static_cast<std::size_t>(file.size() - tail_offset));
+  std::vector<std::size_t> candidates;
+  for (std::size_t i = tail.size() - kEndSize + 1; i-- > 0 && candidates.size() < kMostCandidates;)
+    if (GetU32(tail.data() + i) == kEndSignature) candidates.push_back(i);
+  std::reverse(candidates.begin(), candidates.end());
+
   ZipError last_error(ZipErrorCode::NotZip);
+  struct Checked {
+    std::uint64_t offset, size;
+    std::int64_t score;  // -1: it failed with error
+    std::optional<ZipError> error;
+  };
+  std::vector<Checked> checked;
   auto score = [&](const Directory& directory) -> std::int64_t {
-    try {
-      return static_cast<std::int64_t>(CheckConsistency(file, directory));
-    } catch (const ZipError& error) {
-      last_error = error;
-      return -1;
+    auto known = std::find_if(checked.begin(), checked.end(), [&](const Checked& c) {
+      return c.offset == directory.offset && c.size == directory.size;
+    });
+    if (known == checked.end()) {
+      Checked result{directory.offset, directory.size, -1, std::nullopt};
+      try {
+        result.score = static_cast<std::int64_t>(CheckConsistency(file, directory));
+      } catch (const ZipError& error) {
+        result.error = error;
+      }
+      known = checked.insert(checked.end(), std::move(result));
     }
+    if (known->error) last_error = *known->error;
+    return known->score;
   };
   std::optional<Directory> best;
   std::int64_t best_score = -1;
-  for (std::size_t i = 0; i + kEndSize <= tail.size(); ++i) {
-    if (GetU32(tail.data() + i) != kEndSignature) continue;
+  for (const std::size_t i : candidates) {
     std::optional<Directory> candidate;
     try {
       candidate = ReadDirectory(file, Bytes(tail).subspan(i, kEndSize), tail_offset + i, check_consistency);
@@ -411,12 +485,14 @@ class DataReader {
       : file_(file), offset_(offset), left_(size), cipher_(std::move(cipher)), buffer_(kPieceSize) {}
 
   bool done() const { return left_ == 0; }
+  // True when the file ends before the data do.
+  bool cut() const { return left_ > file_.size() || offset_ > file_.size() - left_; }
 
-  // The next piece; empty when the data are done. The file ending before the data does is
-  // "Premature end of file".
-  Bytes Next() {
+  // The next piece, of at most `most` bytes; empty when the data are done. The file ending
+  // before the data does is "Premature end of file".
+  Bytes Next(std::uint64_t most = kPieceSize) {
     if (left_ == 0) return {};
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left_, buffer_.size()));
+    const std::size_t want = static_cast<std::size_t>(std::min({left_, most, std::uint64_t{buffer_.size()}}));
     const std::size_t got = file_.ReadAt(offset_, std::span<std::uint8_t>(buffer_.data(), want));
     if (got == 0) Fail(ZipErrorCode::EndOfFile);
     offset_ += got;
@@ -444,34 +520,71 @@ struct InflateStream {
   InflateStream& operator=(const InflateStream&) = delete;
 };
 
-// Inflates the data into sink; returns the CRC of what it produced. The data may end before the
-// stream does (the CRC then tells), and anything after the stream's end is not read.
-std::uint32_t Inflate(DataReader& data, const Sink& sink) {
+// What an entry's reading hands to the sink, with its CRC: at most the entry's declared
+// uncompressed size. The first byte beyond it fails the entry as inconsistent, however much more
+// the data would make.
+class Output {
+ public:
+  Output(std::uint64_t declared, const Sink& sink) : left_(declared), sink_(sink) {}
+
+  // The bytes that the declared size still allows.
+  std::uint64_t left() const { return left_; }
+  // How many bytes the next piece needs room for to show that the data go beyond the declared
+  // size: one more than are left, at most `most`.
+  std::size_t Room(std::size_t most) const { return left_ < most ? static_cast<std::size_t>(left_) + 1 : most; }
+
+  // Hands on the piece up to the declared size; fails when it goes beyond.
+  void Put(Bytes piece) {
+    const Bytes allowed = piece.first(static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), left_)));
+    if (!allowed.empty()) {
+      left_ -= allowed.size();
+      crc_ = static_cast<std::uint32_t>(crc32(crc_, allowed.data(), static_cast<uInt>(allowed.size())));
+      sink_(allowed);
+    }
+    if (allowed.size() < piece.size()) Fail(ZipErrorCode::Inconsistent);
+  }
+
+  std::uint32_t crc() const { return crc_; }
+
+ private:
+  std::uint64_t left_;
+  std::uint32_t crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+  const Sink& sink_;
+};
+
+// Inflates the data into output. The data may end before the stream does (the CRC then tells), and
+// anything after the stream's end is not read.
+void Inflate(DataReader& data, Output& output) {
   InflateStream inflate_stream;
   z_stream& z = inflate_stream.stream;
   std::vector<std::uint8_t> out(kPieceSize);
-  std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
   bool output_pending = false;  // the last call filled the output: it may hold more back
   for (;;) {
     if (z.avail_in == 0 && !output_pending) {
-      if (data.done()) return crc;
+      if (data.done()) return;
       const Bytes piece = data.Next();
       z.next_in = const_cast<Bytef*>(piece.data());
       z.avail_in = static_cast<uInt>(piece.size());
     }
+    const std::size_t room = output.Room(out.size());
     z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
+    z.avail_out = static_cast<uInt>(room);
     const int result = inflate(&z, Z_NO_FLUSH);
-    const std::size_t produced = out.size() - z.avail_out;
+    const std::size_t produced = room - z.avail_out;
     output_pending = z.avail_out == 0;
-    if (produced > 0) {
-      crc = static_cast<std::uint32_t>(crc32(crc, out.data(), static_cast<uInt>(produced)));
-      sink(std::span<const std::uint8_t>(out.data(), produced));
-    }
-    if (result == Z_STREAM_END) return crc;
+    if (produced > 0) output.Put(Bytes(out.data(), produced));
+    if (result == Z_STREAM_END) return;
     if (result == Z_MEM_ERROR) Fail(ZipErrorCode::Memory);
     if (result != Z_OK && result != Z_BUF_ERROR) Fail(ZipErrorCode::Zlib, result);
   }
+}
+
+// A DOS time as the calendar reads it: seconds beyond 59 carry into the minutes, minutes beyond
+// 59 into the hours, hours beyond 23 into the next day (the library takes the entry's time
+// through the calendar before it compares its high byte).
+std::uint16_t CalendarTime(std::uint16_t time) {
+  const unsigned seconds = ((time >> 11) * 3600u + ((time >> 5) & 0x3f) * 60u + (time & 0x1f) * 2u) % 86400u;
+  return static_cast<std::uint16_t>((seconds / 3600) << 11 | (seconds / 60 % 60) << 5 | (seconds % 60) / 2);
 }
 
 class ZlibZipReader final : public ZipReader {
@@ -517,25 +630,25 @@ class ZlibZipReader final : public ZipReader {
       cipher->Decrypt(header);
       // The last header byte repeats the CRC's or the time's high byte; either is accepted.
       const std::uint8_t check = header.back();
-      if (check != (entry.crc >> 24) && check != (entry.time >> 8)) Fail(ZipErrorCode::WrongPassword);
+      if (check != (entry.crc >> 24) && check != (CalendarTime(entry.time) >> 8)) Fail(ZipErrorCode::WrongPassword);
       data_size -= header.size();
     }
     DataReader data(file_, data_offset + (encrypted ? kEncryptionHeaderSize : 0), data_size, std::move(cipher));
 
+    Output output(entry.uncompressed_size, sink);
     if (entry.method == kMethodDeflated) {
-      if (Inflate(data, sink) != entry.crc) Fail(ZipErrorCode::Crc);
+      Inflate(data, output);
+      if (output.crc() != entry.crc) Fail(ZipErrorCode::Crc);
       return;
     }
-    std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
-    std::uint64_t total = 0;
+    // Stored data are read up to the declared size; more of them are an early end of the file
+    // when the file does not hold them all (as the library finds first), else inconsistent.
     while (!data.done()) {
-      const Bytes piece = data.Next();
-      crc = static_cast<std::uint32_t>(crc32(crc, piece.data(), static_cast<uInt>(piece.size())));
-      total += piece.size();
-      sink(piece);
+      if (output.left() == 0) Fail(data.cut() ? ZipErrorCode::EndOfFile : ZipErrorCode::Inconsistent);
+      output.Put(data.Next(output.left()));
     }
-    if (crc != entry.crc) Fail(ZipErrorCode::Crc);
-    if (total != entry.uncompressed_size) Fail(ZipErrorCode::Inconsistent);
+    if (output.crc() != entry.crc) Fail(ZipErrorCode::Crc);
+    if (output.left() != 0) Fail(ZipErrorCode::Inconsistent);
   }
 
  private:
@@ -551,7 +664,7 @@ class ZlibZipReader final : public ZipReader {
 
 }  // namespace
 
-std::unique_ptr<ZipReader> OpenZlibZipReader(const std::filesystem::path& path, ZipOpenOptions options) {
+std::unique_ptr<ZipReader> OpenZipReader(const std::filesystem::path& path, ZipOpenOptions options) {
   std::error_code error;
   NativeFile file = NativeFile::Open(path, NativeFile::Mode::Read, error);
   if (error == std::errc::no_such_file_or_directory) Fail(ZipErrorCode::NoEntry);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <unordered_set>
 
 #include "base/byte_order.h"
 #include "base/native_file.h"
@@ -235,7 +236,7 @@ TRecordObject TObjStream::ReadObjectRecord() {
   try {
     TRecordObject read = ReadRecord();
     --read_depth_;
-    if (outermost) referred_.clear();  // the caller's now, with the object that holds them
+    if (outermost) FreeUnreachable(read.Get());  // the rest is the caller's, with the object that holds it
     return read;
   } catch (...) {
     --read_depth_;
@@ -247,6 +248,42 @@ TRecordObject TObjStream::ReadObjectRecord() {
       reference_list_.resize(references_before);
     }
     throw;
+  }
+}
+
+namespace {
+
+// Takes every byte and keeps none: a write through it only walks the objects.
+class TDiscardStream : public TStream {
+ public:
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  std::size_t Write(const void*, std::size_t count) override { return count; }
+  std::int64_t Seek(std::int64_t, SeekOrigin) override { return 0; }
+  void SetSize(std::int64_t) override {}
+};
+
+}  // namespace
+
+void TObjStream::FreeUnreachable(const TObject* root) {
+  std::vector<TObject*> made = std::move(referred_);
+  referred_.clear();
+  if (made.empty()) return;
+  // The objects a write of the root reaches, each once (the write tracks references).
+  std::unordered_set<const TObject*> reachable;
+  try {
+    TDiscardStream discard;
+    TObjStream walk(discard, {.TrackReferences = true});
+    walk.WriteObjectRecord(root);
+    reachable.insert(walk.ReferenceList().begin(), walk.ReferenceList().end());
+  } catch (const std::exception&) {
+    return;  // a graph the writer refuses stays as it was read
+  }
+  for (TObject* object : made) {
+    if (reachable.contains(object)) continue;
+    // A later read on this stream that names the freed object by its index reads no object.
+    std::replace(reference_list_.begin(), reference_list_.end(), static_cast<const TObject*>(object),
+                 static_cast<const TObject*>(nullptr));
+    delete object;
   }
 }
 

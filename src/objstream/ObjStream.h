@@ -131,7 +131,8 @@ class TObjStream : public TStreamAdapter {
   // Reads one record. Throws TObjStreamException for a damaged record and Error "Cannot read -
   // unregistered class (%s)." for an unknown class name; objects made by a read that fails are
   // freed. The objects that object atoms of the record refer to were made by the read as well and
-  // belong to the caller with the object that holds them; the stream never frees them.
+  // belong to the caller with the object that holds them; the stream frees only those that the
+  // object read no longer reaches (dropped with a repeated key of a unique map or set).
   virtual TRecordObject ReadObjectRecord();
 
   // Reads exactly n bytes or throws TObjStreamException
@@ -161,6 +162,10 @@ class TObjStream : public TStreamAdapter {
   void ReadObjectAtom(Atom& atom);
   TRecordObject ReadRecord();
   void WriteRecord(const TObject* object);
+  // At the end of a successful outermost read: frees what the read made for object atoms but the
+  // object read no longer reaches (a unique map or set that repeats a key drops one of the two
+  // pairs, and with it the only way to its object). The rest of referred_ is the caller's now.
+  void FreeUnreachable(const TObject* root);
 
   const TObjStreamOptions options_;
   std::vector<const TObject*> reference_list_;

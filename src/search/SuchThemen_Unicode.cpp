@@ -6,25 +6,10 @@
 #include "search/autorun_data.h"
 #include "search/topic_search.h"
 
-TfrmSuchThemen::TfrmSuchThemen(PrintProclamationFn print) : print_(std::move(print)) {
+TfrmSuchThemen::TfrmSuchThemen(PrintProclamationFn print) : print_(std::move(print)), looks_(LooksOf(kControls)) {
   window_.width = kClientWidth;
   window_.height = kClientHeight;
   window_.font = PixelFont("Arial", 11);
-  using C = TopicControl;
-  MutableLook(C::txtTitle) = {.name = "txtTitle", .bounds = {16, 4, 0, 0}, .font = PixelFont("Arial", 21)};
-  MutableLook(C::txtNotify) = {.name = "txtNotify", .bounds = {16, 32, 329, 97}};
-  MutableLook(C::txtDef1) = {.name = "txtDef1", .bounds = {352, 8, 0, 0}};
-  MutableLook(C::Subtitle) = {.name = "Subtitle", .bounds = {352, 32, 321, 105},
-                              .accessible_name = std::u16string(sBookletDescription)};
-  MutableLook(C::txtDef2) = {.name = "txtDef2", .bounds = {352, 144, 0, 0}};
-  MutableLook(C::BegriffBox) = {.name = "BegriffBox", .bounds = {8, 144, 329, 185},
-                                .font = PixelFont("Arial", 11), .line_height = 14,
-                                .accessible_name = std::u16string(sTopicSearchTitle)};
-  MutableLook(C::X) = {.name = "X", .bounds = {352, 160, 321, 169}, .line_height = 14,
-                       .accessible_name = std::u16string(sMatchingProclamations)};
-  MutableLook(C::btnClose) = {.name = "btnClose", .bounds = {120, 340, 121, 25}, .glyph = 8};
-  MutableLook(C::btnDisplay) = {.name = "btnDisplay", .bounds = {360, 340, 153, 25}, .glyph = 10};
-  MutableLook(C::btnPrint) = {.name = "btnPrint", .bounds = {520, 340, 153, 25}, .glyph = 6};
 }
 
 void TfrmSuchThemen::LookChanged(TopicControl control) {
@@ -32,17 +17,13 @@ void TfrmSuchThemen::LookChanged(TopicControl control) {
 }
 
 void TfrmSuchThemen::FormCreate() {
-  using C = TopicControl;
   window_.caption = sSearchResult;
   if (view_) view_->ShowWindowLook();
-  MutableLook(C::txtTitle).text = sTopicSearchTitle;
-  MutableLook(C::txtDef1).text = sBookletDescription;
-  MutableLook(C::txtDef2).text = sMatchingProclamations;
-  MutableLook(C::btnClose).text = sWindow;
-  MutableLook(C::btnDisplay).text = sAnnouncements;
-  MutableLook(C::btnPrint).text = sPrint;
-  for (C control : {C::txtTitle, C::txtDef1, C::txtDef2, C::btnClose, C::btnDisplay, C::btnPrint})
-    LookChanged(control);
+  for (const ControlRow& row : kControls) {
+    if (row.text.empty()) continue;
+    MutableLook(row.id).text = row.text;
+    LookChanged(row.id);
+  }
 }
 
 void TfrmSuchThemen::ShowHits(const std::vector<std::string>& keys) {

@@ -2,8 +2,9 @@
 // behaviour, without a toolkit: the hit topics' titles; selecting one shows its description and
 // its proclamations, which are opened (double-click or "Annunci") or printed ("Stampare").
 //
-// The window layer's view (SuchThemen_Unicode_qt.h) places the controls from the window's
-// description, attaches itself, calls FormCreate and forwards selections and clicks.
+// The window's views (SuchThemen_Unicode_qt.h, SuchThemen_Unicode_win32.h) make the controls and
+// actions from the tables kControls and kActions, attach themselves, call FormCreate and forward
+// selections and clicks.
 #pragma once
 
 #include <array>
@@ -13,13 +14,23 @@
 #include <string>
 #include <vector>
 
+#include "base/autorun_resource.h"
 #include "base/window_layout.h"
+#include "base/window_table.h"
 #include "search/result_window.h"
 
 class singleThema;
 
-enum class TopicControl { txtTitle, txtNotify, txtDef1, Subtitle, txtDef2, BegriffBox, X, btnClose, btnDisplay, btnPrint };
-inline constexpr std::size_t kTopicControlCount = 10;
+enum class TopicControl {
+  txtTitle, txtNotify, txtDef1, Subtitle, txtDef2, BegriffBox, X, btnClose, btnDisplay, btnPrint,
+  kCount  // not a control: the number of them
+};
+inline constexpr std::size_t kTopicControlCount = kCountOf<TopicControl>;
+
+enum class TopicAction {
+  cmdClose, cmdOpen, cmdPrint, cmdSync,
+  kCount  // not an action: the number of them
+};
 
 // What the topic result window asks of its view.
 class TopicWindowView : public ResultWindowView {
@@ -50,7 +61,7 @@ class TfrmSuchThemen {
   static constexpr int kClientHeight = ClientHeightOfOuter(kOuterHeight);  // 383
 
   const WindowLook& Window() const { return window_; }
-  const ControlLook& Look(TopicControl control) const { return looks_[static_cast<std::size_t>(control)]; }
+  const ControlLook& Look(TopicControl control) const { return looks_[IndexOf(control)]; }
 
   // The hit topics in the order of BegriffBox; the records belong to the topic table.
   std::vector<const singleThema*> HitTopics;
@@ -72,9 +83,48 @@ class TfrmSuchThemen {
   void cmdOpenExecute();
   void cmdPrintExecute();
   void cmdCloseExecute();
+  // Runs an action's command.
+  void Execute(TopicAction action) { (this->*kActions[IndexOf(action)].command)(); }
+
+  // The window's controls; the buttons show glyphs of the start window's image list. FormCreate
+  // puts in the texts.
+  using ControlRow = ::ControlRow<TopicControl, TfrmSuchThemen, TopicAction>;
+  static constexpr ControlRow kControls[] = {
+      {.id = TopicControl::txtTitle, .name = "txtTitle", .kind = ControlKind::Label, .bounds = {16, 4, 0, 0},
+       .text = sTopicSearchTitle, .font = PixelFont("Arial", 21)},
+      {.id = TopicControl::txtNotify, .name = "txtNotify", .kind = ControlKind::Label, .bounds = {16, 32, 329, 97},
+       .wrap = true},
+      {.id = TopicControl::txtDef1, .name = "txtDef1", .kind = ControlKind::Label, .bounds = {352, 8, 0, 0},
+       .text = sBookletDescription},
+      {.id = TopicControl::Subtitle, .name = "Subtitle", .kind = ControlKind::Memo, .bounds = {352, 32, 321, 105},
+       .tab = 0, .accessible_name = sBookletDescription},
+      {.id = TopicControl::txtDef2, .name = "txtDef2", .kind = ControlKind::Label, .bounds = {352, 144, 0, 0},
+       .text = sMatchingProclamations},
+      {.id = TopicControl::BegriffBox, .name = "BegriffBox", .kind = ControlKind::List, .bounds = {8, 144, 329, 185},
+       .font = PixelFont("Arial", 11), .tab = 1, .action = TopicAction::cmdSync, .on_select = true, .line_height = 14,
+       .accessible_name = sTopicSearchTitle},
+      {.id = TopicControl::X, .name = "X", .kind = ControlKind::List, .bounds = {352, 160, 321, 169}, .tab = 2,
+       .action = TopicAction::cmdOpen, .line_height = 14, .accessible_name = sMatchingProclamations},
+      {.id = TopicControl::btnClose, .name = "btnClose", .kind = ControlKind::Button, .bounds = {120, 340, 121, 25},
+       .text = sWindow, .glyph = 8, .tab = 3, .action = TopicAction::cmdClose},
+      {.id = TopicControl::btnDisplay, .name = "btnDisplay", .kind = ControlKind::Button,
+       .bounds = {360, 340, 153, 25}, .text = sAnnouncements, .glyph = 10, .tab = 4, .action = TopicAction::cmdOpen},
+      {.id = TopicControl::btnPrint, .name = "btnPrint", .kind = ControlKind::Button, .bounds = {520, 340, 153, 25},
+       .text = sPrint, .glyph = 6, .tab = 5, .action = TopicAction::cmdPrint},
+  };
+  static constexpr auto kTabOrder = TabOrderOf<TabStopCount(kControls)>(kControls);
+
+  // cmdSync has no control of its own: selecting a hit in BegriffBox runs it.
+  using ActionRow = ::ActionRow<TopicAction, TfrmSuchThemen>;
+  static constexpr ActionRow kActions[] = {
+      {TopicAction::cmdClose, "cmdClose", &TfrmSuchThemen::cmdCloseExecute},
+      {TopicAction::cmdOpen, "cmdOpen", &TfrmSuchThemen::cmdOpenExecute},
+      {TopicAction::cmdPrint, "cmdPrint", &TfrmSuchThemen::cmdPrintExecute},
+      {TopicAction::cmdSync, "cmdSync", &TfrmSuchThemen::cmdSyncExecute},
+  };
 
  private:
-  ControlLook& MutableLook(TopicControl control) { return looks_[static_cast<std::size_t>(control)]; }
+  ControlLook& MutableLook(TopicControl control) { return looks_[IndexOf(control)]; }
   void LookChanged(TopicControl control);
   // The selected line of X; none without a view or a selection.
   std::optional<std::u16string> SelectedLine() const;
@@ -84,6 +134,14 @@ class TfrmSuchThemen {
   WindowLook window_;
   std::array<ControlLook, kTopicControlCount> looks_;
 };
+
+static_assert(IsTableOf<TopicControl>(TfrmSuchThemen::kControls),
+              "TfrmSuchThemen::kControls: a row for every TopicControl, in its order");
+static_assert(IsTableOf<TopicAction>(TfrmSuchThemen::kActions),
+              "TfrmSuchThemen::kActions: a row for every TopicAction, in its order");
+static_assert(NamesAreUnique(TfrmSuchThemen::kControls), "one name, one control");
+static_assert(TabOrderIsComplete(TfrmSuchThemen::kControls), "TfrmSuchThemen::kControls: tab positions 0 to n - 1");
+static_assert(ClicksAreBound(TfrmSuchThemen::kControls), "TfrmSuchThemen::kControls: every button runs something");
 
 // Shows a result window modally with the start window as its owner and returns when it has been
 // closed (the start window's view makes its view of the window).

@@ -23,42 +23,22 @@ TopicWindowQt::TopicWindowQt(QWidget* owner, TfrmSuchThemen& form)
   setFont(ToQFont(form_.Window().font));
   SetWindowColour(this, form_.Window().colour);
 
-  const auto label = [this](C control) {
-    auto* widget = new QLabel(this);
-    PlaceControl(widget, form_.Look(control));
-    return widget;
-  };
-  txtTitle = label(C::txtTitle);
-  txtNotify = label(C::txtNotify);
-  txtNotify->setFixedSize(txtNotify->size());
-  txtNotify->setWordWrap(true);
-  txtNotify->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  txtNotify->setTextFormat(Qt::PlainText);
-  txtDef1 = label(C::txtDef1);
-  txtDef2 = label(C::txtDef2);
+  MakeResultControls(this, form_, controls_, actions_);
 
-  Subtitle = new QPlainTextEdit(this);
-  PlaceControl(Subtitle, form_.Look(C::Subtitle));
-  Subtitle->setReadOnly(true);
-
-  BegriffBox = new QListWidget(this);
-  PlaceList(BegriffBox, form_.Look(C::BegriffBox));
-  X = new QListWidget(this);
-  PlaceList(X, form_.Look(C::X));
-
-  cmdClose = MakeAction(this, "cmdClose", [this] { form_.cmdCloseExecute(); });
-  cmdOpen = MakeAction(this, "cmdOpen", [this] { form_.cmdOpenExecute(); });
-  cmdPrint = MakeAction(this, "cmdPrint", [this] { form_.cmdPrintExecute(); });
-  cmdSync = MakeAction(this, "cmdSync", [this] { form_.cmdSyncExecute(); });
-
-  btnClose = MakeActionButton(this, cmdClose, form_.Look(C::btnClose));
-  btnDisplay = MakeActionButton(this, cmdOpen, form_.Look(C::btnDisplay));
-  btnPrint = MakeActionButton(this, cmdPrint, form_.Look(C::btnPrint));
-
-  // Selecting a hit with the mouse or the keyboard. The list's focus alone moves its current row
-  // without selecting anything, which must not show a topic.
-  connect(BegriffBox, &QListWidget::itemSelectionChanged, cmdSync, &QAction::trigger);
-  connect(X, &QListWidget::itemDoubleClicked, this, [this] { form_.cmdOpenExecute(); });
+  txtTitle = Named<QLabel>(C::txtTitle);
+  txtNotify = Named<QLabel>(C::txtNotify);
+  txtDef1 = Named<QLabel>(C::txtDef1);
+  Subtitle = Named<QPlainTextEdit>(C::Subtitle);
+  txtDef2 = Named<QLabel>(C::txtDef2);
+  BegriffBox = Named<QListWidget>(C::BegriffBox);
+  X = Named<QListWidget>(C::X);
+  btnClose = Named<QPushButton>(C::btnClose);
+  btnDisplay = Named<QPushButton>(C::btnDisplay);
+  btnPrint = Named<QPushButton>(C::btnPrint);
+  cmdClose = actions_[IndexOf(TopicAction::cmdClose)];
+  cmdOpen = actions_[IndexOf(TopicAction::cmdOpen)];
+  cmdPrint = actions_[IndexOf(TopicAction::cmdPrint)];
+  cmdSync = actions_[IndexOf(TopicAction::cmdSync)];
 
   for (std::size_t i = 0; i < kTopicControlCount; ++i) ShowLook(static_cast<C>(i));
   ShowWindowLook();
@@ -72,47 +52,11 @@ TopicWindowQt::~TopicWindowQt() { form_.SetView(nullptr); }
 
 void TopicWindowQt::ShowWindowLook() { setWindowTitle(ToQString(form_.Window().caption)); }
 
-void TopicWindowQt::ShowLook(TopicControl control) {
-  const ControlLook& look = form_.Look(control);
-  const auto sized_label = [&](QLabel* label) {
-    label->setText(ToQString(look.text));
-    label->adjustSize();
-  };
-  switch (control) {
-    case TopicControl::txtTitle:
-      sized_label(txtTitle);
-      break;
-    case TopicControl::txtNotify:
-      ShowFittedText(txtNotify, ToQString(look.text));
-      break;
-    case TopicControl::txtDef1:
-      sized_label(txtDef1);
-      break;
-    case TopicControl::Subtitle:
-      Subtitle->setPlainText(ToQString(look.text));
-      break;
-    case TopicControl::txtDef2:
-      sized_label(txtDef2);
-      break;
-    case TopicControl::BegriffBox:
-      ShowLines(BegriffBox, look);
-      break;
-    case TopicControl::X:
-      ShowLines(X, look);
-      break;
-    case TopicControl::btnClose:
-      cmdClose->setText(ToQString(look.text));
-      ShowFittedCaption(btnClose, cmdClose->text());
-      break;
-    case TopicControl::btnDisplay:
-      cmdOpen->setText(ToQString(look.text));
-      ShowFittedCaption(btnDisplay, cmdOpen->text());
-      break;
-    case TopicControl::btnPrint:
-      cmdPrint->setText(ToQString(look.text));
-      ShowFittedCaption(btnPrint, cmdPrint->text());
-      break;
-  }
+void TopicWindowQt::ShowLook(TopicControl control) { ShowResultLook(form_, controls_, actions_, control); }
+
+template <typename Widget>
+Widget* TopicWindowQt::Named(TopicControl control) const {
+  return static_cast<Widget*>(controls_[IndexOf(control)]);
 }
 
 std::optional<std::size_t> TopicWindowQt::SelectedLine(TopicControl list) const {

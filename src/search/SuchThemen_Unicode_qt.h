@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <array>
+
 #include "search/SuchThemen_Unicode.h"
 
 class QAction;
@@ -22,6 +24,7 @@ class TopicWindowQt : public QDialog, private TopicWindowView {
 
   TfrmSuchThemen& Form() const { return form_; }
 
+  // The controls and actions, named as the window description names them.
   QLabel* txtTitle;
   QLabel* txtNotify;
   QLabel* txtDef1;
@@ -44,7 +47,12 @@ class TopicWindowQt : public QDialog, private TopicWindowView {
   void ShowErrorBox(std::u16string_view caption, std::u16string_view text) override;
   void Close() override;
 
+  template <typename Widget>
+  Widget* Named(TopicControl control) const;
+
   TfrmSuchThemen& form_;
+  std::array<QWidget*, kTopicControlCount> controls_{};  // made from TfrmSuchThemen::kControls
+  std::array<QAction*, kCountOf<TopicAction>> actions_{};
 };
 
 // Shows the window of form modally, owned by owner, and destroys it when it has been closed.

@@ -12,16 +12,11 @@ constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 
 constexpr int kFirstControlId = 100;  // + the control's place in TopicControl
 
-int IdOf(TopicControl control) { return kFirstControlId + static_cast<int>(control); }
-
-bool IsButton(TopicControl control) {
-  return control == TopicControl::btnClose || control == TopicControl::btnDisplay || control == TopicControl::btnPrint;
-}
+int IdOf(TopicControl control) { return kFirstControlId + static_cast<int>(IndexOf(control)); }
 
 }  // namespace
 
 TopicWindowWin32::TopicWindowWin32(HWND owner, TfrmSuchThemen& form) : form_(form) {
-  using C = TopicControl;
   const WindowLook& look = form_.Window();
   // Centred on the desktop.
   const Rect desktop = WorkArea().value_or(ScreenArea());
@@ -29,23 +24,14 @@ TopicWindowWin32::TopicWindowWin32(HWND owner, TfrmSuchThemen& form) : form_(for
          owner);
   SetBackground(look.colour);
   window_font_ = MakeFont(look.font);
-  title_font_ = MakeFont(form_.Look(C::txtTitle).font);
-  list_font_ = MakeFont(form_.Look(C::BegriffBox).font);
+  for (const TfrmSuchThemen::ControlRow& row : TfrmSuchThemen::kControls) {
+    const ControlLook& control = form_.Look(row.id);
+    if (!control.font.family.empty()) fonts_[IndexOf(row.id)] = MakeFont(control.font);
+    controls_[IndexOf(row.id)] = MakeResultControl(Handle(), row.kind, control, IdOf(row.id), FontOf(row.id));
+  }
+  SetTabOrder(controls_, TfrmSuchThemen::kTabOrder);
 
-  const auto at = [this](C control) -> HWND& { return controls_[static_cast<std::size_t>(control)]; };
-  at(C::txtTitle) = MakeLabel(Handle(), form_.Look(C::txtTitle), title_font_.Get());
-  at(C::txtNotify) = MakeLabel(Handle(), form_.Look(C::txtNotify), window_font_.Get());
-  at(C::txtDef1) = MakeLabel(Handle(), form_.Look(C::txtDef1), window_font_.Get());
-  at(C::Subtitle) = MakeControl(Handle(), L"EDIT", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP,
-                                WS_EX_CLIENTEDGE, form_.Look(C::Subtitle), IdOf(C::Subtitle), {});
-  SetControlFont(at(C::Subtitle), window_font_.Get());
-  at(C::txtDef2) = MakeLabel(Handle(), form_.Look(C::txtDef2), window_font_.Get());
-  at(C::BegriffBox) = MakeList(Handle(), form_.Look(C::BegriffBox), IdOf(C::BegriffBox), list_font_.Get());
-  at(C::X) = MakeList(Handle(), form_.Look(C::X), IdOf(C::X), window_font_.Get());
-  for (C control : {C::btnClose, C::btnDisplay, C::btnPrint})
-    at(control) = MakeGlyphButton(Handle(), form_.Look(control), IdOf(control), window_font_.Get());
-
-  for (std::size_t i = 0; i < kTopicControlCount; ++i) ShowLook(static_cast<C>(i));
+  for (std::size_t i = 0; i < kTopicControlCount; ++i) ShowLook(static_cast<TopicControl>(i));
   ShowWindowLook();
   form_.SetView(this);
   form_.FormCreate();
@@ -61,6 +47,14 @@ void TopicWindowWin32::ShowModal() {
   ShowModalWindow(Handle(), [this] { return closed_; });
 }
 
+std::optional<TopicControl> TopicWindowWin32::ControlOf(HWND control) const {
+  return ControlOfWindow<TopicControl>(controls_, control);
+}
+
+HFONT TopicWindowWin32::FontOf(TopicControl control) const {
+  return FontOrWindowFont(fonts_[IndexOf(control)], window_font_);
+}
+
 LRESULT TopicWindowWin32::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_CLOSE) {  // the close box: the same as cmdClose
     Close();
@@ -70,33 +64,21 @@ LRESULT TopicWindowWin32::WindowProc(UINT message, WPARAM wparam, LPARAM lparam)
 }
 
 void TopicWindowWin32::Command(HWND control, int code) {
-  using C = TopicControl;
-  if (control == Control(C::BegriffBox)) {
-    // Selecting a hit with the mouse or the keyboard.
-    if (code == LBN_SELCHANGE) form_.cmdSyncExecute();
-    return;
-  }
-  if (control == Control(C::X)) {
-    if (code == LBN_DBLCLK) form_.cmdOpenExecute();
-    return;
-  }
-  if (code != BN_CLICKED) return;
-  if (control == Control(C::btnClose)) form_.cmdCloseExecute();
-  else if (control == Control(C::btnDisplay)) form_.cmdOpenExecute();
-  else if (control == Control(C::btnPrint)) form_.cmdPrintExecute();
+  const std::optional<TopicControl> id = ControlOf(control);
+  if (!id) return;
+  const TfrmSuchThemen::ControlRow& row = TfrmSuchThemen::kControls[IndexOf(*id)];
+  if (row.action && RunsAction(row.kind, row.on_select, code)) form_.Execute(*row.action);
 }
 
 ControlWindow::ButtonGlyph TopicWindowWin32::GlyphOf(HWND button) const {
-  for (std::size_t i = 0; i < kTopicControlCount; ++i) {
-    const auto control = static_cast<TopicControl>(i);
-    if (IsButton(control) && Control(control) == button)
-      return {&ImageList(), form_.Look(control).glyph, form_.Look(control).glyph_margin};
-  }
-  return {};
+  const std::optional<TopicControl> id = ControlOf(button);
+  if (!id || TfrmSuchThemen::kControls[IndexOf(*id)].kind != ControlKind::Button) return {};
+  return {&ImageList(), form_.Look(*id).glyph, form_.Look(*id).glyph_margin};
 }
 
 HBRUSH TopicWindowWin32::StaticColours(HWND control, HDC dc) {
-  if (control == Control(TopicControl::Subtitle)) {
+  const std::optional<TopicControl> id = ControlOf(control);
+  if (id && TfrmSuchThemen::kControls[IndexOf(*id)].kind == ControlKind::Memo) {
     // The read-only description keeps the colour of an edit field.
     ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
     ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
@@ -108,33 +90,8 @@ HBRUSH TopicWindowWin32::StaticColours(HWND control, HDC dc) {
 void TopicWindowWin32::ShowWindowLook() { SetTextOf(Handle(), form_.Window().caption); }
 
 void TopicWindowWin32::ShowLook(TopicControl control) {
-  using C = TopicControl;
-  const ControlLook& look = form_.Look(control);
-  HWND target = Control(control);
-  switch (control) {
-    case C::txtTitle:
-    case C::txtDef1:
-    case C::txtDef2:
-      ::SetWindowTextW(target, ToDisplayText(look.text).c_str());
-      FitLabelToText(target);
-      break;
-    case C::txtNotify:
-      ShowFittedText(target, look.text, window_font_.Get(), notify_font_);
-      break;
-    case C::Subtitle:
-      ::SetWindowTextW(target, ToDisplayText(look.text).c_str());
-      break;
-    case C::BegriffBox:
-    case C::X:
-      ShowLines(target, look);
-      break;
-    case C::btnClose:
-    case C::btnDisplay:
-    case C::btnPrint:
-      SetTextOf(target, look.text);
-      ::InvalidateRect(target, nullptr, TRUE);
-      break;
-  }
+  ShowResultControl(Control(control), TfrmSuchThemen::kControls[IndexOf(control)].kind, form_.Look(control),
+                    FontOf(control), fitted_fonts_[IndexOf(control)]);
 }
 
 std::optional<std::size_t> TopicWindowWin32::SelectedLine(TopicControl list) const {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <array>
+#include <optional>
 
 #include "search/SuchThemen_Unicode.h"
 #include "ui/window_layout_win32.h"
@@ -20,7 +21,7 @@ class TopicWindowWin32 : public ControlWindow, private TopicWindowView {
   // Shows the window modally; returns when it has been closed.
   void ShowModal();
 
-  HWND Control(TopicControl control) const { return controls_[static_cast<std::size_t>(control)]; }
+  HWND Control(TopicControl control) const { return controls_[IndexOf(control)]; }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
@@ -35,12 +36,15 @@ class TopicWindowWin32 : public ControlWindow, private TopicWindowView {
   void ShowErrorBox(std::u16string_view caption, std::u16string_view text) override;
   void Close() override;
 
+  std::optional<TopicControl> ControlOf(HWND control) const;
+  // The face of a control: its own, or the window's.
+  HFONT FontOf(TopicControl control) const;
+
   TfrmSuchThemen& form_;
   GdiFont window_font_;
-  GdiFont title_font_;
-  GdiFont list_font_;
-  GdiFont notify_font_;  // the explanation's where the window's face is too large
-  std::array<HWND, kTopicControlCount> controls_{};
+  std::array<HWND, kTopicControlCount> controls_{};     // made from TfrmSuchThemen::kControls
+  std::array<GdiFont, kTopicControlCount> fonts_;         // of the controls with a face of their own
+  std::array<GdiFont, kTopicControlCount> fitted_fonts_;  // where a label's face is too large for its text
   bool closed_ = false;
 };
 

@@ -4,19 +4,10 @@
 
 #include "base/autorun_resource.h"
 
-TfrmSuchVolltext::TfrmSuchVolltext(PrintProclamationFn print) : print_(std::move(print)) {
+TfrmSuchVolltext::TfrmSuchVolltext(PrintProclamationFn print) : print_(std::move(print)), looks_(LooksOf(kControls)) {
   window_.width = kClientWidth;
   window_.height = kClientHeight;
   window_.font = PixelFont("Times New Roman", 12);
-  using C = FulltextControl;
-  MutableLook(C::txtTitle) = {.name = "txtTitle", .bounds = {16, 8, 0, 0}, .font = PixelFont("Arial", 21)};
-  MutableLook(C::txtNotify) = {.name = "txtNotify", .bounds = {8, 40, 321, 81}};
-  MutableLook(C::BegriffBox) = {.name = "BegriffBox", .bounds = {8, 128, 321, 281},
-                                .font = PixelFont("Times New Roman", 11), .line_height = 14,
-                                .accessible_name = std::u16string(sSearchResult)};
-  MutableLook(C::btnDisplay) = {.name = "btnDisplay", .bounds = {8, 416, 97, 25}, .glyph = 10};
-  MutableLook(C::btnPrint) = {.name = "btnPrint", .bounds = {120, 416, 97, 25}, .glyph = 6};
-  MutableLook(C::btnClose) = {.name = "btnClose", .bounds = {232, 416, 99, 25}, .glyph = 8};
 }
 
 void TfrmSuchVolltext::LookChanged(FulltextControl control) {
@@ -24,14 +15,13 @@ void TfrmSuchVolltext::LookChanged(FulltextControl control) {
 }
 
 void TfrmSuchVolltext::FormCreate() {
-  using C = FulltextControl;
   window_.caption = sSearchResult;
   if (view_) view_->ShowWindowLook();
-  MutableLook(C::txtTitle).text = sFulltextSearchTitle;
-  MutableLook(C::btnDisplay).text = sAnnouncements;
-  MutableLook(C::btnPrint).text = sPrint;
-  MutableLook(C::btnClose).text = sWindow;
-  for (C control : {C::txtTitle, C::btnDisplay, C::btnPrint, C::btnClose}) LookChanged(control);
+  for (const ControlRow& row : kControls) {
+    if (row.text.empty()) continue;
+    MutableLook(row.id).text = row.text;
+    LookChanged(row.id);
+  }
 }
 
 void TfrmSuchVolltext::SetSearchText(const std::u16string& text) {

@@ -2,8 +2,9 @@
 // TfrmSuchVolltext as behaviour, without a toolkit: one line per hit; a hit's page is opened
 // (double-click or "Annunci") or the proclamation printed ("Stampare").
 //
-// The window layer's view (SuchVolltext_Unicode_qt.h) places the controls from the window's
-// description, attaches itself, calls FormCreate and forwards the clicks to the commands.
+// The window's views (SuchVolltext_Unicode_qt.h, SuchVolltext_Unicode_win32.h) make the controls
+// and actions from the tables kControls and kActions, attach themselves, call FormCreate and
+// forward the clicks to the commands.
 #pragma once
 
 #include <array>
@@ -13,11 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "base/autorun_resource.h"
 #include "base/window_layout.h"
+#include "base/window_table.h"
 #include "search/result_window.h"
 
-enum class FulltextControl { txtTitle, txtNotify, BegriffBox, btnDisplay, btnPrint, btnClose };
-inline constexpr std::size_t kFulltextControlCount = 6;
+enum class FulltextControl {
+  txtTitle, txtNotify, BegriffBox, btnDisplay, btnPrint, btnClose,
+  kCount  // not a control: the number of them
+};
+inline constexpr std::size_t kFulltextControlCount = kCountOf<FulltextControl>;
+
+enum class FulltextAction {
+  cmdOpenRevelation, cmdPrintRevelation, cmdClose,
+  kCount  // not an action: the number of them
+};
 
 // What the full-text result window asks of its view.
 class FulltextWindowView : public ResultWindowView {
@@ -45,7 +56,7 @@ class TfrmSuchVolltext {
   static constexpr int kClientHeight = 453;
 
   const WindowLook& Window() const { return window_; }
-  const ControlLook& Look(FulltextControl control) const { return looks_[static_cast<std::size_t>(control)]; }
+  const ControlLook& Look(FulltextControl control) const { return looks_[IndexOf(control)]; }
 
   // The query as the user typed it.
   std::u16string SearchText;
@@ -63,9 +74,39 @@ class TfrmSuchVolltext {
   void cmdOpenRevelationExecute();
   void cmdPrintRevelationExecute();
   void cmdCloseExecute();
+  // Runs an action's command.
+  void Execute(FulltextAction action) { (this->*kActions[IndexOf(action)].command)(); }
+
+  // The window's controls; the buttons show glyphs of the start window's image list. FormCreate
+  // puts in the texts.
+  using ControlRow = ::ControlRow<FulltextControl, TfrmSuchVolltext, FulltextAction>;
+  static constexpr ControlRow kControls[] = {
+      {.id = FulltextControl::txtTitle, .name = "txtTitle", .kind = ControlKind::Label, .bounds = {16, 8, 0, 0},
+       .text = sFulltextSearchTitle, .font = PixelFont("Arial", 21)},
+      {.id = FulltextControl::txtNotify, .name = "txtNotify", .kind = ControlKind::Label, .bounds = {8, 40, 321, 81},
+       .wrap = true},
+      {.id = FulltextControl::BegriffBox, .name = "BegriffBox", .kind = ControlKind::List,
+       .bounds = {8, 128, 321, 281}, .font = PixelFont("Times New Roman", 11), .tab = 0,
+       .action = FulltextAction::cmdOpenRevelation, .line_height = 14, .accessible_name = sSearchResult},
+      {.id = FulltextControl::btnDisplay, .name = "btnDisplay", .kind = ControlKind::Button,
+       .bounds = {8, 416, 97, 25}, .text = sAnnouncements, .glyph = 10, .tab = 1,
+       .action = FulltextAction::cmdOpenRevelation},
+      {.id = FulltextControl::btnPrint, .name = "btnPrint", .kind = ControlKind::Button, .bounds = {120, 416, 97, 25},
+       .text = sPrint, .glyph = 6, .tab = 2, .action = FulltextAction::cmdPrintRevelation},
+      {.id = FulltextControl::btnClose, .name = "btnClose", .kind = ControlKind::Button, .bounds = {232, 416, 99, 25},
+       .text = sWindow, .glyph = 8, .tab = 3, .action = FulltextAction::cmdClose},
+  };
+  static constexpr auto kTabOrder = TabOrderOf<TabStopCount(kControls)>(kControls);
+
+  using ActionRow = ::ActionRow<FulltextAction, TfrmSuchVolltext>;
+  static constexpr ActionRow kActions[] = {
+      {FulltextAction::cmdOpenRevelation, "cmdOpenRevelation", &TfrmSuchVolltext::cmdOpenRevelationExecute},
+      {FulltextAction::cmdPrintRevelation, "cmdPrintRevelation", &TfrmSuchVolltext::cmdPrintRevelationExecute},
+      {FulltextAction::cmdClose, "cmdClose", &TfrmSuchVolltext::cmdCloseExecute},
+  };
 
  private:
-  ControlLook& MutableLook(FulltextControl control) { return looks_[static_cast<std::size_t>(control)]; }
+  ControlLook& MutableLook(FulltextControl control) { return looks_[IndexOf(control)]; }
   void LookChanged(FulltextControl control);
   // The selected line of BegriffBox; none without a view or a selection.
   std::optional<std::u16string> SelectedLine() const;
@@ -75,6 +116,14 @@ class TfrmSuchVolltext {
   WindowLook window_;
   std::array<ControlLook, kFulltextControlCount> looks_;
 };
+
+static_assert(IsTableOf<FulltextControl>(TfrmSuchVolltext::kControls),
+              "TfrmSuchVolltext::kControls: a row for every FulltextControl, in its order");
+static_assert(IsTableOf<FulltextAction>(TfrmSuchVolltext::kActions),
+              "TfrmSuchVolltext::kActions: a row for every FulltextAction, in its order");
+static_assert(NamesAreUnique(TfrmSuchVolltext::kControls), "one name, one control");
+static_assert(TabOrderIsComplete(TfrmSuchVolltext::kControls), "TfrmSuchVolltext::kControls: tab positions 0 to n - 1");
+static_assert(ClicksAreBound(TfrmSuchVolltext::kControls), "TfrmSuchVolltext::kControls: every button runs something");
 
 // Shows a result window modally with the start window as its owner and returns when it has been
 // closed (the start window's view makes its view of the window).

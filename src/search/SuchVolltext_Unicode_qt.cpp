@@ -23,30 +23,19 @@ FulltextWindowQt::FulltextWindowQt(QWidget* owner, TfrmSuchVolltext& form)
   setFont(ToQFont(form_.Window().font));
   SetWindowColour(this, form_.Window().colour);
 
-  txtTitle = new QLabel(this);
-  PlaceControl(txtTitle, form_.Look(C::txtTitle));
+  MakeResultControls(this, form_, controls_, actions_);
 
-  txtNotify = new QLabel(this);
-  PlaceControl(txtNotify, form_.Look(C::txtNotify));
-  txtNotify->setWordWrap(true);
-  txtNotify->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  txtNotify->setTextFormat(Qt::PlainText);
+  txtTitle = Named<QLabel>(C::txtTitle);
+  txtNotify = Named<QLabel>(C::txtNotify);
+  BegriffBox = Named<QListWidget>(C::BegriffBox);
+  btnDisplay = Named<QPushButton>(C::btnDisplay);
+  btnPrint = Named<QPushButton>(C::btnPrint);
+  btnClose = Named<QPushButton>(C::btnClose);
+  cmdOpenRevelation = actions_[IndexOf(FulltextAction::cmdOpenRevelation)];
+  cmdPrintRevelation = actions_[IndexOf(FulltextAction::cmdPrintRevelation)];
+  cmdClose = actions_[IndexOf(FulltextAction::cmdClose)];
 
-  BegriffBox = new QListWidget(this);
-  PlaceList(BegriffBox, form_.Look(C::BegriffBox));
-
-  cmdOpenRevelation = MakeAction(this, "cmdOpenRevelation", [this] { form_.cmdOpenRevelationExecute(); });
-  cmdPrintRevelation = MakeAction(this, "cmdPrintRevelation", [this] { form_.cmdPrintRevelationExecute(); });
-  cmdClose = MakeAction(this, "cmdClose", [this] { form_.cmdCloseExecute(); });
-
-  btnDisplay = MakeActionButton(this, cmdOpenRevelation, form_.Look(C::btnDisplay));
-  btnPrint = MakeActionButton(this, cmdPrintRevelation, form_.Look(C::btnPrint));
-  btnClose = MakeActionButton(this, cmdClose, form_.Look(C::btnClose));
-
-  connect(BegriffBox, &QListWidget::itemDoubleClicked, this, [this] { form_.cmdOpenRevelationExecute(); });
-
-  for (C control : {C::txtTitle, C::txtNotify, C::BegriffBox, C::btnDisplay, C::btnPrint, C::btnClose})
-    ShowLook(control);
+  for (std::size_t i = 0; i < kFulltextControlCount; ++i) ShowLook(static_cast<C>(i));
   ShowWindowLook();
   form_.SetView(this);
   form_.FormCreate();
@@ -58,32 +47,11 @@ FulltextWindowQt::~FulltextWindowQt() { form_.SetView(nullptr); }
 
 void FulltextWindowQt::ShowWindowLook() { setWindowTitle(ToQString(form_.Window().caption)); }
 
-void FulltextWindowQt::ShowLook(FulltextControl control) {
-  const ControlLook& look = form_.Look(control);
-  switch (control) {
-    case FulltextControl::txtTitle:
-      txtTitle->setText(ToQString(look.text));
-      txtTitle->adjustSize();
-      break;
-    case FulltextControl::txtNotify:
-      ShowFittedText(txtNotify, ToQString(look.text));
-      break;
-    case FulltextControl::BegriffBox:
-      ShowLines(BegriffBox, look);
-      break;
-    case FulltextControl::btnDisplay:
-      cmdOpenRevelation->setText(ToQString(look.text));
-      ShowFittedCaption(btnDisplay, cmdOpenRevelation->text());
-      break;
-    case FulltextControl::btnPrint:
-      cmdPrintRevelation->setText(ToQString(look.text));
-      ShowFittedCaption(btnPrint, cmdPrintRevelation->text());
-      break;
-    case FulltextControl::btnClose:
-      cmdClose->setText(ToQString(look.text));
-      ShowFittedCaption(btnClose, cmdClose->text());
-      break;
-  }
+void FulltextWindowQt::ShowLook(FulltextControl control) { ShowResultLook(form_, controls_, actions_, control); }
+
+template <typename Widget>
+Widget* FulltextWindowQt::Named(FulltextControl control) const {
+  return static_cast<Widget*>(controls_[IndexOf(control)]);
 }
 
 std::optional<std::size_t> FulltextWindowQt::SelectedLine() const { return CurrentSelectedRow(BegriffBox); }

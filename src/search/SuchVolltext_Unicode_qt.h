@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <array>
+
 #include "search/SuchVolltext_Unicode.h"
 
 class QAction;
@@ -21,6 +23,7 @@ class FulltextWindowQt : public QDialog, private FulltextWindowView {
 
   TfrmSuchVolltext& Form() const { return form_; }
 
+  // The controls and actions, named as the window description names them.
   QLabel* txtTitle;
   QLabel* txtNotify;
   QListWidget* BegriffBox;
@@ -38,7 +41,12 @@ class FulltextWindowQt : public QDialog, private FulltextWindowView {
   void ShowErrorBox(std::u16string_view caption, std::u16string_view text) override;
   void Close() override;
 
+  template <typename Widget>
+  Widget* Named(FulltextControl control) const;
+
   TfrmSuchVolltext& form_;
+  std::array<QWidget*, kFulltextControlCount> controls_{};  // made from TfrmSuchVolltext::kControls
+  std::array<QAction*, kCountOf<FulltextAction>> actions_{};
 };
 
 // Shows the window of form modally, owned by owner, and destroys it when it has been closed.

@@ -12,7 +12,7 @@ constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 
 constexpr int kFirstControlId = 100;  // + the control's place in FulltextControl
 
-int IdOf(FulltextControl control) { return kFirstControlId + static_cast<int>(control); }
+int IdOf(FulltextControl control) { return kFirstControlId + static_cast<int>(IndexOf(control)); }
 
 }  // namespace
 
@@ -24,18 +24,20 @@ FulltextWindowWin32::FulltextWindowWin32(HWND owner, TfrmSuchVolltext& form) : f
          owner);
   SetBackground(look.colour);
   window_font_ = MakeFont(look.font);
-  title_font_ = MakeFont(form_.Look(C::txtTitle).font);
-  list_font_ = MakeFont(form_.Look(C::BegriffBox).font);
+  for (const TfrmSuchVolltext::ControlRow& row : TfrmSuchVolltext::kControls) {
+    const ControlLook& control = form_.Look(row.id);
+    if (!control.font.family.empty()) fonts_[IndexOf(row.id)] = MakeFont(control.font);
+    controls_[IndexOf(row.id)] = MakeResultControl(Handle(), row.kind, control, IdOf(row.id), FontOf(row.id));
+  }
+  SetTabOrder(controls_, TfrmSuchVolltext::kTabOrder);
+  txtTitle = Control(C::txtTitle);
+  txtNotify = Control(C::txtNotify);
+  BegriffBox = Control(C::BegriffBox);
+  btnDisplay = Control(C::btnDisplay);
+  btnPrint = Control(C::btnPrint);
+  btnClose = Control(C::btnClose);
 
-  txtTitle = MakeLabel(Handle(), form_.Look(C::txtTitle), title_font_.Get());
-  txtNotify = MakeLabel(Handle(), form_.Look(C::txtNotify), window_font_.Get());
-  BegriffBox = MakeList(Handle(), form_.Look(C::BegriffBox), IdOf(C::BegriffBox), list_font_.Get());
-  btnDisplay = MakeGlyphButton(Handle(), form_.Look(C::btnDisplay), IdOf(C::btnDisplay), window_font_.Get());
-  btnPrint = MakeGlyphButton(Handle(), form_.Look(C::btnPrint), IdOf(C::btnPrint), window_font_.Get());
-  btnClose = MakeGlyphButton(Handle(), form_.Look(C::btnClose), IdOf(C::btnClose), window_font_.Get());
-
-  for (C control : {C::txtTitle, C::txtNotify, C::BegriffBox, C::btnDisplay, C::btnPrint, C::btnClose})
-    ShowLook(control);
+  for (std::size_t i = 0; i < kFulltextControlCount; ++i) ShowLook(static_cast<C>(i));
   ShowWindowLook();
   form_.SetView(this);
   form_.FormCreate();
@@ -51,16 +53,12 @@ void FulltextWindowWin32::ShowModal() {
   ShowModalWindow(Handle(), [this] { return closed_; });
 }
 
-HWND FulltextWindowWin32::Control(FulltextControl control) const {
-  switch (control) {
-    case FulltextControl::txtTitle: return txtTitle;
-    case FulltextControl::txtNotify: return txtNotify;
-    case FulltextControl::BegriffBox: return BegriffBox;
-    case FulltextControl::btnDisplay: return btnDisplay;
-    case FulltextControl::btnPrint: return btnPrint;
-    case FulltextControl::btnClose: return btnClose;
-  }
-  return nullptr;
+std::optional<FulltextControl> FulltextWindowWin32::ControlOf(HWND control) const {
+  return ControlOfWindow<FulltextControl>(controls_, control);
+}
+
+HFONT FulltextWindowWin32::FontOf(FulltextControl control) const {
+  return FontOrWindowFont(fonts_[IndexOf(control)], window_font_);
 }
 
 LRESULT FulltextWindowWin32::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -72,45 +70,23 @@ LRESULT FulltextWindowWin32::WindowProc(UINT message, WPARAM wparam, LPARAM lpar
 }
 
 void FulltextWindowWin32::Command(HWND control, int code) {
-  if (control == BegriffBox) {
-    if (code == LBN_DBLCLK) form_.cmdOpenRevelationExecute();
-    return;
-  }
-  if (code != BN_CLICKED) return;
-  if (control == btnDisplay) form_.cmdOpenRevelationExecute();
-  else if (control == btnPrint) form_.cmdPrintRevelationExecute();
-  else if (control == btnClose) form_.cmdCloseExecute();
+  const std::optional<FulltextControl> id = ControlOf(control);
+  if (!id) return;
+  const TfrmSuchVolltext::ControlRow& row = TfrmSuchVolltext::kControls[IndexOf(*id)];
+  if (row.action && RunsAction(row.kind, row.on_select, code)) form_.Execute(*row.action);
 }
 
 ControlWindow::ButtonGlyph FulltextWindowWin32::GlyphOf(HWND button) const {
-  for (FulltextControl control : {FulltextControl::btnDisplay, FulltextControl::btnPrint, FulltextControl::btnClose})
-    if (Control(control) == button) return {&ImageList(), form_.Look(control).glyph, form_.Look(control).glyph_margin};
-  return {};
+  const std::optional<FulltextControl> id = ControlOf(button);
+  if (!id || TfrmSuchVolltext::kControls[IndexOf(*id)].kind != ControlKind::Button) return {};
+  return {&ImageList(), form_.Look(*id).glyph, form_.Look(*id).glyph_margin};
 }
 
 void FulltextWindowWin32::ShowWindowLook() { SetTextOf(Handle(), form_.Window().caption); }
 
 void FulltextWindowWin32::ShowLook(FulltextControl control) {
-  const ControlLook& look = form_.Look(control);
-  HWND target = Control(control);
-  switch (control) {
-    case FulltextControl::txtTitle:
-      ::SetWindowTextW(target, ToDisplayText(look.text).c_str());
-      FitLabelToText(target);
-      break;
-    case FulltextControl::txtNotify:
-      ShowFittedText(target, look.text, window_font_.Get(), notify_font_);
-      break;
-    case FulltextControl::BegriffBox:
-      ShowLines(target, look);
-      break;
-    case FulltextControl::btnDisplay:
-    case FulltextControl::btnPrint:
-    case FulltextControl::btnClose:
-      SetTextOf(target, look.text);
-      ::InvalidateRect(target, nullptr, TRUE);
-      break;
-  }
+  ShowResultControl(Control(control), TfrmSuchVolltext::kControls[IndexOf(control)].kind, form_.Look(control),
+                    FontOf(control), fitted_fonts_[IndexOf(control)]);
 }
 
 std::optional<std::size_t> FulltextWindowWin32::SelectedLine() const { return SelectedRow(BegriffBox); }

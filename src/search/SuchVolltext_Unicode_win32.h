@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <array>
+#include <optional>
+
 #include "search/SuchVolltext_Unicode.h"
 #include "ui/window_layout_win32.h"
 
@@ -18,6 +21,7 @@ class FulltextWindowWin32 : public ControlWindow, private FulltextWindowView {
   // Shows the window modally; returns when it has been closed.
   void ShowModal();
 
+  // The controls, named as the window description names them.
   HWND txtTitle = nullptr;
   HWND txtNotify = nullptr;
   HWND BegriffBox = nullptr;
@@ -37,13 +41,16 @@ class FulltextWindowWin32 : public ControlWindow, private FulltextWindowView {
   void ShowErrorBox(std::u16string_view caption, std::u16string_view text) override;
   void Close() override;
 
-  HWND Control(FulltextControl control) const;
+  HWND Control(FulltextControl control) const { return controls_[IndexOf(control)]; }
+  std::optional<FulltextControl> ControlOf(HWND control) const;
+  // The face of a control: its own, or the window's.
+  HFONT FontOf(FulltextControl control) const;
 
   TfrmSuchVolltext& form_;
   GdiFont window_font_;
-  GdiFont title_font_;
-  GdiFont list_font_;
-  GdiFont notify_font_;  // the explanation's where the window's face is too large
+  std::array<HWND, kFulltextControlCount> controls_{};  // made from TfrmSuchVolltext::kControls
+  std::array<GdiFont, kFulltextControlCount> fonts_;         // of the controls with a face of their own
+  std::array<GdiFont, kFulltextControlCount> fitted_fonts_;  // where a label's face is too large for its text
   bool closed_ = false;
 };
 

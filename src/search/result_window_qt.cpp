@@ -1,8 +1,10 @@
 #include "search/result_window_qt.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -52,9 +54,9 @@ std::optional<std::size_t> CurrentSelectedRow(const QListWidget* list) {
   return static_cast<std::size_t>(list->row(item));
 }
 
-QAction* MakeAction(QWidget* window, const char* name, std::function<void()> command) {
+QAction* MakeAction(QWidget* window, std::string_view name, std::function<void()> command) {
   auto* action = new QAction(window);
-  action->setObjectName(QString::fromLatin1(name));
+  action->setObjectName(ControlName(name));
   QObject::connect(action, &QAction::triggered, window, std::move(command));
   return action;
 }
@@ -66,6 +68,71 @@ QPushButton* MakeActionButton(QWidget* window, QAction* action, const ControlLoo
   button->setIcon(ImageListGlyph(look.glyph));
   QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
   return button;
+}
+
+QWidget* MakeResultControl(QWidget* window, ControlKind kind, const ControlLook& look, bool wrap, QAction* action,
+                           bool on_select) {
+  switch (kind) {
+    case ControlKind::Label: {
+      auto* label = new QLabel(window);
+      PlaceControl(label, look);
+      if (wrap) {
+        label->setFixedSize(label->size());
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setTextFormat(Qt::PlainText);
+      }
+      return label;
+    }
+    case ControlKind::Memo: {
+      auto* memo = new QPlainTextEdit(window);
+      PlaceControl(memo, look);
+      memo->setReadOnly(true);
+      return memo;
+    }
+    case ControlKind::List: {
+      auto* list = new QListWidget(window);
+      PlaceList(list, look);
+      // A selection with the mouse or the keyboard. The list's focus alone moves its current row
+      // without selecting anything, which is no selection.
+      if (action && on_select)
+        QObject::connect(list, &QListWidget::itemSelectionChanged, action, &QAction::trigger);
+      else if (action)
+        QObject::connect(list, &QListWidget::itemDoubleClicked, action, &QAction::trigger);
+      return list;
+    }
+    case ControlKind::Button:
+      return MakeActionButton(window, action, look);
+    default:
+      return nullptr;
+  }
+}
+
+void ShowResultControl(QWidget* control, ControlKind kind, const ControlLook& look, QAction* action) {
+  switch (kind) {
+    case ControlKind::Label: {
+      auto* label = static_cast<QLabel*>(control);
+      if (look.bounds.Empty()) {
+        label->setText(ToQString(look.text));
+        label->adjustSize();
+      } else {
+        ShowFittedText(label, ToQString(look.text));
+      }
+      break;
+    }
+    case ControlKind::Memo:
+      static_cast<QPlainTextEdit*>(control)->setPlainText(ToQString(look.text));
+      break;
+    case ControlKind::List:
+      ShowLines(static_cast<QListWidget*>(control), look);
+      break;
+    case ControlKind::Button:
+      action->setText(ToQString(look.text));
+      ShowFittedCaption(static_cast<QPushButton*>(control), action->text());
+      break;
+    default:
+      break;
+  }
 }
 
 void ShowOwnedErrorBox(QWidget* window, std::u16string_view caption, std::u16string_view text) {

@@ -1,6 +1,7 @@
 // The Win32 part that the views of both result windows share (result_window.h is their behaviour
-// part): list boxes with lines of a fixed height, their lines and selection as the behaviour sees
-// them, and the error box owned by the window.
+// part): their controls made and shown as the rows of their tables and their looks say, list boxes
+// with lines of a fixed height, their lines and selection as the behaviour sees them, and the
+// error box owned by the window.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +11,19 @@
 #include <string_view>
 
 #include "base/window_layout.h"
+#include "ui/window_layout_win32.h"
+#include "base/window_table.h"
+
+// A control of a result window of its row's kind, placed as its look says, in the face: a label
+// (as large as its text when the look's size is 0 x 0, else of fixed size and wrapped), a read-only
+// memo, a list or an owner-drawn button with a glyph.
+HWND MakeResultControl(HWND window, ControlKind kind, const ControlLook& look, int id, HFONT font);
+// Shows the look's text, lines or caption again; a fixed label's text in font, or where that is too
+// large in a fitted font that `fitted` keeps.
+void ShowResultControl(HWND control, ControlKind kind, const ControlLook& look, HFONT font, GdiFont& fitted);
+// True when a control's notification (WM_COMMAND code) is what runs its row's action: a button's
+// click, a list's double-click or, with on_select, its selection changing.
+bool RunsAction(ControlKind kind, bool on_select, int code);
 
 // A list box as its look describes it: placed, its face, unsorted, lines of the look's height,
 // its double-clicks and selections reported to the window.

@@ -7,7 +7,10 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -15,7 +18,6 @@
 
 class QLabel;
 class QPushButton;
-class QWidget;
 
 QFont ToQFont(const FontSpec& font);
 QRect ToQRect(const Rect& rect);
@@ -31,6 +33,14 @@ void PlaceControl(QWidget* widget, const ControlLook& look);
 
 // The look of a placed control has changed: its place, visibility and enabled state again.
 void ShowControlState(QWidget* widget, const ControlLook& look);
+
+// The window's controls (indexed by their enum) take the focus in the given order.
+template <typename Control, std::size_t Controls, std::size_t Stops>
+void SetTabOrder(const std::array<QWidget*, Controls>& controls, const std::array<Control, Stops>& order) {
+  for (std::size_t i = 1; i < Stops; ++i)
+    QWidget::setTabOrder(controls[static_cast<std::size_t>(order[i - 1])],
+                         controls[static_cast<std::size_t>(order[i])]);
+}
 
 // Fitting a text into a control of fixed size (kSmallestFittedPixels): a bitmap face gives way to
 // its first scalable substitute.

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <array>
+#include <cstddef>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -75,6 +77,10 @@ using GdiBrush = GdiObject<HBRUSH>;
 
 // The face as the screen shows it: points or pixels of character height, at the screen's DPI.
 GdiFont MakeFont(const FontSpec& face);
+// A control's font: its own where it has one (its look names a face), else the window's.
+inline HFONT FontOrWindowFont(const GdiFont& own, const GdiFont& window) {
+  return own.Get() ? own.Get() : window.Get();
+}
 // Fitting a text into a control of fixed size (kSmallestFittedPixels): a face that has no smaller
 // size to give (a raster face) gives way to Tahoma.
 
@@ -137,6 +143,24 @@ HWND MakeControl(HWND parent, const wchar_t* window_class, DWORD style, DWORD ex
                  int id, std::u16string_view text);
 // The look of a placed control has changed: its place, visibility and enabled state again.
 void ShowControlState(HWND control, const ControlLook& look);
+// The control (by its place in the window's control enum) whose window is `window`; none for another.
+template <typename Control, std::size_t Controls>
+std::optional<Control> ControlOfWindow(const std::array<HWND, Controls>& controls, HWND window) {
+  for (std::size_t i = 0; i < Controls; ++i)
+    if (window && controls[i] == window) return static_cast<Control>(i);
+  return std::nullopt;
+}
+// The window's controls (indexed by their enum) take the focus in the given order: the dialog keys
+// go through the controls from the top, so they are put there in that order.
+template <typename Control, std::size_t Controls, std::size_t Stops>
+void SetTabOrder(const std::array<HWND, Controls>& controls, const std::array<Control, Stops>& order) {
+  HWND previous = HWND_TOP;
+  for (Control control : order) {
+    HWND window = controls[static_cast<std::size_t>(control)];
+    ::SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    previous = window;
+  }
+}
 void SetControlFont(HWND control, HFONT font);
 // A label of the size 0 x 0 (as large as its text): sized to its text on one line in its face.
 void FitLabelToText(HWND label);

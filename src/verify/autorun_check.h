@@ -187,8 +187,8 @@ std::string MismatchText(std::string_view name);
 // The important files, in the order in which they are checked.
 const std::vector<std::string>& ImportantFiles();
 
-// The files that the start window's commands open or run, by the paths the program texts give:
-// the installers, the fixed documents and the search explanation.
+// The files that the start window's commands open or run (kStartDocuments): the installers, the
+// fixed documents and the search explanation.
 const std::vector<std::string>& StartWindowFiles();
 
 // Which names a listing of the disc holds: those that the signing side registers, or all.

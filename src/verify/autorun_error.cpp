@@ -7,20 +7,10 @@
 
 TfrmError* frmError = nullptr;
 
-TfrmError::TfrmError() {
+TfrmError::TfrmError() : looks_(LooksOf(kControls)) {
   window_.width = kClientWidth;
   window_.height = kClientHeight;
   window_.font = PixelFont("Arial", 11);
-  using C = WrongCdControl;
-  MutableLook(C::TntLabel1) = {.name = "TntLabel1", .bounds = {0, 4, 775, 36}, .font = PixelFont("Arial", 32)};
-  MutableLook(C::Image1) = {.name = "Image1", .bounds = {16, 48, 241, 297}, .accessible_name = u"Ritratto"};
-  FontSpec bold = PixelFont("Arial", 16);
-  bold.bold = true;
-  MutableLook(C::Information) = {.name = "Information", .bounds = {272, 48, 489, 305}, .font = bold};
-  MutableLook(C::txtProblems) = {.name = "txtProblems", .bounds = {16, 352, 241, 41}};
-  MutableLook(C::btnAcrobat) = {.name = "btnAcrobat", .bounds = {64, 400, 153, 28}};
-  MutableLook(C::btnPrint) = {.name = "btnPrint", .bounds = {448, 400, 153, 28}};
-  MutableLook(C::btnClose) = {.name = "btnClose", .bounds = {608, 400, 153, 28}};
 }
 
 Rect TfrmError::PlaceOnDesktop(const Rect& screen) {
@@ -30,14 +20,8 @@ Rect TfrmError::PlaceOnDesktop(const Rect& screen) {
 
 void TfrmError::FormCreate() {
   window_.colour = Rgb{250, 239, 216};
-  using C = WrongCdControl;
-  MutableLook(C::Information).text = sWrongCDInformation;
-  MutableLook(C::txtProblems).text = sOrderFormHint;
-  MutableLook(C::TntLabel1).text = sWrongCDHeading;
   window_.caption = sWrongCDCaption;
-  MutableLook(C::btnAcrobat).text = sInstallAcrobat;
-  MutableLook(C::btnPrint).text = sPrintOrderForm;
-  MutableLook(C::btnClose).text = sCloseWindow;
+  for (const ControlRow& row : kControls) MutableLook(row.id).text = row.text;
   if (view_) view_->ShowLooks();
 }
 
@@ -57,6 +41,8 @@ void OpenUnlessChanged(std::string_view disc_relative) {
 void TfrmError::btnPrintClick() { OpenUnlessChanged(sOrderFormPdf); }
 
 void TfrmError::btnAcrobatClick() { OpenUnlessChanged(sAcrobatInstaller); }
+
+void TfrmError::Click(WrongCdControl control) { RunClick(*this, kControls, control); }
 
 void TfrmError::FormClose() {
   visible_ = false;

@@ -3,17 +3,27 @@
 // and the end of the program. The process-wide frmError is shown by the start window's timer
 // once the verification has failed.
 //
-// The window layer's view (autorun_error_qt.h) places the controls with their pictures,
-// attaches itself, calls FormCreate, and forwards the button clicks and the close box.
+// The window's views (autorun_error_qt.h, autorun_error_win32.h) make the controls with their
+// pictures from its table, attach themselves, call FormCreate, and forward the button clicks and
+// the close box.
 #pragma once
 
 #include <array>
 #include <cstddef>
 
+#include "base/autorun_resource.h"
 #include "base/window_layout.h"
+#include "base/window_table.h"
 
-enum class WrongCdControl { TntLabel1, Image1, Information, txtProblems, btnAcrobat, btnPrint, btnClose };
-inline constexpr std::size_t kWrongCdControlCount = 7;
+enum class WrongCdControl {
+  TntLabel1, Image1, Information, txtProblems, btnAcrobat, btnPrint, btnClose,
+  kCount  // not a control: the number of them
+};
+inline constexpr std::size_t kWrongCdControlCount = kCountOf<WrongCdControl>;
+
+// The pictures of the window's buttons (16 x 16), the glyphs of its table.
+enum class ButtonPicture { InstallReader, PrintOrderForm, CloseWindow };
+constexpr int PictureIndex(ButtonPicture picture) { return static_cast<int>(picture); }
 
 // What the wrong-CD window asks of its view.
 class WrongCdWindowView {
@@ -40,12 +50,9 @@ class TfrmError {
   // The client area centred on the desktop: the whole screen, whatever a task bar covers of it
   // (screen coordinates).
   static Rect PlaceOnDesktop(const Rect& screen);
-  // The controls in tab order.
-  static constexpr std::array<WrongCdControl, 3> kTabOrder = {WrongCdControl::btnClose, WrongCdControl::btnPrint,
-                                                              WrongCdControl::btnAcrobat};
 
   const WindowLook& Window() const { return window_; }
-  const ControlLook& Look(WrongCdControl control) const { return looks_[static_cast<std::size_t>(control)]; }
+  const ControlLook& Look(WrongCdControl control) const { return looks_[IndexOf(control)]; }
   bool Visible() const { return visible_; }
 
   // The window's colour and the program texts of its title and controls.
@@ -58,20 +65,56 @@ class TfrmError {
   void btnCloseClick();
   void btnPrintClick();
   void btnAcrobatClick();
+  // A click on a button: its handler (its row's).
+  void Click(WrongCdControl control);
 
   // The close box only hides the window; the program goes on.
   void FormClose();
 
   void Show();
 
+  // The window's controls; FormCreate puts in the texts.
+  using ControlRow = ::ControlRow<WrongCdControl, TfrmError>;
+  static constexpr ControlRow kControls[] = {
+      {.id = WrongCdControl::TntLabel1, .name = "TntLabel1", .kind = ControlKind::Label, .bounds = {0, 4, 775, 36},
+       .text = sWrongCDHeading, .font = PixelFont("Arial", 32), .centred = true},
+      {.id = WrongCdControl::Image1, .name = "Image1", .kind = ControlKind::Picture, .bounds = {16, 48, 241, 297},
+       .accessible_name = u"Ritratto"},
+      {.id = WrongCdControl::Information, .name = "Information", .kind = ControlKind::Label,
+       .bounds = {272, 48, 489, 305}, .text = sWrongCDInformation,
+       .font = {.family = "Arial", .size = 16, .bold = true}, .wrap = true},
+      {.id = WrongCdControl::txtProblems, .name = "txtProblems", .kind = ControlKind::Label,
+       .bounds = {16, 352, 241, 41}, .text = sOrderFormHint, .wrap = true},
+      {.id = WrongCdControl::btnAcrobat, .name = "btnAcrobat", .kind = ControlKind::Button,
+       .bounds = {64, 400, 153, 28}, .text = sInstallAcrobat, .glyph = PictureIndex(ButtonPicture::InstallReader),
+       .tab = 2, .click = &TfrmError::btnAcrobatClick},
+      {.id = WrongCdControl::btnPrint, .name = "btnPrint", .kind = ControlKind::Button, .bounds = {448, 400, 153, 28},
+       .text = sPrintOrderForm, .glyph = PictureIndex(ButtonPicture::PrintOrderForm), .tab = 1,
+       .click = &TfrmError::btnPrintClick},
+      {.id = WrongCdControl::btnClose, .name = "btnClose", .kind = ControlKind::Button, .bounds = {608, 400, 153, 28},
+       .text = sCloseWindow, .glyph = PictureIndex(ButtonPicture::CloseWindow), .tab = 0,
+       .click = &TfrmError::btnCloseClick},
+  };
+  // The controls in tab order.
+  static constexpr auto kTabOrder = TabOrderOf<TabStopCount(kControls)>(kControls);
+
  private:
-  ControlLook& MutableLook(WrongCdControl control) { return looks_[static_cast<std::size_t>(control)]; }
+  ControlLook& MutableLook(WrongCdControl control) { return looks_[IndexOf(control)]; }
 
   WrongCdWindowView* view_ = nullptr;
   WindowLook window_;
   std::array<ControlLook, kWrongCdControlCount> looks_;
   bool visible_ = false;
 };
+
+static_assert(IsTableOf<WrongCdControl>(TfrmError::kControls),
+              "TfrmError::kControls: a row for every WrongCdControl, in its order");
+static_assert(NamesAreUnique(TfrmError::kControls), "one name, one control");
+static_assert(TabOrderIsComplete(TfrmError::kControls), "TfrmError::kControls: tab positions 0 to n - 1");
+static_assert(ClicksAreBound(TfrmError::kControls), "TfrmError::kControls: every button runs something");
+// The views make the buttons in tab order.
+static_assert(CountOfKind(TfrmError::kControls, ControlKind::Button) == TfrmError::kTabOrder.size(),
+              "TfrmError::kControls: the buttons, and only they, are in the tab order");
 
 // The process-wide wrong-CD window, created hidden after the status window.
 extern TfrmError* frmError;

@@ -19,12 +19,20 @@ QString Text(std::u16string_view text) {
   return out;
 }
 
-QPushButton* MakeButton(QWidget* parent, const ControlLook& look, ButtonPicture picture) {
+QPushButton* MakeButton(QWidget* parent, const ControlLook& look) {
   auto* button = new QPushButton(parent);
   PlaceControl(button, look);
-  button->setIcon(QIcon(ButtonPixmap(picture)));
+  button->setIcon(QIcon(ButtonPixmap(static_cast<ButtonPicture>(look.glyph))));
   button->setIconSize(QSize(16, 16));
   return button;
+}
+
+QLabel* MakeLabel(QWidget* parent, const TfrmError::ControlRow& row, const ControlLook& look) {
+  auto* label = new QLabel(parent);
+  PlaceControl(label, look);
+  label->setAlignment((row.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+  if (row.wrap) label->setWordWrap(true);
+  return label;
 }
 
 }  // namespace
@@ -38,34 +46,32 @@ WrongCdWindowQt::WrongCdWindowQt(TfrmError& form)
   setFixedSize(form_.Window().width, form_.Window().height);
   setFont(ToQFont(form_.Window().font));
 
-  TntLabel1 = new QLabel(this);
-  PlaceControl(TntLabel1, form_.Look(C::TntLabel1));
-  TntLabel1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-
-  Image1 = new QLabel(this);
-  PlaceControl(Image1, form_.Look(C::Image1));
-  Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Image1->setPixmap(QPixmap::fromImage(PortraitPicture()));
-
-  Information = new QLabel(this);
-  PlaceControl(Information, form_.Look(C::Information));
-  Information->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Information->setWordWrap(true);
-
-  txtProblems = new QLabel(this);
-  PlaceControl(txtProblems, form_.Look(C::txtProblems));
-  txtProblems->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  txtProblems->setWordWrap(true);
-
-  // Made in tab order, so that the window opens with the focus on btnClose.
-  btnClose = MakeButton(this, form_.Look(C::btnClose), ButtonPicture::CloseWindow);
-  btnPrint = MakeButton(this, form_.Look(C::btnPrint), ButtonPicture::PrintOrderForm);
-  btnAcrobat = MakeButton(this, form_.Look(C::btnAcrobat), ButtonPicture::InstallReader);
-  setTabOrder(btnClose, btnPrint);
-  setTabOrder(btnPrint, btnAcrobat);
-  connect(btnClose, &QPushButton::clicked, this, [this] { form_.btnCloseClick(); });
-  connect(btnPrint, &QPushButton::clicked, this, [this] { form_.btnPrintClick(); });
-  connect(btnAcrobat, &QPushButton::clicked, this, [this] { form_.btnAcrobatClick(); });
+  for (const TfrmError::ControlRow& row : TfrmError::kControls) {
+    const ControlLook& look = form_.Look(row.id);
+    if (row.kind == ControlKind::Label) {
+      controls_[IndexOf(row.id)] = MakeLabel(this, row, look);
+    } else if (row.kind == ControlKind::Picture) {
+      auto* picture = new QLabel(this);
+      PlaceControl(picture, look);
+      picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      picture->setPixmap(QPixmap::fromImage(PortraitPicture()));
+      controls_[IndexOf(row.id)] = picture;
+    }
+  }
+  // The buttons are made in tab order, so that the window opens with the focus on btnClose.
+  for (const C id : TfrmError::kTabOrder) {
+    QPushButton* button = MakeButton(this, form_.Look(id));
+    connect(button, &QPushButton::clicked, this, [this, id] { form_.Click(id); });
+    controls_[IndexOf(id)] = button;
+  }
+  SetTabOrder(controls_, TfrmError::kTabOrder);
+  TntLabel1 = static_cast<QLabel*>(controls_[IndexOf(C::TntLabel1)]);
+  Image1 = static_cast<QLabel*>(controls_[IndexOf(C::Image1)]);
+  Information = static_cast<QLabel*>(controls_[IndexOf(C::Information)]);
+  txtProblems = static_cast<QLabel*>(controls_[IndexOf(C::txtProblems)]);
+  btnAcrobat = static_cast<QPushButton*>(controls_[IndexOf(C::btnAcrobat)]);
+  btnPrint = static_cast<QPushButton*>(controls_[IndexOf(C::btnPrint)]);
+  btnClose = static_cast<QPushButton*>(controls_[IndexOf(C::btnClose)]);
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect desktop = screen->geometry();
@@ -79,17 +85,15 @@ WrongCdWindowQt::WrongCdWindowQt(TfrmError& form)
 WrongCdWindowQt::~WrongCdWindowQt() { form_.SetView(nullptr); }
 
 void WrongCdWindowQt::ShowLooks() {
-  using C = WrongCdControl;
   const WindowLook& window = form_.Window();
   if (window.colour) SetWindowColour(this, window.colour);
   setWindowTitle(Text(window.caption));
   // Each text in the largest size, up to the designed one, that shows all of it.
-  ShowFittedText(TntLabel1, Text(form_.Look(C::TntLabel1).text));
-  ShowFittedText(Information, Text(form_.Look(C::Information).text));
-  ShowFittedText(txtProblems, Text(form_.Look(C::txtProblems).text));
-  ShowFittedCaption(btnAcrobat, Text(form_.Look(C::btnAcrobat).text));
-  ShowFittedCaption(btnPrint, Text(form_.Look(C::btnPrint).text));
-  ShowFittedCaption(btnClose, Text(form_.Look(C::btnClose).text));
+  for (const TfrmError::ControlRow& row : TfrmError::kControls) {
+    const QString text = Text(form_.Look(row.id).text);
+    if (row.kind == ControlKind::Label) ShowFittedText(static_cast<QLabel*>(controls_[IndexOf(row.id)]), text);
+    if (row.kind == ControlKind::Button) ShowFittedCaption(static_cast<QPushButton*>(controls_[IndexOf(row.id)]), text);
+  }
 }
 
 void WrongCdWindowQt::SetWindowShown(bool shown) {

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
+
 #include "verify/autorun_error.h"
 
 class QLabel;
@@ -20,6 +22,7 @@ class WrongCdWindowQt : public QWidget, private WrongCdWindowView {
 
   TfrmError& Form() const { return form_; }
 
+  // The controls, named as the window description names them.
   QLabel* TntLabel1 = nullptr;
   QLabel* Image1 = nullptr;
   QLabel* Information = nullptr;
@@ -42,4 +45,5 @@ class WrongCdWindowQt : public QWidget, private WrongCdWindowView {
 
   TfrmError& form_;
   QPointer<QWidget> modal_box_;  // the modal box above the window, until it hides
+  std::array<QWidget*, kWrongCdControlCount> controls_{};  // made from TfrmError::kControls
 };

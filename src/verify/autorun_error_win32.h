@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <array>
+#include <optional>
+
 #include "ui/window_layout_win32.h"
 #include "verify/autorun_error.h"
 
@@ -15,7 +18,7 @@ class WrongCdWindowWin32 : public ControlWindow, private WrongCdWindowView {
   ~WrongCdWindowWin32() override;
 
   TfrmError& Form() const { return form_; }
-  HWND Control(WrongCdControl control) const { return controls_[static_cast<std::size_t>(control)]; }
+  HWND Control(WrongCdControl control) const { return controls_[IndexOf(control)]; }
 
  protected:
   // The close box: the form decides (it only hides the window).
@@ -27,12 +30,14 @@ class WrongCdWindowWin32 : public ControlWindow, private WrongCdWindowView {
   void ShowLooks() override;
   void SetWindowShown(bool shown) override;
 
+  std::optional<WrongCdControl> ControlOf(HWND control) const;
+  // The face of a control: its own, or the window's.
+  HFONT FontOf(WrongCdControl control) const;
+
   TfrmError& form_;
   GdiFont window_font_;
-  GdiFont heading_font_;
-  GdiFont information_font_;
-  // The fonts the heading, the information and the problems are shown in where their own faces
-  // are too large.
-  std::array<GdiFont, 3> fitted_fonts_;
-  std::array<HWND, kWrongCdControlCount> controls_{};
+  std::array<GdiFont, kWrongCdControlCount> fonts_;  // of the controls with a face of their own
+  // The fonts the labels are shown in where their own faces are too large.
+  std::array<GdiFont, kWrongCdControlCount> fitted_fonts_;
+  std::array<HWND, kWrongCdControlCount> controls_{};  // made from TfrmError::kControls
 };

@@ -7,18 +7,15 @@
 
 TfrmStatusDialog* frmStatusDialog = nullptr;
 
-TfrmStatusDialog::TfrmStatusDialog() {
+TfrmStatusDialog::TfrmStatusDialog() : looks_(LooksOf(kControls)) {
   window_.width = kOuterWidth - 2 * kBorderWidth;
   window_.height = kOuterHeight - 2 * kBorderWidth;
   window_.font = PixelFont("Tahoma", 11);
-  looks_[static_cast<std::size_t>(StatusControl::Fortschritt)] = {.name = "Fortschritt", .bounds = {8, 48, 300, 8},
-                                                                  .accessible_name = std::u16string(sStatusVerifyingCD)};
-  looks_[static_cast<std::size_t>(StatusControl::Hinweis)] = {.name = "Hinweis", .bounds = {8, 8, 300, 33}};
 }
 
 void TfrmStatusDialog::FormCreate() {
   const DesktopArea desktop = view_ ? view_->Desktop() : DesktopArea{};
-  looks_[static_cast<std::size_t>(StatusControl::Fortschritt)].position = 0;
+  looks_[IndexOf(StatusControl::Fortschritt)].position = 0;
   if (view_) view_->ShowProgress();
   PlaceForWorkArea(desktop.work_area, desktop.screen);
   window_.caption = sStatusVerifyingCD;
@@ -37,8 +34,8 @@ void TfrmStatusDialog::PlaceForWorkArea(const std::optional<Rect>& work_area, co
 }
 
 void TfrmStatusDialog::ShowReport(std::u16string_view text, int progress) {
-  looks_[static_cast<std::size_t>(StatusControl::Hinweis)].text = text;
-  looks_[static_cast<std::size_t>(StatusControl::Fortschritt)].position = std::clamp(progress, 0, 100);
+  looks_[IndexOf(StatusControl::Hinweis)].text = text;
+  looks_[IndexOf(StatusControl::Fortschritt)].position = std::clamp(progress, 0, 100);
   if (view_) view_->ShowProgress();
 }
 

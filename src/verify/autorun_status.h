@@ -3,9 +3,10 @@
 // verification is doing and how far it has come; the process-wide frmStatusDialog that the
 // verification's reports reach; and the start of the verification with those reports.
 //
-// The window layer's view (autorun_status_qt.h) places the label and the meter, attaches
-// itself, calls FormCreate and shows what the behaviour says; the application object installs
-// how the verification's reports reach its message loop (SetVerificationStarter).
+// The window's views (autorun_status_qt.h, autorun_status_win32.h) make the label and the meter
+// from its table, attach themselves, call FormCreate and show what the behaviour says; the
+// application object installs how the verification's reports reach its message loop
+// (SetVerificationStarter).
 #pragma once
 
 #include <array>
@@ -16,11 +17,16 @@
 #include <string>
 #include <string_view>
 
+#include "base/autorun_resource.h"
 #include "base/window_layout.h"
+#include "base/window_table.h"
 #include "verify/autorun_check.h"
 
-enum class StatusControl { Fortschritt, Hinweis };
-inline constexpr std::size_t kStatusControlCount = 2;
+enum class StatusControl {
+  Fortschritt, Hinweis,
+  kCount  // not a control: the number of them
+};
+inline constexpr std::size_t kStatusControlCount = kCountOf<StatusControl>;
 
 // The primary screen and its work area (the part of it that the task bar does not cover), in
 // screen coordinates; no work area when the system cannot tell it.
@@ -61,7 +67,7 @@ class TfrmStatusDialog {
   static constexpr int kOuterHeight = 61 + 2 * kBorderWidth;
 
   const WindowLook& Window() const { return window_; }
-  const ControlLook& Look(StatusControl control) const { return looks_[static_cast<std::size_t>(control)]; }
+  const ControlLook& Look(StatusControl control) const { return looks_[IndexOf(control)]; }
   bool Visible() const { return visible_; }
   // The window's outer top-left corner on the screen, as last placed.
   int Left() const { return left_; }
@@ -88,6 +94,16 @@ class TfrmStatusDialog {
   void ReportFileCheck(int progress);
   void EndFileCheck();
 
+  // The window's controls: the meter (0 to 100) and the label with the verification's text, empty
+  // at first.
+  using ControlRow = ::ControlRow<StatusControl, TfrmStatusDialog>;
+  static constexpr ControlRow kControls[] = {
+      {.id = StatusControl::Fortschritt, .name = "Fortschritt", .kind = ControlKind::Meter, .bounds = {8, 48, 300, 8},
+       .accessible_name = sStatusVerifyingCD},
+      {.id = StatusControl::Hinweis, .name = "Hinweis", .kind = ControlKind::Label, .bounds = {8, 8, 300, 33},
+       .wrap = true},
+  };
+
  private:
   // The label's text and the meter's value (clamped), shown at once.
   void ShowReport(std::u16string_view text, int progress);
@@ -107,6 +123,10 @@ class TfrmStatusDialog {
   int left_ = 0;
   int top_ = 0;
 };
+
+static_assert(IsTableOf<StatusControl>(TfrmStatusDialog::kControls),
+              "TfrmStatusDialog::kControls: a row for every StatusControl, in its order");
+static_assert(NamesAreUnique(TfrmStatusDialog::kControls), "one name, one control");
 
 // The process-wide status window, created after the start window (visible).
 extern TfrmStatusDialog* frmStatusDialog;

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QScreen>
 
+#include <array>
 #include <mutex>
 
 #include "ui/widget_text_qt.h"
@@ -27,18 +28,29 @@ StatusWindowQt::StatusWindowQt(TfrmStatusDialog& form)
   client->setGeometry(TfrmStatusDialog::kBorderWidth, TfrmStatusDialog::kBorderWidth, form_.Window().width,
                       form_.Window().height);
 
-  Fortschritt = new QProgressBar(client);
-  PlaceControl(Fortschritt, form_.Look(StatusControl::Fortschritt));
-  Fortschritt->setOrientation(Qt::Horizontal);
-  Fortschritt->setRange(0, 100);
-  Fortschritt->setTextVisible(false);
-
-  Hinweis = new QLabel(client);
-  PlaceControl(Hinweis, form_.Look(StatusControl::Hinweis));
-  Hinweis->setWordWrap(true);
-  Hinweis->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Hinweis->setAutoFillBackground(false);
-  Hinweis->setAttribute(Qt::WA_TranslucentBackground);
+  std::array<QWidget*, kStatusControlCount> controls{};
+  for (const TfrmStatusDialog::ControlRow& row : TfrmStatusDialog::kControls) {
+    const ControlLook& look = form_.Look(row.id);
+    QWidget*& control = controls[IndexOf(row.id)];
+    if (row.kind == ControlKind::Meter) {
+      auto* meter = new QProgressBar(client);
+      PlaceControl(meter, look);
+      meter->setOrientation(Qt::Horizontal);
+      meter->setRange(0, 100);
+      meter->setTextVisible(false);
+      control = meter;
+    } else if (row.kind == ControlKind::Label) {
+      auto* label = new QLabel(client);
+      PlaceControl(label, look);
+      label->setWordWrap(row.wrap);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      label->setAutoFillBackground(false);
+      label->setAttribute(Qt::WA_TranslucentBackground);
+      control = label;
+    }
+  }
+  Fortschritt = static_cast<QProgressBar*>(controls[IndexOf(StatusControl::Fortschritt)]);
+  Hinweis = static_cast<QLabel*>(controls[IndexOf(StatusControl::Hinweis)]);
 
   form_.SetView(this);
   form_.FormCreate();

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <array>
+
 #include "ui/widget_text_win32.h"
 
 namespace {
@@ -22,9 +24,18 @@ StatusWindowWin32::StatusWindowWin32(TfrmStatusDialog& form) : form_(form) {
   SetBackground(look.colour);
   font_ = MakeFont(look.font);
 
-  Fortschritt = MakeControl(Handle(), PROGRESS_CLASSW, 0, 0, form_.Look(StatusControl::Fortschritt), -1, {});
-  ::SendMessageW(Fortschritt, PBM_SETRANGE32, 0, 100);
-  Hinweis = MakeLabel(Handle(), form_.Look(StatusControl::Hinweis), font_.Get());
+  std::array<HWND, kStatusControlCount> controls{};
+  for (const TfrmStatusDialog::ControlRow& row : TfrmStatusDialog::kControls) {
+    const ControlLook& control = form_.Look(row.id);
+    if (row.kind == ControlKind::Meter) {
+      controls[IndexOf(row.id)] = MakeControl(Handle(), PROGRESS_CLASSW, 0, 0, control, -1, {});
+      ::SendMessageW(controls[IndexOf(row.id)], PBM_SETRANGE32, 0, 100);
+    } else if (row.kind == ControlKind::Label) {
+      controls[IndexOf(row.id)] = MakeLabel(Handle(), control, font_.Get());
+    }
+  }
+  Fortschritt = controls[IndexOf(StatusControl::Fortschritt)];
+  Hinweis = controls[IndexOf(StatusControl::Hinweis)];
 
   form_.SetView(this);
   form_.FormCreate();

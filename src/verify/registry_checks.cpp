@@ -13,6 +13,7 @@
 #include "base/codepage.h"
 #include "base/errors.h"
 #include "base/native_file.h"
+#include "base/start_documents.h"
 #include "diag/DebugLog.h"
 #include "verify/autorun_check.h"
 #include "verify/file_digest.h"
@@ -77,16 +78,11 @@ RegistryEntries RegistryPairs(const DMap& registry) {
 }
 
 const std::vector<std::string>& StartWindowFiles() {
-  static const std::vector<std::string> files = {
-      "setup.exe",
-      std::string(sAcrobatInstaller),
-      std::string(sContentPdf),
-      std::string(sIntroductionPdf),
-      std::string(sOrderFormPdf),
-      WithSlash(sCollectionFolder) + std::string(sAllProclamationsPdf),
-      std::string(sThemesOverviewHtml),
-      "09_data\\index.html",
-  };
+  static const std::vector<std::string> files = [] {
+    std::vector<std::string> paths;
+    for (const StartDocumentRow& document : kStartDocuments) paths.emplace_back(document.path);
+    return paths;
+  }();
   return files;
 }
 

@@ -5,9 +5,11 @@
 #include <QImage>
 #include <QPixmap>
 
+#include "verify/autorun_error.h"
+
 // 248 × 369 pixels, 32 colours.
 QImage PortraitPicture();
 
-enum class ButtonPicture { InstallReader, PrintOrderForm, CloseWindow };
-// 16 × 16 pixels, painted at the screens' scale (device pixels 32 × 32 on a screen scaled by 2).
+// A button picture (ButtonPicture, autorun_error.h): 16 × 16 pixels, painted at the screens' scale
+// (device pixels 32 × 32 on a screen scaled by 2).
 QPixmap ButtonPixmap(ButtonPicture picture);

@@ -4,11 +4,10 @@
 #pragma once
 
 #include "ui/artwork_win32.h"
+#include "verify/autorun_error.h"
 
 // 248 × 369 pixels, 32 colours.
 const Picture& PortraitPicture();
 
-enum class ButtonPicture { InstallReader, PrintOrderForm, CloseWindow };
-// The three button pictures, 16 × 16 each, indexed by ButtonPicture.
+// The three button pictures, 16 × 16 each, indexed by PictureIndex (autorun_error.h).
 const GlyphStrip& ButtonPictures();
-inline int PictureIndex(ButtonPicture picture) { return static_cast<int>(picture); }

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,11 +21,13 @@
 #include "base/termination.h"
 #include "fixtures/disc_sandbox.h"
 #include "fixtures/failure.h"
+#include "fixtures/zip_writing.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
 #include "search/SuchThemen_Unicode.h"
 #include "search/SuchVolltext_Unicode.h"
 #include "search/autorun_data.h"
+#include "verify/autorun_check.h"
 #include "verify/autorun_error.h"
 #include "verify/autorun_status.h"
 
@@ -252,6 +256,18 @@ TEST_F(StartWindowBehaviour, TheFirstPrintOpensTheArchiveAndReportsWhenItCannot)
   EXPECT_EQ(notices, std::vector<std::u16string>{FormatText(sProclamationMissing, u"0182")});
 }
 
+// A data.zip that ends with zip64 end records, as a writer that streams or holds more than 65,535
+// entries makes it (the end record's directory offset escaped), prints as any other.
+TEST_F(StartWindowBehaviour, PrintsFromAnArchiveWithZip64EndRecords) {
+  const fs::path archive = disc() / "05_Vellaro" / "data.zip";
+  WriteFile(archive, test_fixtures::WithZip64EndRecords(test_fixtures::ZipBytes({{"0182", "%PDF-1.4 0182"}})));
+  Create();
+  EXPECT_TRUE(form_.PrintProclamation(u"0182"));
+  EXPECT_EQ(ReadFile(TempFolder() / "qz0182.pdf"), "%PDF-1.4 0182");
+  ASSERT_EQ(Launches().size(), 1u);
+  EXPECT_EQ(Launches()[0].verb, "print");
+}
+
 TEST_F(StartWindowBehaviour, MissingRegistrySignatureRequestsTerminationAndCreationGoesOn) {
   fs::remove(disc() / "registry.sig");
   Create();
@@ -404,6 +420,35 @@ TEST_F(StartWindowBehaviour, ActionsRunTheirCommandsAndButtonsShowThem) {
   EXPECT_EQ(form_.Look(C::TntBitBtn2).glyph_margin, -1);
   EXPECT_FALSE(form_.Look(C::SucheThemen).visible);
   EXPECT_FALSE(form_.Look(C::SucheThemen).enabled);
+}
+
+// What the window opens and what the verification requires to be registered are the same files:
+// every command and click is run, and each file handed to the launcher is named by its path on
+// the disc.
+TEST_F(StartWindowBehaviour, EveryDocumentThatTheCommandsOpenIsOneTheVerificationGuards) {
+  const std::vector<std::string>& guarded = StartWindowFiles();
+  for (std::string name : guarded) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    AddDiscFile(name);
+  }
+  WriteSearchData();
+  Create();
+  // With empty fields the searches, the number and its print open nothing; they show notices.
+  for (auto& [field, text] : view_->texts) text.clear();
+  SetNoticeHandler([](std::u16string_view, auto, auto) {});
+  for (const TfrmMain::ActionRow& action : TfrmMain::kActions) form_.Execute(action.id);
+  for (const TfrmMain::ControlRow& control : TfrmMain::kControls) form_.Click(control.id);
+  SetNoticeHandler(nullptr);
+  EXPECT_FALSE(TerminationRequested());
+
+  std::set<std::string> opened;
+  for (const Launch& launch : Launches()) {
+    EXPECT_EQ(launch.verb, "open") << launch.file;
+    std::string folder = fs::relative(fs::path(launch.workdir), disc()).generic_string();
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    opened.insert(folder == "." ? launch.file : folder + "\\" + launch.file);
+  }
+  EXPECT_EQ(opened, std::set<std::string>(guarded.begin(), guarded.end()));
 }
 
 TEST_F(StartWindowBehaviour, CloseEndsWithTheCloseCleanUp) {

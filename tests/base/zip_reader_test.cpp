@@ -1,7 +1,8 @@
-// The two ZIP readers of the editions, run on the same archives: what the ZIP library writes is
-// read back byte for byte, and damaged or hand-made archives are refused by both with the same
-// code and text. The Windows edition has no ZIP library: there the tests' own writer makes the
-// archives, and its one reader is run on them.
+// The program's ZIP reader: what a writer wrote is read back byte for byte, and damaged or
+// hand-made archives are refused with the code and text that the ZIP library gives them. On
+// Linux the library writes the archives and its reader runs the same cases as the oracle, with
+// its own answer where the program's reader deliberately differs; the Windows edition has no ZIP
+// library, and there the tests' own writer makes the archives.
 #if VERBALUCE_HAS_LIBZIP
 #include <zip.h>
 #endif
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -20,17 +22,21 @@
 
 #include "base/byte_order.h"
 #include "base/zip_reader.h"
-#include "base/zip_reader_zlib.h"
 #include "fixtures/file_io.h"
 #include "fixtures/temp_folder.h"
 #include "fixtures/zip_writing.h"
+#if VERBALUCE_HAS_LIBZIP
+#include "support/zip_reader_libzip.h"
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
 using test_fixtures::ReadFileBytes;
 using test_fixtures::TempFolder;
+using test_fixtures::WithZip64EndRecords;
 using test_fixtures::WriteFileBytes;
+using test_fixtures::Zip64Escapes;
 
 constexpr const char* kPassword = "verbaluce-cd";
 
@@ -91,6 +97,9 @@ void Put16(std::string& bytes, std::size_t at, std::uint16_t value) {
 void Put32(std::string& bytes, std::size_t at, std::uint32_t value) {
   byte_order::PutU32(reinterpret_cast<std::uint8_t*>(bytes.data()) + at, value);
 }
+void Put64(std::string& bytes, std::size_t at, std::uint64_t value) {
+  byte_order::PutU64(reinterpret_cast<std::uint8_t*>(bytes.data()) + at, value);
+}
 std::uint32_t Get32(const std::string& bytes, std::size_t at) {
   return byte_order::GetU32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at);
 }
@@ -100,6 +109,7 @@ using Opener = std::unique_ptr<ZipReader> (*)(const fs::path&, ZipOpenOptions);
 struct Reader {
   const char* name;
   Opener open;
+  bool oracle;  // the ZIP library's reader, which the program's is held against
 };
 
 // What became of reading entry `index`: its bytes or the error text, or the text that the
@@ -188,14 +198,32 @@ std::string WithZip64Sizes(std::string zip, std::uint64_t uncompressed, std::uin
 }
 
 // A damaged or hand-made archive: the change made to a good one, which entry is read, and what
-// comes of it without and with the consistency check.
+// comes of it without and with the consistency check; and where the program's reader
+// deliberately differs from the library, what the library makes of it.
 struct Damage {
   const char* name;
   std::function<std::string(std::string)> change;
   std::size_t index;
   std::string password;
   std::string plain, checked;
+  std::optional<std::pair<std::string, std::string>> library = std::nullopt;
 };
+
+// Where the end records of an archive without a comment start: the end record, the zip64
+// locator and the zip64 end record before it.
+std::size_t EndRecord(const std::string& zip) { return zip.size() - 22; }
+std::size_t Zip64Locator(const std::string& zip) { return EndRecord(zip) - 20; }
+std::size_t Zip64EndRecord(const std::string& zip) { return Zip64Locator(zip) - 56; }
+
+// The archive with a comment that holds `copies` end records, each the archive's own end record
+// changed by `change`.
+std::string WithEndRecordCopies(std::string zip, int copies, const std::function<void(std::string&)>& change = {}) {
+  std::string copy = zip.substr(EndRecord(zip));
+  if (change) change(copy);
+  Put16(zip, zip.size() - 2, std::uint16_t(copies * copy.size()));
+  for (int i = 0; i < copies; ++i) zip += copy;
+  return zip;
+}
 
 TEST_P(ZipReaderTest, RefusesDamagedArchivesAsTheLibraryDoes) {
   const std::string text = "Proclamation 0182: the text of the proclamation, stored as it is.";
@@ -203,7 +231,7 @@ TEST_P(ZipReaderTest, RefusesDamagedArchivesAsTheLibraryDoes) {
   for (int i = 0; i < 200; ++i) deflatable += "line " + std::to_string(i) + " of the registry\n";
   // Entry 0 stored, 1 deflated, 2 encrypted, 3 empty; the first local header is at offset 0.
   // The writer salts the encryption header at random, and one wrong password in about 128
-  // passes its check byte: the archive is written anew until the library refuses the wrong one.
+  // passes its check byte: the archive is written anew until the reader refuses the wrong one.
   std::string good;
   for (int attempt = 0; attempt < 20; ++attempt) {
     good = LibraryArchive(folder.path(), {{"0182", text},
@@ -211,11 +239,20 @@ TEST_P(ZipReaderTest, RefusesDamagedArchivesAsTheLibraryDoes) {
                                           {"registry.raw", deflatable, kDeflated, kTraditional},
                                           {"0184", ""}});
     WriteFileBytes(file, good);
-    if (Outcome(OpenZipReader, file, false, 2, "another-one") == "entry: Wrong password provided") break;
+    if (Outcome(GetParam().open, file, false, 2, "another-one") == "entry: Wrong password provided") break;
   }
   const std::string end_record = "PK\5\6";
   const std::string data = "data: " + text;
   const std::string not_zip = "open: Not a zip archive", inconsistent = "open: Zip archive inconsistent";
+  const std::string multi_disk = "open: Multi-disk zip archives not supported";
+  // A change that gives the archive zip64 end records (the directory's offset escaped), then patch.
+  const auto zip64 = [](std::function<void(std::string&)> patch) {
+    return [patch](std::string z) {
+      z = WithZip64EndRecords(z);
+      patch(z);
+      return z;
+    };
+  };
   const std::vector<Damage> cases = {
       {"an empty file", [](std::string) { return std::string(); }, 0, "", not_zip, not_zip},
       {"no archive", [](std::string) { return std::string("PK\3\4 but nothing more of an archive"); }, 0, "", not_zip,
@@ -311,11 +348,83 @@ TEST_P(ZipReaderTest, RefusesDamagedArchivesAsTheLibraryDoes) {
        0, "", data, data},
       {"an empty entry whose CRC is wrong", [](std::string z) { z[CentralHeader(z, 3) + 16] ^= 1; return z; }, 3, "",
        "data: ", "open: Zip archive inconsistent"},
+      // Declared sizes hold: reading stops at the first byte beyond the uncompressed size.
+      {"a deflated entry that declares fewer bytes than it inflates to",
+       [](std::string z) {
+         Put32(z, Get32(z, CentralHeader(z, 1) + 42) + 22, 100);
+         Put32(z, CentralHeader(z, 1) + 24, 100);
+         return z;
+       },
+       1, "", "entry: Zip archive inconsistent", "entry: Zip archive inconsistent",
+       std::pair("data: " + deflatable, "data: " + deflatable)},
+      {"a stored entry that declares fewer bytes than it holds",
+       [](std::string z) { Put32(z, 22, 10); Put32(z, CentralHeader(z) + 24, 10); return z; }, 0, "",
+       "entry: Zip archive inconsistent", "entry: Zip archive inconsistent"},
+      // Zip64 end records: the directory's place is theirs, whatever the end record says.
+      {"zip64 end records with the directory's offset escaped",
+       [](std::string z) { return WithZip64EndRecords(z, Zip64Escapes::Offset); }, 0, "", data, data},
+      {"zip64 end records with every value of the end record escaped",
+       [](std::string z) { return WithZip64EndRecords(z, Zip64Escapes::All); }, 0, "", data, data},
+      {"zip64 end records beside an end record whose values differ",
+       [](std::string z) {
+         z = WithZip64EndRecords(z, Zip64Escapes::None);
+         Put16(z, EndRecord(z) + 4, 1);
+         Put16(z, EndRecord(z) + 8, 1);
+         Put32(z, EndRecord(z) + 12, 7);
+         Put32(z, EndRecord(z) + 16, 1);
+         return z;
+       },
+       0, "", data, data},
+      {"zip64 end records of an archive with a comment",
+       [](std::string z) { z = WithZip64EndRecords(z); z[z.size() - 2] = 4; return z + "note"; }, 0, "", data, data},
+      {"a zip64 locator on another disk",
+       zip64([](std::string& z) { Put32(z, Zip64Locator(z) + 4, 1); }), 0, "", multi_disk, multi_disk},
+      // The library reads the locator's disk field as two disk numbers of 16 bits, either of
+      // which, escaped, stands for the zip64 end record's.
+      {"a zip64 locator whose disk numbers are escaped",
+       zip64([](std::string& z) { Put32(z, Zip64Locator(z) + 4, 0xffffffff); }), 0, "", data, data},
+      {"a zip64 locator whose disk numbers are escaped, of a zip64 end record on another disk",
+       zip64([](std::string& z) {
+         Put32(z, Zip64Locator(z) + 4, 0xffffffff);
+         Put32(z, Zip64EndRecord(z) + 20, 1);
+       }),
+       0, "", multi_disk, multi_disk},
+      {"a zip64 locator that names no zip64 end record",
+       zip64([](std::string& z) { Put64(z, Zip64Locator(z) + 8, 0); }), 0, "", inconsistent, inconsistent},
+      {"a zip64 locator that names a place beyond the file",
+       zip64([](std::string& z) { Put64(z, Zip64Locator(z) + 8, z.size()); }), 0, "", inconsistent, inconsistent},
+      {"a zip64 locator that names a place no file position holds",
+       zip64([](std::string& z) { Put64(z, Zip64Locator(z) + 8, ~std::uint64_t{0}); }),
+       0, "", "open: Seek error: File too large", "open: Seek error: File too large"},
+      {"a zip64 end record whose count on this disk differs",
+       zip64([](std::string& z) { Put64(z, Zip64EndRecord(z) + 24, 1); }), 0, "", multi_disk, multi_disk},
+      {"a zip64 end record that counts more entries than its directory holds",
+       zip64([](std::string& z) {
+         Put64(z, Zip64EndRecord(z) + 24, 5);
+         Put64(z, Zip64EndRecord(z) + 32, 5);
+       }),
+       0, "", inconsistent, inconsistent},
+      {"a zip64 directory that reaches into the zip64 end record",
+       zip64([](std::string& z) { Put64(z, Zip64EndRecord(z) + 40, Get32(z, Zip64EndRecord(z) + 40) + 1); }), 0, "",
+       inconsistent, inconsistent},
+      {"a zip64 directory offset that no file position holds",
+       zip64([](std::string& z) { Put64(z, Zip64EndRecord(z) + 48, std::uint64_t{1} << 63); }),
+       0, "", "open: Seek error: File too large", "open: Seek error: File too large"},
+      {"an escaped directory offset without zip64 end records",
+       [](std::string z) { Put32(z, EndRecord(z) + 16, 0xffffffff); return z; }, 0, "", inconsistent, inconsistent},
+      // Only the last four end records are candidates: copies by the thousand cost little, and
+      // a real one behind four that name no directory is not found.
+      {"thousands of copies of the end record in its comment",
+       [](std::string z) { return WithEndRecordCopies(z, 2979); }, 0, "", data, data},
+      {"the end record behind four copies that name no directory",
+       [](std::string z) { return WithEndRecordCopies(z, 4, [](std::string& copy) { Put32(copy, 16, 0x7ffffff0); }); },
+       0, "", inconsistent, inconsistent, std::pair(data, data)},
   };
   for (const Damage& c : cases) {
     const std::string bytes = c.change(good);
-    EXPECT_EQ(Read(bytes, false, c.index, c.password), c.plain) << c.name;
-    EXPECT_EQ(Read(bytes, true, c.index, c.password), c.checked) << c.name << " (consistency check)";
+    const auto& [plain, checked] = GetParam().oracle && c.library ? *c.library : std::pair(c.plain, c.checked);
+    EXPECT_EQ(Read(bytes, false, c.index, c.password), plain) << c.name;
+    EXPECT_EQ(Read(bytes, true, c.index, c.password), checked) << c.name << " (consistency check)";
   }
 }
 
@@ -324,31 +433,71 @@ TEST_P(ZipReaderTest, NamesWhatCannotBeOpened) {
   EXPECT_EQ(Outcome(GetParam().open, folder.path(), false, 0, ""), "open: Operation not supported");
 }
 
+// Writers that stream, or hold more entries than the end record can count, end the archive with
+// zip64 end records; the end record's counts are escaped.
+TEST_P(ZipReaderTest, ReadsMoreThan65535Entries) {
+  std::vector<test_fixtures::ZipEntrySpec> entries;
+  for (int i = 0; i < 65536 + 2; ++i) entries.push_back({std::to_string(100000 + i), std::to_string(i)});
+  WriteFileBytes(file, test_fixtures::ZipBytes(entries));
+  for (const bool check_consistency : {false, true}) {
+    const std::unique_ptr<ZipReader> reader = GetParam().open(file, {.check_consistency = check_consistency});
+    ASSERT_EQ(reader->Count(), entries.size());
+    EXPECT_EQ(reader->RawName(65537), "165537");
+    EXPECT_EQ(Outcome(GetParam().open, file, check_consistency, 65537, ""), "data: 65537");
+  }
+}
+
 #if VERBALUCE_HAS_LIBZIP
-INSTANTIATE_TEST_SUITE_P(BothEditions, ZipReaderTest,
-                         ::testing::Values(Reader{"library", OpenZipReader}, Reader{"portable", OpenZlibZipReader}),
+INSTANTIATE_TEST_SUITE_P(AgainstTheLibrary, ZipReaderTest,
+                         ::testing::Values(Reader{"program", OpenZipReader, false},
+                                           Reader{"library", OpenLibraryZipReader, true}),
                          [](const ::testing::TestParamInfo<Reader>& info) { return std::string(info.param.name); });
 #else
-INSTANTIATE_TEST_SUITE_P(ThisEdition, ZipReaderTest, ::testing::Values(Reader{"portable", OpenZlibZipReader}),
+INSTANTIATE_TEST_SUITE_P(ThisEdition, ZipReaderTest, ::testing::Values(Reader{"program", OpenZipReader, false}),
                          [](const ::testing::TestParamInfo<Reader>& info) { return std::string(info.param.name); });
 #endif
 
+// An entry that declares 100 bytes and inflates to 16 MiB: the sink gets the 100, and the
+// reading fails at the first byte beyond them.
+TEST(ZipReader, StopsAtTheFirstByteBeyondTheDeclaredSize) {
+  TempFolder folder;
+  const fs::path file = folder.path() / "archive.zip";
+  std::string zip = test_fixtures::ZipBytes({{"0182", std::string(16 << 20, '\0'), true}});
+  Put32(zip, 22, 100);
+  Put32(zip, CentralHeader(zip) + 24, 100);
+  WriteFileBytes(file, zip);
+  const std::unique_ptr<ZipReader> reader = OpenZipReader(file);
+  std::size_t handed = 0, pieces = 0;
+  try {
+    reader->Extract(0, "", [&](std::span<const std::uint8_t> bytes) {
+      handed += bytes.size();
+      ++pieces;
+    });
+    ADD_FAILURE() << "read in full";
+  } catch (const ZipError& error) {
+    EXPECT_EQ(error.code(), ZipErrorCode::Inconsistent);
+    EXPECT_STREQ(error.what(), "Zip archive inconsistent");
+  }
+  EXPECT_EQ(handed, 100u);
+  EXPECT_EQ(pieces, 1u);
+}
+
 #if VERBALUCE_HAS_LIBZIP
-// The portable reader's one deliberate gap: bzip2 and AES, which the library reads, are refused
-// with the codes for an unsupported method and encryption. Neither is used on the disc.
-TEST(PortableZipReader, RefusesWhatOnlyTheLibraryReads) {
+// bzip2 and AES, which the library reads, are refused with the codes for an unsupported method
+// and encryption, on both editions. Neither is used on the disc.
+TEST(ZipReader, RefusesWhatOnlyTheLibraryReads) {
   TempFolder folder;
   const fs::path file = folder.path() / "archive.zip";
   const std::string text = "read by the library alone";
   WriteFileBytes(file, LibraryArchive(folder.path(), {{"bzip2", text, ZIP_CM_BZIP2},
                                                       {"aes", text, kDeflated, ZIP_EM_AES_256}}));
-  EXPECT_EQ(Outcome(OpenZipReader, file, true, 0, ""), "data: " + text);
-  EXPECT_EQ(Outcome(OpenZipReader, file, true, 1, kPassword), "data: " + text);
-  EXPECT_EQ(Outcome(OpenZlibZipReader, file, true, 0, ""), "entry: Compression method not supported");
-  EXPECT_EQ(Outcome(OpenZlibZipReader, file, true, 1, kPassword), "entry: Encryption method not supported");
+  EXPECT_EQ(Outcome(OpenLibraryZipReader, file, true, 0, ""), "data: " + text);
+  EXPECT_EQ(Outcome(OpenLibraryZipReader, file, true, 1, kPassword), "data: " + text);
+  EXPECT_EQ(Outcome(OpenZipReader, file, true, 0, ""), "entry: Compression method not supported");
+  EXPECT_EQ(Outcome(OpenZipReader, file, true, 1, kPassword), "entry: Encryption method not supported");
   // Without a password both answer alike.
+  EXPECT_EQ(Outcome(OpenLibraryZipReader, file, true, 1, ""), "entry: No password provided");
   EXPECT_EQ(Outcome(OpenZipReader, file, true, 1, ""), "entry: No password provided");
-  EXPECT_EQ(Outcome(OpenZlibZipReader, file, true, 1, ""), "entry: No password provided");
 }
 
 // The error table's texts are the library's own, for every code; the codes that carry a system

@@ -16,6 +16,8 @@
 namespace {
 std::atomic<bool> watching{false};
 std::atomic<std::size_t> largest{0};
+// Allocations made while watching less those freed while watching.
+std::atomic<long> outstanding{0};
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -23,12 +25,16 @@ void* operator new(std::size_t size) {
     std::size_t seen = largest.load(std::memory_order_relaxed);
     while (size > seen && !largest.compare_exchange_weak(seen, size)) {
     }
+    ++outstanding;
   }
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  if (p && watching.load(std::memory_order_relaxed)) --outstanding;
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -74,6 +80,26 @@ TEST(DamagedLengths, ALongBodyStillArrivesWhole) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->At(0).AsWideString(), text);
   EXPECT_EQ(copy->At(1).AsString(), std::string(200003, 'q'));
+}
+
+
+// A map record that repeats a key keeps one pair (the later value); the object of the value it
+// drops is reachable from nothing the caller gets, so the read frees it. The caller frees the rest.
+TEST(RepeatedKeys, TheObjectOfADroppedValueIsFreedByTheRead) {
+  const std::string empty_array = R"(06 "DArray" 01 00 00 00 01 00 00 00 00 00 00 00)";
+  const std::string pair = std::string(R"(0B 00 01 00 00 00 "k" 07 00 )") + empty_array;
+  const std::string bytes = Hex(std::string(R"(04 "DMap" 01 00 00 00 01 00 00 00 02 00 00 00 )") + pair + " " + pair);
+  outstanding = 0;
+  watching = true;
+  {
+    std::unique_ptr<TObject> read = ReadObjectBytes(bytes);
+    auto* map = ObjectAs<DMap>(read.get());
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->Count(), 1);
+    map->FreeValueObjects();
+  }
+  watching = false;
+  EXPECT_EQ(outstanding.load(), 0);
 }
 
 }  // namespace

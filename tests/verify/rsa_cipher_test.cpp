@@ -211,6 +211,25 @@ TEST_F(DecryptRegistryTest, RefusesAKeyOtherThanTheTrustedOne) {
   EXPECT_FALSE(fs::exists(output));
 }
 
+// The trusted modulus with another exponent is another key. With the exponent 1 every block
+// decrypts to itself, so a forger who keeps the modulus would write the registry in the clear.
+TEST_F(DecryptRegistryTest, RefusesTheTrustedModulusWithAnotherExponent) {
+  const std::vector<std::uint8_t> trusted_exponent = SigningKey().key.public_key.exponent;
+  std::vector<std::uint8_t> one_byte_more = trusted_exponent;
+  one_byte_more.push_back(1);
+  const std::vector<std::uint8_t> plain = PlainBlock(Bytes("PK forged"), 1);
+  for (const std::vector<std::uint8_t>& exponent : {std::vector<std::uint8_t>{1}, one_byte_more}) {
+    SCOPED_TRACE(exponent.size());
+    TRSAKey forged = PublicKeyOf(SigningKey());
+    forged.exponent = exponent;
+    forged.passphrase = std::string(build_settings::RegistryPassword);
+    WriteKeyFile(keyfile, forged);
+    WriteFile(input, std::string(plain.begin(), plain.end()));
+    EXPECT_EQ(MessageOf([&] { Decrypt(); }), "Untrusted signing key");
+    EXPECT_FALSE(fs::exists(output));
+  }
+}
+
 TEST_F(DecryptRegistryTest, ReportsMissingFilesByName) {
   WriteKey(SigningKey());
   EXPECT_EQ(MessageOf([&] { Decrypt(); }), "Cannot open file " + input.string() + ": No such file or directory");

@@ -1,12 +1,11 @@
-// The ZIP reader of the Linux edition, on the ZIP library.
+#include "support/zip_reader_libzip.h"
+
 #include <sys/stat.h>
 #include <zip.h>
 
 #include <cerrno>
 #include <memory>
 #include <vector>
-
-#include "base/zip_reader.h"
 
 namespace {
 
@@ -79,7 +78,7 @@ class LibzipReader final : public ZipReader {
 
 }  // namespace
 
-std::unique_ptr<ZipReader> OpenZipReader(const std::filesystem::path& path, ZipOpenOptions options) {
+std::unique_ptr<ZipReader> OpenLibraryZipReader(const std::filesystem::path& path, ZipOpenOptions options) {
   // The library takes an empty file for an empty archive; it holds no archive at all.
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) throw ErrorOfCode(ZIP_ER_NOZIP);
