@@ -31,7 +31,7 @@
 #include "build_settings.h"
 #include "base/zip_reader.h"
 #include "fuzz_support.h"
-#include "support/zip_reader_libzip.h"
+#include "oracle/zip_reader_libzip.h"
 
 namespace {
 

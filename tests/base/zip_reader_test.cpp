@@ -26,7 +26,7 @@
 #include "fixtures/temp_folder.h"
 #include "fixtures/zip_writing.h"
 #if VERBALUCE_HAS_LIBZIP
-#include "support/zip_reader_libzip.h"
+#include "oracle/zip_reader_libzip.h"
 #endif
 
 namespace {

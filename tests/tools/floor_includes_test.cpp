@@ -128,19 +128,19 @@ INSTANTIATE_TEST_SUITE_P(
               "tests/fixtures; verify may include: base, diag, objstream, verify\n"},
         Fault{"tests/base/codepage_test.cpp", "#include \"support/memory_viewer.h\"\n",
               "tests/base/codepage_test.cpp:1: #include \"support/memory_viewer.h\" climbs from the tests of base "
-              "to tests/support; the tests of base may include: base, the tests of those floors, tests/fixtures\n"},
+              "to tests/support; the tests of base may include: base, the tests of those floors, tests/fixtures, tests/oracle\n"},
         Fault{"tests/search/wide_string_map_test.cpp", "#include \"publisher/signing_keys.h\"\n",
               "tests/search/wide_string_map_test.cpp:1: #include \"publisher/signing_keys.h\" crosses from the "
               "tests of search to tools/publisher; the tests of search may include: base, diag, objstream, "
-              "search, the tests of those floors, tests/fixtures, tests/support, tools/corpus\n"},
+              "search, the tests of those floors, tests/fixtures, tests/oracle, tests/support, tools/corpus\n"},
         Fault{"tests/verify/key_file_test.cpp", "#include \"search/search_fixture.h\"\n",
               "tests/verify/key_file_test.cpp:1: #include \"search/search_fixture.h\" crosses from the tests of "
               "verify to tests/search; the tests of verify may include: base, diag, objstream, verify, "
-              "the tests of those floors, tests/fixtures, tests/support, tools/corpus, tools/publisher\n"},
+              "the tests of those floors, tests/fixtures, tests/oracle, tests/support, tools/corpus, tools/publisher\n"},
         Fault{"tests/app/autorun_main_test.cpp", "#include \"app/autorun_main_qt.h\"\n",
               "tests/app/autorun_main_test.cpp:1: #include \"app/autorun_main_qt.h\" a view, in a toolkit-free "
               "file; the tests of app may include: app, base, diag, objstream, search, verify, the tests of "
-              "those floors, tests/fixtures, tests/support, tools/corpus, tools/publisher\n"},
+              "those floors, tests/fixtures, tests/oracle, tests/support, tools/corpus, tools/publisher\n"},
         Fault{"tools/verbaluce-cd/cmd_dump.cpp", "#include \"support/memory_viewer.h\"\n",
               "tools/verbaluce-cd/cmd_dump.cpp:1: #include \"support/memory_viewer.h\" crosses from "
               "tools/verbaluce-cd to tests/support; tools/verbaluce-cd may include: app, base, diag, objstream, "

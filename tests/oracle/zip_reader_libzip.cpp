@@ -1,4 +1,4 @@
-#include "support/zip_reader_libzip.h"
+#include "oracle/zip_reader_libzip.h"
 
 #include <sys/stat.h>
 #include <zip.h>
