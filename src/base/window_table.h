@@ -31,11 +31,23 @@ enum class ControlKind {
 // The action enum of a window without actions.
 enum class NoAction { kCount };
 
+// A control's own click handler. Whether it has one is a flag beside it, so that the checks of a
+// table stay constant expressions in builds that instrument comparisons of member pointers.
+template <typename Form>
+struct ClickHandler {
+  using Handler = void (Form::*)();
+
+  constexpr ClickHandler() = default;
+  constexpr ClickHandler(Handler run) : run(run), bound(true) {}  // rows name a handler or leave it out
+  explicit constexpr operator bool() const { return bound; }
+
+  Handler run = nullptr;
+  bool bound = false;
+};
+
 // One control of a window of class Form. Fields a kind does not have keep their defaults.
 template <typename Control, typename Form, typename Action = NoAction>
 struct ControlRow {
-  using Handler = void (Form::*)();
-
   Control id;
   std::string_view name;  // the window description's name, also the views' name of the control
   ControlKind kind;
@@ -51,7 +63,7 @@ struct ControlRow {
   // the action that Enter runs. A list: the action that a double-click (on_select: a selection)
   // runs.
   std::optional<Action> action{};
-  Handler click = nullptr;  // a button or hyperlink label without an action: what its click runs
+  ClickHandler<Form> click{};  // a button or hyperlink label without an action: what its click runs
   bool visible = true;
   bool enabled = true;
   bool wrap = false;       // a label of fixed size: its words wrap at its width
@@ -135,7 +147,7 @@ constexpr auto TabOrderOf(const Row (&rows)[N]) {
 // Runs the handler of a control's row, when it has one.
 template <typename Form, typename Row, std::size_t N>
 void RunClick(Form& form, const Row (&rows)[N], decltype(Row::id) control) {
-  if (const auto click = rows[IndexOf(control)].click) (form.*click)();
+  if (const auto& click = rows[IndexOf(control)].click) (form.*click.run)();
 }
 
 // The looks of the controls as the rows describe them, without their texts (the window puts those
