@@ -1,12 +1,14 @@
 // Leak checks off for one delivery that is meant to throw through the toolkit's event loop.
 #pragma once
 
-#if defined(__has_feature)
+// GCC says so by a macro; clang by __has_feature, which the toolkit's headers define as 0 where the
+// compiler lacks it, so the macro is asked first.
+#if defined(__SANITIZE_ADDRESS__)
+#define VERBALUCE_LEAK_CHECKS 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define VERBALUCE_LEAK_CHECKS 1
 #endif
-#elif defined(__SANITIZE_ADDRESS__)
-#define VERBALUCE_LEAK_CHECKS 1
 #endif
 #ifdef VERBALUCE_LEAK_CHECKS
 #include <sanitizer/lsan_interface.h>
