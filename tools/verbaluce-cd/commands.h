@@ -16,3 +16,4 @@ int CmdIndex(const Arguments& args);
 int CmdSign(const Arguments& args);
 int CmdDemo(const Arguments& args);
 int CmdIso(const Arguments& args);
+int CmdCheck(const Arguments& args);

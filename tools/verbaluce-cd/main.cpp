@@ -27,6 +27,7 @@ constexpr Command kCommands[] = {
      "demo DIR [--proclamations N] [--seed N] [--key PRIVATE.pem] [--ed25519-key ED25519-PRIVATE.pem] "
      "[--with-program PATH]"},
     {"iso", CmdIso, "iso DISC OUT.iso"},
+    {"check", CmdCheck, "check DISC"},
 };
 
 int Usage() {
