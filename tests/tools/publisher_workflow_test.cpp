@@ -161,4 +161,55 @@ TEST_F(PublisherWorkflowTest, CheckFindsSearchFilesThatNoLongerMatchThePages) {
   EXPECT_EQ(RunTool({"check", disc.string()}).exit_code, 0);
 }
 
+bool HaveXorriso() { return RunProcess("xorriso", {"-version"}).exit_code == 0; }
+
+TEST_F(PublisherWorkflowTest, VerifyOfAnImageChecksEachTreeAsItsReaderSeesIt) {
+  if (!HaveXorriso()) GTEST_SKIP() << "xorriso is not installed";
+  const fs::path image = copies_.path() / "demo.iso";
+  ASSERT_EQ(RunTool({"iso", Disc().string(), image.string()}).exit_code, 0);
+  const ProcessResult good = RunTool({"verify", image.string()});
+  EXPECT_EQ(good.exit_code, 0) << good.err;
+  EXPECT_EQ(good.out, "Joliet tree (what Windows reads): verification passed\n"
+                      "Rock Ridge tree (what Linux reads): verification passed\n");
+
+  // A page changed after signing fails in both trees, and the sample of the quick check is not
+  // what finds it: every file is checked.
+  const fs::path disc = Copy();
+  WriteFileBytes(disc / "07_HTML/0/0003.html", ReadFileBytes(disc / "07_HTML/0/0003.html") + " ");
+  const fs::path changed = copies_.path() / "changed.iso";
+  ASSERT_EQ(RunTool({"iso", disc.string(), changed.string()}).exit_code, 0);
+  const ProcessResult bad = RunTool({"verify", changed.string()});
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_EQ(bad.out,
+            "Joliet tree (what Windows reads): log Datei 07_HTML\\0\\0003.html: Überprüfung fehlgeschlagen!\n"
+            "Joliet tree (what Windows reads): verification failed: Datei 07_HTML\\0\\0003.html: Überprüfung "
+            "fehlgeschlagen!\n"
+            "Rock Ridge tree (what Linux reads): log Datei 07_HTML\\0\\0003.html: Überprüfung fehlgeschlagen!\n"
+            "Rock Ridge tree (what Linux reads): verification failed: Datei 07_HTML\\0\\0003.html: Überprüfung "
+            "fehlgeschlagen!\n");
+}
+
+// An image made elsewhere, whose Joliet tree cut a long name and renamed one with a colon: the
+// names are reported as such, and the Windows reader's tree fails.
+TEST_F(PublisherWorkflowTest, VerifyOfAnImageNamesWhatItsJolietTreeCutOrRenamed) {
+  if (!HaveXorriso()) GTEST_SKIP() << "xorriso is not installed";
+  const fs::path disc = Copy();
+  const std::string long_name = std::string(106, 'x') + ".pdf";
+  WriteFileBytes(disc / "02_Contents" / long_name, "long");
+  WriteFileBytes(disc / "02_Contents" / "Q&A: intro.pdf", "colon");
+  const fs::path image = copies_.path() / "cut.iso";
+  const ProcessResult made = RunProcess("xorriso", {"-as", "mkisofs", "-quiet", "-input-charset", "utf-8", "-J",
+                                                    "-joliet-long", "-r", "-o", image.string(), disc.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const ProcessResult r = RunTool({"verify", image.string()});
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string joliet = "Joliet tree (what Windows reads): ";
+  for (const std::string& line :
+       {joliet + "02_Contents/" + long_name + " is cut to " + std::string(100, 'x') + ".pd\n",
+        joliet + "02_Contents/Q&A: intro.pdf is renamed Q&A_ intro.pdf\n",
+        std::string("Rock Ridge tree (what Linux reads): log Unlisted File | 02_Contents\\") + long_name + "\n",
+        joliet + "log Unlisted File | 02_Contents\\Q&A_ intro.pdf\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
 }  // namespace
