@@ -133,7 +133,6 @@ SignSummary SignDisc(const fs::path& disc, const RsaPrivateKey& key, const std::
     ++summary.files;
     summary.bytes += fs::file_size(*path, ec);
   }
-  summary.entries = registry.Count();
 
   ScratchFiles scratch;
   WriteObjectFile(scratch.raw, &registry);

@@ -28,7 +28,6 @@ void WriteKeyFiles(const std::filesystem::path& dir);
 // program's spelling whatever case the folder gives them: the program finds files without regard
 // to case but looks some keys up as it spells them. Raises Error.
 struct SignSummary {
-  std::size_t entries = 0;  // registry entries, folders included
   std::size_t files = 0;
   std::uintmax_t bytes = 0;  // of the registered files
 };

@@ -217,7 +217,8 @@ void CheckKeys(DiscCheck& check) {
     if (ec) throw Error(ec.message());
     CheckEd25519Signature(signed_bytes.Bytes(), Ed25519Requirement{*trusted, ed25519->path});
   } catch (const std::exception& e) {
-    check.Problem("key: registry.sig.ed25519: " + std::string(e.what()) + " (the Ed25519 key that this build trusts)");
+    check.Problem("key: registry.sig.ed25519: " + std::string(e.what()) +
+                  "; sign with the Ed25519 key that this build trusts");
   }
 }
 
