@@ -103,6 +103,8 @@ TEST_F(PublisherWorkflowTest, CheckNamesEveryProblemOfADamagedDisc) {
        "missing: 07_HTML/IMAGES/topright.gif (a frame picture)\n" + w + failed},
       {"the folder of the frame pictures deleted", [](const fs::path& d) { fs::remove_all(d / "07_HTML/IMAGES"); }, 1,
        "missing folder: 07_HTML/IMAGES\n" + w + failed},
+      {"the folder of the pages deleted", [](const fs::path& d) { fs::remove_all(d / "07_HTML"); }, 1,
+       "missing folder: 07_HTML\n" + w + failed},
       {"a folder in the place of the topic table",
        [](const fs::path& d) {
          fs::remove(d / "07_HTML/themen.tab");

@@ -63,8 +63,11 @@ class DiscCheck {
     return entry;
   }
 
-  // True when the folder is there; a missing folder is one line, and its files are not named.
+  // True when the folder is there; a missing folder is one line, and neither its files nor its
+  // folders are named.
   bool Folder(std::string_view name) {
+    if (const size_t slash = name.rfind('\\'); slash != std::string_view::npos && !Folder(name.substr(0, slash)))
+      return false;
     if (const auto entry = Find(name); entry && entry->type == fs::file_type::directory) return true;
     if (!missing_folders_.insert(std::string(name)).second) return false;
     Problem("missing folder: " + Shown(name));
@@ -156,7 +159,7 @@ void CheckSearchFiles(DiscCheck& check, const fs::path& root) {
   const auto words_file = check.File("09_data\\qz.od", "the search's index of words");
   const auto titles_file = check.File("09_data\\qzt.od", "the search's titles");
   const auto stop_file = check.File("09_data\\qzs.od", "the search's stop words");
-  if (!words_file || !titles_file || !stop_file) return;
+  if (!words_file || !titles_file || !stop_file || !check.Folder("07_HTML")) return;
   std::map<std::u16string, std::u16string> words, titles;
   IndexOptions options;
   try {
