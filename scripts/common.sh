@@ -6,7 +6,7 @@ VERBALUCE_JOBS=${VERBALUCE_JOBS:-$(nproc)}
 
 VERBALUCE_PACKAGES=(
   cmake g++ ninja-build pkg-config
-  qt6-base-dev libfontconfig-dev libzip-dev zlib1g-dev libssl-dev openssl libicu-dev
+  qt6-base-dev libfontconfig-dev libzip-dev libarchive-dev zlib1g-dev libssl-dev openssl libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   xdg-utils cups-client fonts-liberation2 fonts-wine zip unzip
   xvfb xdotool clang libclang-rt-14-dev xorriso fuse3 libfuse3-dev

@@ -462,14 +462,17 @@ TEST_F(DemoDiscTest, VerifyLinesShowTheNamesOfTheDiscEscaped) {
   fs::copy(Disc(), disc, fs::copy_options::recursive);
   const fs::path odd = disc / "07_HTML" / "a\x1B[31m\nb\x7F";
   WriteFileBytes(odd, "x");
-  const ProcessResult signed_disc =
-      RunTool({"sign", disc.string(), "--key", std::string(build_settings::DemoPrivateKeyPath)});
-  ASSERT_EQ(signed_disc.exit_code, 0) << signed_disc.err;
-  fs::remove(odd);
-  const ProcessResult r = RunTool({"verify", disc.string()});
+  // sign refuses such a name, and its line shows it escaped too.
+  const ProcessResult refused = RunTool({"sign", disc.string(), "--key", std::string(build_settings::DemoPrivateKeyPath)});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err.substr(0, refused.err.find('\n') + 1),
+            "verbaluce-cd sign: refused name: 07_HTML/a\\u001b[31m\\nb\\u007f: holds the control character U+001B, "
+            "which Windows does not allow in a name\n");
+  const ProcessResult r = RunTool({"verify", "--full", disc.string()});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_TRUE(r.out.ends_with("\nlog Missing File | 07_HTML\\a\\u001b[31m\\nb\\u007f\n"
-                              "verification failed: Missing File | 07_HTML\\a\\u001b[31m\\nb\\u007f\n"))
+  EXPECT_TRUE(r.out.ends_with("\nlog Unlisted File | 07_HTML\\a\\u001b[31m\\nb\\u007f\n"
+                              "unlisted 07_HTML\\a\\u001b[31m\\nb\\u007f\n"
+                              "verification failed: Unlisted File | 07_HTML\\a\\u001b[31m\\nb\\u007f\n"))
       << r.out;
 }
 

@@ -131,4 +131,38 @@ TEST_F(Ed25519BuildTest, DemoWarnsOfADiscThatTheBuildWillRefuse) {
   }
 }
 
+// sign and check of a build that requires the signature: each says when the disc will not pass it.
+TEST_F(Ed25519BuildTest, SignAndCheckSayWhenTheBuildWillRefuseTheDisc) {
+  const std::string demo_key(build_settings::DemoPrivateKeyPath);
+  const std::string refused = "; its start program will take the disc for a wrong one\n";
+  const struct {
+    const char* name;
+    std::string key;
+    std::string sign_warning;
+    std::string check_line;
+  } cases[] = {
+      {"without a key", "", "verbaluce-cd sign: warning: this build requires an Ed25519 signature (--ed25519-key)" + refused,
+       "key: missing registry.sig.ed25519 (this build requires an Ed25519 signature)\n"},
+      {"with another key", kOtherEd25519Pem,
+       "verbaluce-cd sign: warning: " + kOtherEd25519Pem + " is not the Ed25519 key that this build trusts" + refused,
+       "key: registry.sig.ed25519: Ed25519 signature does not match; sign with the Ed25519 key that this build "
+       "trusts\n"},
+      {"with the trusted key", kSigningEd25519Pem, "", ""},
+  };
+  const fs::path demo = Demo("");
+  int n = 0;
+  for (const auto& c : cases) {
+    const fs::path disc = Copy(demo, "c" + std::to_string(n++));
+    std::vector<std::string> args{"sign", disc.string(), "--key", demo_key};
+    if (!c.key.empty()) args.insert(args.end(), {"--ed25519-key", c.key});
+    const ProcessResult sign = RunEd25519Tool(args);
+    EXPECT_EQ(sign.exit_code, 0) << c.name << sign.err;
+    EXPECT_EQ(sign.err, c.sign_warning) << c.name;
+    const ProcessResult check = RunEd25519Tool({"check", disc.string()});
+    EXPECT_EQ(check.exit_code, c.check_line.empty() ? 0 : 1) << c.name;
+    const std::string verdict = c.check_line.empty() ? "check passed (2 warnings)\n" : "check failed: 1 problem (2 warnings)\n";
+    EXPECT_TRUE(check.out.ends_with(c.check_line + verdict)) << c.name << ":\n" << check.out;
+  }
+}
+
 }  // namespace

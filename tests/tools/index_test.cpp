@@ -77,7 +77,9 @@ TEST_F(IndexTest, WritesTheWordsTitlesAndStopWordsOfThePages) {
   const ProcessResult r =
       RunTool({"index", disc().string(), "--stop-words", (folder_.path() / "stop.txt").string(), "--stop-share", "0.5"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, "indexed 4 pages: 15 words, 3 titles, 5 stop words\n");
+  EXPECT_EQ(r.out, "indexed 4 pages: 15 words, 3 titles, 5 stop words\n"
+                   "wrote " + (disc() / "09_data" / "qz.od, qzt.od and qzs.od").string() + "\n"
+                   "stop words added for being on more than 50% of the pages: FEDE PACE\n");
   EXPECT_EQ(r.err, SkippedLines());
 
   const Utf8Map words = {

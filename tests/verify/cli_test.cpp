@@ -13,6 +13,7 @@
 #include "build_settings.h"
 #include "publisher/signing_keys.h"
 #include "verify/autorun_check.h"
+#include "verify/ed25519_signature.h"
 #include "verify/key_file.h"
 #include "verify/verify_helpers.h"
 
@@ -115,7 +116,7 @@ TEST_F(ToolTest, SignWithAnEd25519KeyWritesItsSignatureOfTheRegistrySignature) {
   const std::string sign_rsa = "sign " + Quote(disc.string()) + " --key " + Quote((keys / "private.pem").string());
   const ToolRun sign = Run(sign_rsa + " --ed25519-key " + Quote((keys / "ed25519-private.pem").string()));
   ASSERT_EQ(sign.status, 0) << sign.output;
-  EXPECT_EQ(sign.output, "");
+  EXPECT_THAT(sign.output, HasSubstr("signed " + disc.string() + ": "));
   EXPECT_EQ(fs::file_size(disc / "registry.sig.ed25519"), 64u);
 
   const std::string command = "cd " + Quote(disc.string()) + " && openssl pkeyutl -verify -pubin -inkey " +
@@ -159,7 +160,22 @@ TEST_F(ToolTest, SignedDiscPassesWithItsKeyAndIsRefusedByAnotherBuild) {
   ASSERT_EQ(Run("keygen " + Quote(keys.string())).status, 0);
   const ToolRun sign = Run("sign " + Quote(disc.string()) + " --key " + Quote((keys / "private.pem").string()));
   ASSERT_EQ(sign.status, 0) << sign.output;
-  EXPECT_EQ(sign.output, "");  // quiet on success
+  // A key that this build does not trust is signed with, and said to fail in this build's
+  // programs; the summary names the files and the key by its fingerprint.
+  std::size_t files = 0;
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(disc))
+    if (entry.is_regular_file() && entry.path().filename() != "registry.sig" && entry.path().filename() != "keyspace.pub")
+      ++files, bytes += entry.file_size();
+  std::string expected = "verbaluce-cd sign: warning: " + (keys / "private.pem").string() +
+                         " is not the key that this build trusts; its start program will take the disc for a "
+                         "wrong one\n";
+  if (TrustedEd25519Key())
+    expected += "verbaluce-cd sign: warning: this build requires an Ed25519 signature (--ed25519-key); its start "
+                "program will take the disc for a wrong one\n";
+  expected += "signed " + disc.string() + ": " + std::to_string(files) + " files, " + std::to_string(bytes) +
+              " bytes, key " + KeyFingerprint(ParsePublicKeyPem(ReadFile(keys / "public.pem"))) + "\n";
+  EXPECT_EQ(sign.output, expected);
   EXPECT_TRUE(fs::exists(disc / "registry.sig"));
   EXPECT_TRUE(fs::exists(disc / "keyspace.pub"));
   EXPECT_TRUE(fs::is_empty(tmp / ("verbaluce-" + std::to_string(::geteuid()))));
@@ -280,6 +296,73 @@ TEST_F(DemoKeyToolTest, AForeignSharedFolderLeavesAGoodDiscPassing) {
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(tmp)) left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{shared.filename().string()});
+}
+
+// The fingerprint is the one the openssl tool gives for the public key.
+TEST_F(ToolTest, KeyFingerprintIsTheSha256OfTheDerPublicKey) {
+  ASSERT_EQ(Run("keygen " + Quote(keys.string())).status, 0);
+  FILE* pipe = ::popen(("openssl pkey -pubin -in " + Quote((keys / "public.pem").string()) +
+                        " -outform DER | sha256sum").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[128] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+  ::pclose(pipe);
+  EXPECT_EQ(KeyFingerprint(ReadPrivateKeyFile(keys / "private.pem").public_key), "SHA256:" + std::string(line, 64));
+}
+
+// Names that Windows, or the Joliet tree of the disc's image, would not give back as they stand:
+// each is refused with its reason, and nothing is signed.
+TEST_F(ToolTest, SignAndIsoRefuseNamesThatWindowsReadersWouldNotFind) {
+  const std::string long_name = std::string(100, 'L') + ".pdf";
+  const struct {
+    std::string name;  // below 02_Contents
+    std::string reason;
+    std::string shown = name;  // as the line shows it
+  } cases[] = {
+      {"aux.pdf", "a Windows device name"},
+      {"nul.txt", "a Windows device name"},
+      {"COM1.pdf", "a Windows device name"},
+      {"lpt9", "a Windows device name"},
+      {"Con .pdf", "a Windows device name"},
+      {"a<b.pdf", "holds \"<\", which Windows does not allow in a name"},
+      {"a>b.pdf", "holds \">\", which Windows does not allow in a name"},
+      {"Q&A: intro.pdf", "holds \":\", which Windows does not allow in a name"},
+      {"say \"hi\".pdf", "holds \"\"\", which Windows does not allow in a name"},
+      {"a|b.pdf", "holds \"|\", which Windows does not allow in a name"},
+      {"why?.pdf", "holds \"?\", which Windows does not allow in a name"},
+      {"all*.pdf", "holds \"*\", which Windows does not allow in a name"},
+      {"back\\slash.pdf", "holds \"\\\", which Windows does not allow in a name"},
+      {"tab\there.pdf", "holds the control character U+0009, which Windows does not allow in a name", "tab\\there.pdf"},
+      {"a;b.pdf", "holds \";\", which the image's Joliet tree (what Windows reads) turns into \"_\""},
+      {"notes.", "ends in a dot, which Windows drops"},
+      {"notes ", "ends in a blank, which Windows drops"},
+      {long_name, "has 104 characters; the image's Joliet tree (what Windows reads) holds 103"},
+      {"content.pdf", "differs from 02_Contents/Content.pdf only in case"},
+      {"\xE2\x82\xAC\xE2\x80\x89.pdf", "a character outside the disc's code page (Windows-1252)"},
+  };
+  ASSERT_EQ(Run("keygen " + Quote(keys.string())).status, 0);
+  const std::string key = Quote((keys / "private.pem").string());
+  for (const auto& c : cases) {
+    const fs::path file = disc / "02_Contents" / c.name;
+    WriteFile(file, "x");
+    const ToolRun sign = Run("sign " + Quote(disc.string()) + " --key " + key);
+    EXPECT_EQ(sign.status, 1) << c.name;
+    EXPECT_EQ(sign.output, "verbaluce-cd sign: refused name: 02_Contents/" + c.shown + ": " + c.reason +
+                               "\nverbaluce-cd sign: 1 name that Windows readers would not find; nothing written\n")
+        << c.name;
+    EXPECT_FALSE(fs::exists(disc / "registry.sig")) << c.name;
+    fs::remove(file);
+  }
+  // A folder's name counts as a file's, and every refused name is named.
+  WriteFile(disc / "PRN" / "x.pdf", "x");
+  WriteFile(disc / "07_HTML" / "0" / "0184.html.", "x");
+  const ToolRun iso = Run("iso " + Quote(disc.string()) + " " + Quote((folder.path() / "disc.iso").string()));
+  EXPECT_EQ(iso.status, 1);
+  EXPECT_EQ(iso.output,
+            "verbaluce-cd iso: refused name: 07_HTML/0/0184.html.: ends in a dot, which Windows drops\n"
+            "verbaluce-cd iso: refused name: PRN: a Windows device name\n"
+            "verbaluce-cd iso: 2 names that Windows readers would not find; no image written\n");
+  EXPECT_FALSE(fs::exists(folder.path() / "disc.iso"));
 }
 
 TEST_F(ToolTest, BadUsageAndUnreadableInputExitWithStatus2) {

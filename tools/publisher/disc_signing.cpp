@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <string>
+#include <unordered_map>
 #include <system_error>
 
+#include "base/autorun_resource.h"
 #include "base/cd_paths.h"
+#include "base/codepage.h"
 #include "base/errors.h"
 #include "base/file_bytes.h"
 #include "base/file_io.h"
@@ -13,6 +16,7 @@
 #include "build_settings.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
+#include "publisher/disc_names.h"
 #include "publisher/registry_signing.h"
 #include "verify/autorun_check.h"
 #include "verify/ed25519_signature.h"
@@ -79,21 +83,55 @@ void WriteKeyFiles(const fs::path& dir) {
   WriteFileAtomically(dir / "ed25519-public.pem", TextBytes(ed25519.public_pem), 0644);
 }
 
-std::size_t SignDisc(const fs::path& disc, const RsaPrivateKey& key, const std::optional<Ed25519KeyPair>& ed25519) {
+std::string ProgramSpelling(const std::string& listing_name) {
+  // The upper-cased spelling of every file the program looks for and of every folder on the way
+  // to one, with the program's spelling.
+  static const std::unordered_map<std::u16string, std::string> spellings = [] {
+    std::unordered_map<std::u16string, std::string> map;
+    const auto add = [&](const std::string& name) {
+      for (std::size_t end = name.find('\\'); end != std::string::npos; end = name.find('\\', end + 1))
+        map.emplace(UpperCaseWide(NarrowToWide(name.substr(0, end))), name.substr(0, end));
+      map.emplace(UpperCaseWide(NarrowToWide(name)), name);
+    };
+    for (const std::string& name : ImportantFiles()) add(name);
+    for (const std::string& name : StartWindowFiles()) add(name);
+    add(std::string(sBookletFolder));
+    return map;
+  }();
+  const bool folder = listing_name.starts_with('>');
+  const std::string_view name = std::string_view(listing_name).substr(folder ? 1 : 0);
+  std::string spelt;
+  for (std::size_t start = 0; start <= name.size();) {
+    std::size_t end = name.find('\\', start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string candidate = (spelt.empty() ? "" : spelt + "\\") + std::string(name.substr(start, end - start));
+    const auto known = spellings.find(UpperCaseWide(NarrowToWide(candidate)));
+    spelt = known != spellings.end() ? known->second : std::move(candidate);
+    start = end + 1;
+  }
+  return (folder ? ">" : "") + spelt;
+}
+
+SignSummary SignDisc(const fs::path& disc, const RsaPrivateKey& key, const std::optional<Ed25519KeyPair>& ed25519) {
   if (key.bits != kKeyBits) throw Error("The signing key must have 512 bits, not " + std::to_string(key.bits));
   std::error_code ec;
   if (!fs::is_directory(disc, ec)) throw Error("Not a folder: " + disc.string());
+  if (std::vector<std::string> refused = RefusedDiscNames(disc); !refused.empty())
+    throw RefusedNamesError(std::move(refused));
 
   const fs::path root = fs::absolute(disc);
   DMap registry;
+  SignSummary summary;
   for (const std::string& name : ListCDFiles(disc)) {
     if (name.starts_with('>')) {
-      registry.Put(Atom::String(name), Atom::String("0"));
+      registry.Put(Atom::String(ProgramSpelling(name)), Atom::String("0"));
       continue;
     }
     const auto path = ResolveDiscPath(root, name);
     if (!path) throw Error("Cannot list the disc entry " + name);
-    registry.Put(Atom::String(name), Atom::String(FileDigestTextAt(*path)));
+    registry.Put(Atom::String(ProgramSpelling(name)), Atom::String(FileDigestTextAt(*path)));
+    ++summary.files;
+    summary.bytes += fs::file_size(*path, ec);
   }
 
   ScratchFiles scratch;
@@ -110,5 +148,5 @@ std::size_t SignDisc(const fs::path& disc, const RsaPrivateKey& key, const std::
   } else if (fs::remove(ed25519_signature, ec); ec) {
     throw Error("Cannot remove " + ed25519_signature.string() + ": " + ec.message());
   }
-  return registry.Count();
+  return summary;
 }

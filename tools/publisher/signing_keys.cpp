@@ -9,6 +9,8 @@
 #include <openssl/core_names.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/param_build.h>
+#include <openssl/x509.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
@@ -100,6 +102,46 @@ auto ReadKeyFile(const std::filesystem::path& path, Parse parse) {
 }  // namespace
 
 RsaPrivateKey ReadPrivateKeyFile(const std::filesystem::path& path) { return ReadKeyFile(path, ParsePrivateKeyPem); }
+
+std::string KeyFingerprint(const RsaPublicKey& key) {
+  struct ParamBldFree {
+    void operator()(OSSL_PARAM_BLD* p) const { OSSL_PARAM_BLD_free(p); }
+  };
+  struct ParamFree {
+    void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); }
+  };
+  struct CtxFree {
+    void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
+  };
+  const Bn n(BN_lebin2bn(key.modulus.data(), int(key.modulus.size()), nullptr));
+  const Bn e(BN_lebin2bn(key.exponent.data(), int(key.exponent.size()), nullptr));
+  std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> build(OSSL_PARAM_BLD_new());
+  if (!n || !e || !build || OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_N, n.get()) != 1 ||
+      OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_RSA_E, e.get()) != 1)
+    throw Error("Out of memory");
+  std::unique_ptr<OSSL_PARAM, ParamFree> params(OSSL_PARAM_BLD_to_param(build.get()));
+  std::unique_ptr<EVP_PKEY_CTX, CtxFree> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+  EVP_PKEY* raw = nullptr;
+  if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
+      EVP_PKEY_fromdata(ctx.get(), &raw, EVP_PKEY_PUBLIC_KEY, params.get()) != 1)
+    throw Error("Not an RSA public key");
+  const Pkey pkey(raw);
+  unsigned char* der = nullptr;
+  const int der_size = i2d_PUBKEY(pkey.get(), &der);
+  if (der_size <= 0) throw Error("Not an RSA public key");
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digest_size = 0;
+  const int hashed = EVP_Digest(der, std::size_t(der_size), digest, &digest_size, EVP_sha256(), nullptr);
+  OPENSSL_free(der);
+  if (hashed != 1) throw Error("SHA-256 failed");
+  std::string text = "SHA256:";
+  constexpr char kHex[] = "0123456789abcdef";
+  for (unsigned int i = 0; i < digest_size; ++i) {
+    text += kHex[digest[i] >> 4];
+    text += kHex[digest[i] & 15];
+  }
+  return text;
+}
 
 GeneratedKey GenerateSigningKey(int bits) {
   Pkey pkey(EVP_RSA_gen(static_cast<unsigned>(bits)));

@@ -23,6 +23,10 @@ RsaPrivateKey ParsePrivateKeyPem(std::string_view pem);
 // Reads a private key file. Raises Error naming the file when it cannot be read or parsed.
 RsaPrivateKey ReadPrivateKeyFile(const std::filesystem::path& path);
 
+// The key's fingerprint: "SHA256:" and the lower-case hex SHA-256 of its DER public key, as
+// `openssl pkey -pubin -outform DER | sha256sum` gives it for its PEM public key.
+std::string KeyFingerprint(const RsaPublicKey& key);
+
 struct GeneratedKey {
   std::string private_pem;
   std::string public_pem;

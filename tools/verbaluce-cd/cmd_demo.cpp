@@ -71,14 +71,7 @@ int CmdDemo(const Arguments& args) {
   std::printf("demo disc %s: %zu proclamations (%zu without a title, %zu not in the archive), %zu booklets, "
               "%zu files, %ju bytes\n",
               dir.c_str(), s.proclamations, s.without_title, s.missing_from_archive, s.booklets, s.files, s.bytes);
-  if (!s.trusted_key)
-    std::fprintf(stderr, "verbaluce-cd demo: warning: %s is not the key that this build trusts; its start program "
-                         "will take the disc for a wrong one\n", options.key.c_str());
-  if (!s.trusted_ed25519_key && options.ed25519_key.empty())
-    std::fputs("verbaluce-cd demo: warning: this build requires an Ed25519 signature (--ed25519-key); its start "
-               "program will take the disc for a wrong one\n", stderr);
-  else if (!s.trusted_ed25519_key)
-    std::fprintf(stderr, "verbaluce-cd demo: warning: %s is not the Ed25519 key that this build trusts; its start "
-                         "program will take the disc for a wrong one\n", options.ed25519_key.c_str());
+  for (const std::string& warning : s.key_warnings)
+    std::fprintf(stderr, "verbaluce-cd demo: warning: %s\n", warning.c_str());
   return 0;
 }

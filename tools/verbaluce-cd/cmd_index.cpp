@@ -3,10 +3,13 @@
 #include <charconv>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 
+#include "base/codepage.h"
 #include "commands.h"
+#include "index_words.h"
 #include "search_index.h"
 
 namespace fs = std::filesystem;
@@ -74,5 +77,14 @@ int CmdIndex(const Arguments& args) {
   std::printf("indexed %zu pages: %zu words, %zu titles, %zu stop words\n",
               files.page_count, files.words.size(), files.titles.size(),
               files.stop_words.size());
+  std::printf("wrote %s\n", (fs::path(disc) / "09_data" / "qz.od, qzt.od and qzs.od").c_str());
+  // The stop words that the share added to those of the file, which a query now cannot search for.
+  std::set<std::u16string> given;
+  for (const std::u16string& word : options.stop_words) given.insert(UpperCase(TrimWide(word)));
+  std::string added;
+  for (const std::u16string& word : files.stop_words)
+    if (!given.contains(word)) added += " " + WideToUtf8(word);
+  std::printf("stop words added for being on more than %g%% of the pages:%s\n", options.stop_share * 100,
+              added.empty() ? " none" : added.c_str());
   return 0;
 }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "commands.h"
+#include "output_text.h"
+#include "publisher/disc_names.h"
 
 extern char** environ;
 
@@ -36,6 +38,10 @@ int CmdIso(const Arguments& args) {
   if (!fs::is_directory(disc, ec)) {
     std::fprintf(stderr, "verbaluce-cd iso: %s: not a folder\n", disc.c_str());
     return 2;
+  }
+  if (const std::vector<std::string> refused = RefusedDiscNames(disc); !refused.empty()) {
+    PrintRefusedNames("iso", refused, "no image written");
+    return 1;
   }
   if (!fs::exists(disc / "registry.sig", ec))
     std::fprintf(stderr, "verbaluce-cd iso: warning: %s has no registry.sig; the program will not start from it\n",

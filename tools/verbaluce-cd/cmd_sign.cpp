@@ -5,6 +5,9 @@
 #include <string>
 
 #include "commands.h"
+#include "key_trust.h"
+#include "output_text.h"
+#include "publisher/disc_names.h"
 #include "publisher/disc_signing.h"
 
 namespace {
@@ -34,7 +37,17 @@ int CmdSign(const Arguments& args) {
   const RsaPrivateKey rsa = ReadPrivateKeyFile(key);
   std::optional<Ed25519KeyPair> ed25519;
   if (!ed25519_key.empty()) ed25519 = ReadEd25519PrivateKeyFile(ed25519_key);
-  // Quiet on success: `demo` signs its disc through this command and reports on its own.
-  SignDisc(disc, rsa, ed25519);
+  SignSummary summary;
+  try {
+    summary = SignDisc(disc, rsa, ed25519);
+  } catch (const RefusedNamesError& refused) {
+    PrintRefusedNames("sign", refused.Problems(), "nothing written");
+    return 1;
+  }
+  for (const std::string& warning :
+       KeyTrustWarnings(rsa.public_key, key, ed25519 ? std::optional(ed25519->public_key) : std::nullopt, ed25519_key))
+    PrintError("sign", "warning: " + warning);
+  std::printf("signed %s: %zu files, %ju bytes, key %s\n", PrintableLine(disc).c_str(), summary.files,
+              summary.bytes, KeyFingerprint(rsa.public_key).c_str());
   return 0;
 }

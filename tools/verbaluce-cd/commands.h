@@ -16,3 +16,7 @@ int CmdIndex(const Arguments& args);
 int CmdSign(const Arguments& args);
 int CmdDemo(const Arguments& args);
 int CmdIso(const Arguments& args);
+int CmdCheck(const Arguments& args);
+// verify IMAGE.iso: each tree of the image (Joliet, what Windows reads; Rock Ridge, what Linux
+// reads) against its registry, every file's digest, and the names one tree cut or renamed.
+int VerifyIsoImage(const std::string& image);

@@ -19,11 +19,11 @@
 #include "demo_pages.h"
 #include "disc_files.h"
 #include "index_words.h"
+#include "key_trust.h"
 #include "search_index.h"
 #include "tiny_pdf.h"
 #include "publisher/disc_signing.h"
 #include "publisher/zip_writer.h"
-#include "verify/ed25519_signature.h"
 
 namespace fs = std::filesystem;
 
@@ -344,9 +344,9 @@ DemoSummary WriteDemoDisc(const fs::path& dir, const DemoOptions& options) {
 
   const fs::path work = MakeWorkFolder(dir);
   DemoSummary summary;
-  summary.trusted_key = SameKey(key.public_key, TrustedSigningKey());
-  const std::optional<Ed25519PublicKey>& trusted_ed25519 = TrustedEd25519Key();
-  summary.trusted_ed25519_key = !trusted_ed25519 || (ed25519_key && ed25519_key->public_key == *trusted_ed25519);
+  summary.key_warnings =
+      KeyTrustWarnings(key.public_key, options.key.string(),
+                       ed25519_key ? std::optional(ed25519_key->public_key) : std::nullopt, options.ed25519_key.string());
   try {
     WriteDisc(work, options, key, ed25519_key, summary);
     CountFiles(work, summary);

@@ -29,10 +29,9 @@ struct DemoSummary {
   std::size_t booklets = 0;
   std::size_t files = 0;
   std::uintmax_t bytes = 0;
-  bool trusted_key = false;  // signed with the key that this build trusts
-  // Signed with the Ed25519 key that this build trusts, or without one for a build that requires
-  // none.
-  bool trusted_ed25519_key = false;
+  // Why this build's start program would take the disc for a wrong one (KeyTrustWarnings); empty
+  // when it trusts the keys the disc is signed with.
+  std::vector<std::string> key_warnings;
 };
 
 // Where the program goes on the disc, and the name the autorun script starts.

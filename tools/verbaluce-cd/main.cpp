@@ -19,7 +19,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"dump", CmdDump, "dump FILE"},
     {"search", CmdSearch, "search [--topics] DISC WORDS..."},
-    {"verify", CmdVerify, "verify [--full] DISC"},
+    {"verify", CmdVerify, "verify [--full] DISC|IMAGE.iso"},
     {"keygen", CmdKeygen, "keygen DIR"},
     {"index", CmdIndex, "index DISC [--stop-words FILE] [--stop-share SHARE]"},
     {"sign", CmdSign, "sign DISC --key PRIVATE.pem [--ed25519-key ED25519-PRIVATE.pem]"},
@@ -27,6 +27,7 @@ constexpr Command kCommands[] = {
      "demo DIR [--proclamations N] [--seed N] [--key PRIVATE.pem] [--ed25519-key ED25519-PRIVATE.pem] "
      "[--with-program PATH]"},
     {"iso", CmdIso, "iso DISC OUT.iso"},
+    {"check", CmdCheck, "check DISC"},
 };
 
 int Usage() {

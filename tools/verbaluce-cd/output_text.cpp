@@ -65,3 +65,9 @@ void PrintError(std::string_view command, std::string_view message) {
 void PrintFileError(std::string_view command, std::string_view file, std::string_view message) {
   PrintError(command, std::string(file) + ": " + std::string(message));
 }
+
+void PrintRefusedNames(std::string_view command, const std::vector<std::string>& problems, std::string_view consequence) {
+  for (const std::string& problem : problems) PrintError(command, "refused name: " + problem);
+  PrintError(command, std::to_string(problems.size()) + (problems.size() == 1 ? " name" : " names") +
+                          " that Windows readers would not find; " + std::string(consequence));
+}

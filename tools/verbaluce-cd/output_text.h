@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The text, taken as UTF-8, made fit for one output line: control characters (U+0000 to U+001F,
 // U+007F and U+0080 to U+009F) are escaped as `dump` escapes them in JSON (\b \t \n \f \r, else
@@ -18,3 +19,7 @@ void PrintLines(std::string_view text);
 void PrintError(std::string_view command, std::string_view message);
 // "verbaluce-cd COMMAND: FILE: MESSAGE": an error that came from reading the file.
 void PrintFileError(std::string_view command, std::string_view file, std::string_view message);
+
+// The names a disc is refused for (RefusedDiscNames), a line each, and then how many there are
+// and the consequence ("nothing written"), on standard error.
+void PrintRefusedNames(std::string_view command, const std::vector<std::string>& problems, std::string_view consequence);

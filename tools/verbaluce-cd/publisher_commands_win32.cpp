@@ -17,3 +17,5 @@ int CmdIndex(const Arguments&) { return OnLinuxOnly("index"); }
 int CmdSign(const Arguments&) { return OnLinuxOnly("sign"); }
 int CmdDemo(const Arguments&) { return OnLinuxOnly("demo"); }
 int CmdIso(const Arguments&) { return OnLinuxOnly("iso"); }
+int CmdCheck(const Arguments&) { return OnLinuxOnly("check"); }
+int VerifyIsoImage(const std::string&) { return OnLinuxOnly("verify"); }
