@@ -67,4 +67,5 @@ cmp -s "$work/full.txt" "$work/reduced.txt" ||
 data_size=$(stat -c %s "$bundle/lib/libicudata.so.72")
 [ "$data_size" -lt 1000000 ] || fail "the folder's ICU data has $data_size bytes"
 echo "folder: $(du -sb "$bundle" | cut -f1) bytes; ICU data $data_size bytes"
+rm -rf -- "$work"  # kept only when the test fails
 echo "passed"

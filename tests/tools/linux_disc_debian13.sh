@@ -39,7 +39,7 @@ if [ ! -f "$root/.complete" ] || [ "$(cat "$root/.complete")" != "$base_librarie
     tail -n 20 "$cache/debootstrap.log"
     fail "debootstrap failed (log: $cache/debootstrap.log)"
   fi
-  rm -rf -- "$root.part/var/cache/apt/archives"/*.deb
+  rm -rf -- "$root.part/var/cache/apt/archives"/*.deb "$root.part/var/lib/apt/lists"/*
   printf '%s' "$base_libraries" > "$root.part/.complete"
   mv "$root.part" "$root"
 fi
@@ -113,4 +113,5 @@ expected=$(printf '%s\n' --error --title=Verbaluce --no-markup "--text=The Verba
 [ "$(cat "$root/tmp/shown")" = "$expected" ] ||
   { cat "$root/tmp/shown"; fail "the window did not show the loader's message"; }
 echo "without the bundle: $message"
+rm -rf -- "$work"  # kept only when the test fails
 echo "passed"
