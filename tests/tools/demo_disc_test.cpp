@@ -555,6 +555,14 @@ TEST(DemoProgramTest, TheAutorunScriptTellsWhyTheProgramCannotStart) {
       }
     }
   }
+  // A disc without the program, and none installed.
+  const fs::path bare = folder.path() / "bare";
+  ASSERT_EQ(RunTool({"demo", bare.string(), "--proclamations", "3"}).exit_code, 0);
+  ProcessOptions options;
+  options.environment = {{"PATH", tools.string()}};
+  const ProcessResult r = RunProcess((bare / "autorun").string(), {}, options);
+  EXPECT_EQ(r.exit_code, 127);
+  EXPECT_EQ(r.err, "verbaluce-autorun: the start program is neither on this disc nor installed\n");
 }
 
 // An ELF file with its symbols, which demo strips on the way to the disc: a program the tests
