@@ -580,6 +580,11 @@ TEST(DemoProgramTest, TheLinuxProgramGoesToTheDiscStripped) {
   ASSERT_EQ(demo.exit_code, 0) << demo.err;
   EXPECT_EQ(ReadFileBytes(disc / "linux" / "verbaluce-autorun"), ReadFileBytes(expected));
   EXPECT_EQ(fs::status(disc / "linux" / "verbaluce-autorun").permissions() & fs::perms::all, fs::perms(0755));
+  EXPECT_NE(demo.err.find("verbaluce-cd demo: warning: the Linux program goes on the disc without its libraries and "
+                          "starts only where they are installed; scripts/make-linux-bundle.sh makes the folder that "
+                          "carries them\n"),
+            std::string::npos)
+      << demo.err;
 }
 
 // A Windows program of each machine, built here with debugging information where MinGW-w64 is
@@ -645,6 +650,7 @@ TEST(DemoProgramTest, ALinuxFolderBecomesTheDiscsLinuxFolder) {
   const ProcessResult demo =
       RunTool({"demo", disc.string(), "--proclamations", "3", "--with-program", bundle.string()});
   ASSERT_EQ(demo.exit_code, 0) << demo.err;
+  EXPECT_EQ(demo.err.find("without its libraries"), std::string::npos) << demo.err;
   for (const char* file : {"verbaluce-autorun", "lib/libexample.so.1", "qt.conf"})
     EXPECT_EQ(ReadFileBytes(disc / "linux" / file), ReadFileBytes(bundle / file)) << file;
   const ProcessResult r = RunProcess((disc / "autorun").string(), {});

@@ -74,6 +74,10 @@ int CmdDemo(const Arguments& args) {
   if (!s.trusted_key)
     std::fprintf(stderr, "verbaluce-cd demo: warning: %s is not the key that this build trusts; its start program "
                          "will take the disc for a wrong one\n", options.key.c_str());
+  if (s.bare_linux_program)
+    std::fputs("verbaluce-cd demo: warning: the Linux program goes on the disc without its libraries and starts "
+               "only where they are installed; scripts/make-linux-bundle.sh makes the folder that carries them\n",
+               stderr);
   if (!s.trusted_ed25519_key && options.ed25519_key.empty())
     std::fputs("verbaluce-cd demo: warning: this build requires an Ed25519 signature (--ed25519-key); its start "
                "program will take the disc for a wrong one\n", stderr);

@@ -427,6 +427,7 @@ DemoSummary WriteDemoDisc(const fs::path& dir, const DemoOptions& options) {
   if (options.proclamations < 1) throw std::invalid_argument("a demo disc needs at least one proclamation");
   std::error_code ec;
   if (!fs::is_regular_file(options.key, ec)) throw std::invalid_argument(options.key.string() + ": no such key file");
+  DemoSummary summary;
   bool windows = false, linux = false;
   for (const fs::path& program : options.programs) {
     if (fs::is_directory(program, ec)) {
@@ -435,7 +436,9 @@ DemoSummary WriteDemoDisc(const fs::path& dir, const DemoOptions& options) {
     } else if (!fs::is_regular_file(program, ec)) {
       throw std::invalid_argument(program.string() + ": no such program");
     }
-    bool& seen = !fs::is_directory(program, ec) && IsWindowsProgram(program) ? windows : linux;
+    const bool folder = fs::is_directory(program, ec);
+    bool& seen = !folder && IsWindowsProgram(program) ? windows : linux;
+    if (&seen == &linux && !folder) summary.bare_linux_program = true;
     if (seen) throw std::invalid_argument(program.string() + ": a second program for the same system");
     seen = true;
   }
@@ -445,7 +448,6 @@ DemoSummary WriteDemoDisc(const fs::path& dir, const DemoOptions& options) {
   CheckTarget(dir);
 
   const fs::path work = MakeWorkFolder(dir);
-  DemoSummary summary;
   summary.trusted_key = SameKey(key.public_key, TrustedSigningKey());
   const std::optional<Ed25519PublicKey>& trusted_ed25519 = TrustedEd25519Key();
   summary.trusted_ed25519_key = !trusted_ed25519 || (ed25519_key && ed25519_key->public_key == *trusted_ed25519);

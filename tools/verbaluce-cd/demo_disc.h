@@ -32,6 +32,9 @@ struct DemoSummary {
   std::size_t files = 0;
   std::uintmax_t bytes = 0;
   bool trusted_key = false;  // signed with the key that this build trusts
+  // A Linux program went on the disc without the folder of its libraries: it starts only where
+  // they are installed.
+  bool bare_linux_program = false;
   // Signed with the Ed25519 key that this build trusts, or without one for a build that requires
   // none.
   bool trusted_ed25519_key = false;
