@@ -85,7 +85,7 @@ run_autorun() {
 # With the bundle: the start window is mapped.
 cp -a "$work/with-bundle" "$root/media/disc"
 # A session of its own, so that the script and the program it started end together.
-setsid bash -c "$(declare -f run_autorun); root=$root; run_autorun $work/with-bundle.out" &
+setsid bash -c "$(declare -f run_autorun)"'; root=$1; run_autorun "$2"' _ "$root" "$work/with-bundle.out" &
 session=$!
 if ! timeout 90 xdotool search --sync --onlyvisible --name '^Verbaluce$' > "$work/window" 2>&1; then
   kill -KILL -- "-$session" 2> /dev/null || true
