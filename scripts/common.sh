@@ -10,6 +10,7 @@ VERBALUCE_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   xdg-utils cups-client fonts-liberation2 fonts-wine zip unzip
   xvfb xdotool clang libclang-rt-14-dev xorriso fuse3 libfuse3-dev
+  patchelf icu-devtools debootstrap
 )
 
 # What the Windows edition adds: the cross compiler and its libraries, GoogleTest's sources, Wine

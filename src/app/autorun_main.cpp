@@ -8,6 +8,7 @@
 #include "base/codepage.h"
 #include "base/errors.h"
 #include "base/message_box.h"
+#include "base/shell_launcher.h"
 #include "base/start_documents.h"
 #include "base/termination.h"
 #include "search/SuchThemen_Unicode.h"
@@ -69,13 +70,14 @@ void TfrmMain::FormCreate() {
   } catch (const Error&) {
     archive_error = std::current_exception();
   }
-  if (!FileExists(StartDocumentPath(StartDocument::SetupProgram))) {
+  // An installer this system cannot start is left out as a missing one is.
+  if (!OfferedOnThisSystem(StartDocumentPath(StartDocument::SetupProgram))) {
     MutableLook(MainControl::btnInstallAcrobat).bounds.top = Look(MainControl::btnInstallSoftware).bounds.top;
     LookChanged(MainControl::btnInstallAcrobat);
     MutableLook(MainControl::btnInstallSoftware).visible = false;
     LookChanged(MainControl::btnInstallSoftware);
   }
-  if (!FileExists(StartDocumentPath(StartDocument::AcrobatInstaller))) {
+  if (!OfferedOnThisSystem(StartDocumentPath(StartDocument::AcrobatInstaller))) {
     MutableLook(MainControl::btnInstallAcrobat).visible = false;
     LookChanged(MainControl::btnInstallAcrobat);
   }

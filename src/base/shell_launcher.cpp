@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/cd_paths.h"
 #include "base/native_file.h"
 #include "base/process.h"
 
@@ -12,4 +13,8 @@ void ShellExecute(std::string_view verb, const std::filesystem::path& file,
     return;
   }
   DesktopVerb(verb, file, working_directory);
+}
+
+bool OfferedOnThisSystem(std::string_view disc_relative) {
+  return StartsOnThisSystem(disc_relative) && FileExists(disc_relative);
 }

@@ -17,3 +17,11 @@ void ShellExecute(std::string_view verb, const std::filesystem::path& file,
 //   Windows: the shell's verb on FILE with the working directory.
 void DesktopVerb(std::string_view verb, const std::filesystem::path& file,
                  const std::filesystem::path& working_directory);
+
+// Whether this system starts the disc-relative file at all: a Windows program (".exe", in any
+// case) starts on Windows only, so the Linux edition does not offer the disc's Windows installers.
+bool StartsOnThisSystem(std::string_view disc_relative);
+
+// True when the disc-relative file exists (FileExists) and this system starts it: what a button
+// that runs a program of the disc is shown for.
+bool OfferedOnThisSystem(std::string_view disc_relative);

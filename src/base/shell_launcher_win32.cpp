@@ -12,3 +12,6 @@ void DesktopVerb(std::string_view verb, const std::filesystem::path& file, const
   ::ShellExecuteW(nullptr, wide_verb.c_str(), file.c_str(), nullptr, directory.empty() ? nullptr : directory.c_str(),
                   SW_SHOWNORMAL);
 }
+
+// Windows starts every program of the disc, its installers among them.
+bool StartsOnThisSystem(std::string_view) { return true; }

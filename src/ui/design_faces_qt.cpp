@@ -1,5 +1,6 @@
 #include "ui/design_faces_qt.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -7,7 +8,8 @@
 
 namespace {
 
-const char* const kFolders[] = {"/usr/share/wine/fonts"};
+// The folder beside the program first: the disc's self-contained Linux folder carries the faces.
+const char* const kFolders[] = {"fonts", "/usr/share/wine/fonts"};
 
 struct FaceFile {
   const char* name;
@@ -23,7 +25,7 @@ bool BitmapFacesFit() { return !qApp || qApp->devicePixelRatio() == 1.0; }
 QStringList LoadFromFolders() {
   QStringList families;
   for (const char* folder : kFolders) {
-    const QDir dir(QString::fromLatin1(folder));
+    const QDir dir(QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(folder)));
     bool any = false;
     for (const FaceFile& file : kFiles) {
       if (file.bitmap && !BitmapFacesFit()) continue;

@@ -3,6 +3,7 @@
 #include "base/autorun_resource.h"
 #include "base/cd_paths.h"
 #include "base/message_box.h"
+#include "base/shell_launcher.h"
 #include "base/termination.h"
 
 TfrmError* frmError = nullptr;
@@ -22,6 +23,8 @@ void TfrmError::FormCreate() {
   window_.colour = Rgb{250, 239, 216};
   window_.caption = sWrongCDCaption;
   for (const ControlRow& row : kControls) MutableLook(row.id).text = row.text;
+  // The reader's installer is offered only where this system can start it.
+  MutableLook(WrongCdControl::btnAcrobat).visible = StartsOnThisSystem(sAcrobatInstaller);
   if (view_) view_->ShowLooks();
 }
 

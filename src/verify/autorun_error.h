@@ -55,7 +55,8 @@ class TfrmError {
   const ControlLook& Look(WrongCdControl control) const { return looks_[IndexOf(control)]; }
   bool Visible() const { return visible_; }
 
-  // The window's colour and the program texts of its title and controls.
+  // The window's colour and the program texts of its title and controls; the reader's installer is
+  // offered only where this system starts it (StartsOnThisSystem).
   void FormCreate();
 
   // btnCloseClick requests termination: the whole program ends. The other two open their

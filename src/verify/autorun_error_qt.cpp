@@ -90,6 +90,7 @@ void WrongCdWindowQt::ShowLooks() {
   setWindowTitle(Text(window.caption));
   // Each text in the largest size, up to the designed one, that shows all of it.
   for (const TfrmError::ControlRow& row : TfrmError::kControls) {
+    ShowControlState(controls_[IndexOf(row.id)], form_.Look(row.id));
     const QString text = Text(form_.Look(row.id).text);
     if (row.kind == ControlKind::Label) ShowFittedText(static_cast<QLabel*>(controls_[IndexOf(row.id)]), text);
     if (row.kind == ControlKind::Button) ShowFittedCaption(static_cast<QPushButton*>(controls_[IndexOf(row.id)]), text);

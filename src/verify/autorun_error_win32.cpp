@@ -81,6 +81,7 @@ void WrongCdWindowWin32::ShowLooks() {
   for (const TfrmError::ControlRow& row : TfrmError::kControls) {
     HWND control = Control(row.id);
     const ControlLook& look = form_.Look(row.id);
+    ShowControlState(control, look);
     if (row.kind == ControlKind::Label)
       ShowFittedText(control, look.text, FontOf(row.id), fitted_fonts_[IndexOf(row.id)]);
     if (row.kind == ControlKind::Button) {

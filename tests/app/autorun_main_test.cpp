@@ -18,6 +18,7 @@
 #include "base/check_failed.h"
 #include "base/message_box.h"
 #include "base/native_file.h"
+#include "base/shell_launcher.h"
 #include "base/termination.h"
 #include "fixtures/disc_sandbox.h"
 #include "fixtures/failure.h"
@@ -151,7 +152,9 @@ TEST_F(StartWindowBehaviour, CreationSelectsTheNumberFieldAndStartsTheVerificati
   EXPECT_TRUE(form_.Unzip.IsLocated());
   EXPECT_FALSE(form_.Unzip.IsOpen());
   EXPECT_EQ(starter.starts, std::vector<bool>{true});  // at lower priority
-  EXPECT_TRUE(view_->looks_shown.empty());
+  // Both installers are there: only a system that does not start them (Linux) leaves them out.
+  const std::vector<MainControl> installers_left_out = {C::btnInstallAcrobat, C::btnInstallSoftware, C::btnInstallAcrobat};
+  EXPECT_EQ(view_->looks_shown, StartsOnThisSystem("setup.exe") ? std::vector<MainControl>{} : installers_left_out);
   EXPECT_FALSE(TerminationRequested());
 }
 
@@ -167,23 +170,28 @@ TEST_F(StartWindowBehaviour, InstallButtonsFollowTheirFiles) {
       {true, false, false, 64, true},
       {false, false, false, 88, false},
   };
+  // Where the installers do not start (Linux), they are left out as missing ones are.
+  const bool installers_start = StartsOnThisSystem("setup.exe");
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "setup " << c.setup << ", installer " << c.installer);
     AddDiscFile("setup.exe");
     AddDiscFile("01_Readme/AdbeRdr812_it_IT.exe");
     if (!c.setup) fs::remove(disc() / "setup.exe");
     if (!c.installer) fs::remove(disc() / "01_Readme/AdbeRdr812_it_IT.exe");
+    const bool setup = c.setup && installers_start, installer = c.installer && installers_start;
+    const auto& e = *std::find_if(std::begin(cases), std::end(cases),
+                                  [&](const auto& row) { return row.setup == setup && row.installer == installer; });
     TfrmMain form;
     FakeMainView view(form);
     form.FormCreate();
-    EXPECT_EQ(form.Look(C::btnInstallAcrobat).visible, c.acrobat_shown);
-    EXPECT_EQ(form.Look(C::btnInstallAcrobat).bounds.top, c.acrobat_top);
-    EXPECT_EQ(form.Look(C::btnInstallSoftware).visible, c.software_shown);
+    EXPECT_EQ(form.Look(C::btnInstallAcrobat).visible, e.acrobat_shown);
+    EXPECT_EQ(form.Look(C::btnInstallAcrobat).bounds.top, e.acrobat_top);
+    EXPECT_EQ(form.Look(C::btnInstallSoftware).visible, e.software_shown);
     EXPECT_EQ(form.Look(C::btnContent).bounds.top, 128);
     // What changed was shown again.
     std::vector<MainControl> changed;
-    if (!c.setup) changed = {C::btnInstallAcrobat, C::btnInstallSoftware};
-    if (!c.installer) changed.push_back(C::btnInstallAcrobat);
+    if (!setup) changed = {C::btnInstallAcrobat, C::btnInstallSoftware};
+    if (!installer) changed.push_back(C::btnInstallAcrobat);
     EXPECT_EQ(view.looks_shown, changed);
   }
 }

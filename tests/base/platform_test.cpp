@@ -12,6 +12,7 @@
 #include "base/cd_paths.h"
 #include "base/check_failed.h"
 #include "base/codepage.h"
+#include "base/shell_launcher.h"
 #include "base/termination.h"
 #include "fixtures/disc_sandbox.h"
 
@@ -304,6 +305,32 @@ TEST_F(OpenDocumentTest, AfterAVerificationFailureEndsTheProgramInstead) {
   OpenDocument("setup.exe");
   EXPECT_TRUE(Launches().empty());
   EXPECT_TRUE(TerminationRequested());
+}
+
+TEST_F(OpenDocumentTest, WindowsProgramsAreNotOfferedOnLinux) {
+  const struct {
+    const char* path;
+    bool starts;
+  } cases[] = {
+      {"setup.exe", false},
+      {"01_Readme\\AdbeRdr812_it_IT.exe", false},
+      {"SETUP.EXE", false},
+      {"Setup.Exe", false},
+      {"02_Contents\\OrderForm.IT.pdf", true},
+      {"setup.exe.pdf", true},
+      {"exe", true},
+      {"", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(StartsOnThisSystem(c.path), c.starts);
+  }
+  // Offered: there, and started here.
+  AddDiscFile("01_Readme/AdbeRdr812_it_IT.exe");
+  AddDiscFile("02_Contents/OrderForm.IT.pdf");
+  EXPECT_FALSE(OfferedOnThisSystem("01_Readme\\AdbeRdr812_it_IT.exe"));
+  EXPECT_TRUE(OfferedOnThisSystem("02_Contents\\OrderForm.IT.pdf"));
+  EXPECT_FALSE(OfferedOnThisSystem("02_Contents\\Introduction.pdf"));
 }
 
 TEST(ProgramTexts, ExactTextsWithTheirLineBreaks) {

@@ -437,8 +437,7 @@ TEST_F(AutorunOnDemoDisc, WithoutTheArchiveAChangedDiscShowsTheWrongCDWindowAndO
 }
 
 // On a changed disc the wrong-CD window's documents are checked too: a changed order form (one
-// with another address) is not opened, and a notice says so; the reader's installer, which
-// matches, starts.
+// with another address) is not opened, and a notice says so.
 TEST_F(AutorunOnDemoDisc, TheWrongCDWindowOpensNoChangedDocument) {
 #ifdef VERBALUCE_AUTORUN
   WriteFileBytes(disc() / "02_Contents" / "Content.pdf", ReadFileBytes(disc() / "02_Contents" / "Content.pdf") + "\n");
@@ -455,11 +454,12 @@ TEST_F(AutorunOnDemoDisc, TheWrongCDWindowOpensNoChangedDocument) {
   Xdo({"key", "Return"});
   EXPECT_TRUE(WaitUntil([&] { return Windows(kNoticeTitle, true).empty(); }, 10s)) << "the notice stays";
 
+  // The reader's installer is a Windows program, which the Linux edition does not offer: where
+  // its button would be, a click starts nothing (the window handles it before the close below).
   ClickAt(wrong_cd, kWrongCDReaderButton);
-  EXPECT_TRUE(WaitForLaunch((disc() / "01_Readme").string() + "\topen\tAdbeRdr812_it_IT.exe\n")) << ReadFileBytes(launches());
-  EXPECT_EQ(ReadFileBytes(launches()).find("OrderForm"), std::string::npos) << ReadFileBytes(launches());
   ClickAt(wrong_cd, kWrongCDCloseButton);
   EXPECT_TRUE(program_->WaitForExit(15s)) << "the program does not end";
+  EXPECT_FALSE(fs::exists(launches())) << ReadFileBytes(launches());
 #endif
 }
 

@@ -241,7 +241,8 @@ TEST_F(DemoDiscTest, HoldsEveryFileOfTheDiscLayout) {
   EXPECT_EQ(st.st_mode & 0777, 0755u);
   EXPECT_EQ(ReadFileBytes(At("autorun")).rfind("#!/bin/sh\n", 0), 0u);
   // Without --with-program the disc carries no program of its own.
-  EXPECT_FALSE(fs::exists(At("verbaluce-autorun")));
+  EXPECT_FALSE(fs::exists(At("linux")));
+  EXPECT_FALSE(fs::exists(At("verbaluce-autorun.exe")));
 }
 
 TEST_F(DemoDiscTest, ReportsWhatItWrote) {
@@ -479,23 +480,146 @@ TEST_F(DemoDiscTest, VerifyLinesShowTheNamesOfTheDiscEscaped) {
 TEST(DemoProgramTest, TheAutorunScriptStartsTheProgramOnTheDiscFromTheDiscRoot) {
   TempFolder folder;
   const fs::path program = folder.path() / "program";
-  WriteFileBytes(program, "#!/bin/sh\nprintf '%s|%s\\n' \"$PWD\" \"$*\"\n");
+  WriteFileBytes(program, "#!/bin/sh\nprintf '%s|%s\\n' \"$PWD\" \"$*\"\necho 'a note' >&2\n");
   const fs::path disc = folder.path() / "disc";
   const ProcessResult demo =
       RunTool({"demo", disc.string(), "--proclamations", "3", "--with-program", program.string()});
   ASSERT_EQ(demo.exit_code, 0) << demo.err;
-  EXPECT_EQ(ReadFileBytes(disc / "verbaluce-autorun"), ReadFileBytes(program));
-  EXPECT_EQ(fs::status(disc / "verbaluce-autorun").permissions() & fs::perms::all, fs::perms(0755));
+  // A script is no image to strip: it is copied as it is.
+  EXPECT_EQ(ReadFileBytes(disc / "linux" / "verbaluce-autorun"), ReadFileBytes(program));
+  EXPECT_EQ(fs::status(disc / "linux" / "verbaluce-autorun").permissions() & fs::perms::all, fs::perms(0755));
   ProcessOptions options;
   options.working_directory = folder.path();
   const ProcessResult r = RunProcess((disc / "autorun").string(), {"a", "b"}, options);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, disc.string() + "|a b\n");
+  EXPECT_EQ(r.err, "a note\n");  // passed on; no window for a program that ran
   // The program is a registered file of the disc like every other.
   EXPECT_EQ(RunTool({"verify", "--full", disc.string()}).exit_code, 0);
 }
 
-TEST(DemoProgramTest, ALinuxAndAWindowsProgramGoToTheRootUnderTheNamesTheAutorunFilesStart) {
+// A program that cannot start: the autorun script tells the reason on standard error and in the
+// first window the desktop has a way to show (stand-ins of the dialog programs record what they
+// are asked to show; one that fails, as without a display, gives way to the next).
+TEST(DemoProgramTest, TheAutorunScriptTellsWhyTheProgramCannotStart) {
+  TempFolder folder;
+  const std::string loader_error =
+      "./linux/verbaluce-autorun: error while loading shared libraries: libicuuc.so.72: cannot open shared "
+      "object file: No such file or directory";
+  const fs::path program = folder.path() / "program";
+  WriteFileBytes(program, "#!/bin/sh\necho '" + loader_error + "' >&2\nexit 127\n");
+  const fs::path disc = folder.path() / "disc";
+  ASSERT_EQ(RunTool({"demo", disc.string(), "--proclamations", "3", "--with-program", program.string()}).exit_code, 0);
+  // The few programs the script uses, and nothing else of the system's.
+  const fs::path tools = folder.path() / "tools";
+  fs::create_directories(tools);
+  for (const char* tool : {"dirname", "mktemp", "cat", "grep", "tail", "rm"}) {
+    const ProcessResult where = RunProcess("sh", {"-c", "command -v \"$0\"", tool});
+    ASSERT_EQ(where.exit_code, 0) << tool;
+    fs::create_symlink(where.out.substr(0, where.out.size() - 1), tools / tool);
+  }
+  const std::string text = "The Verbaluce start program could not start.\n\n" + loader_error;
+  const struct {
+    std::vector<std::string> present;  // dialog programs, in the order the script tries them
+    std::vector<std::string> failing;  // those that end with status 1
+    std::string shown;                 // which one shows the reason ("": none)
+    std::string args;                  // with which arguments, one a line
+  } cases[] = {
+      {{"zenity", "kdialog", "xmessage", "notify-send"}, {}, "zenity",
+       "--error\n--title=Verbaluce\n--no-markup\n--text=" + text + "\n"},
+      {{"kdialog", "xmessage", "notify-send"}, {}, "kdialog", "--title\nVerbaluce\n--error\n" + text + "\n"},
+      {{"zenity", "kdialog", "xmessage"}, {"zenity", "kdialog"}, "xmessage",
+       "-center\n-title\nVerbaluce\n" + text + "\n"},
+      {{"zenity", "notify-send"}, {"zenity"}, "notify-send", "-u\ncritical\nVerbaluce\n" + text + "\n"},
+      {{}, {}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown.empty() ? "no dialog program" : c.shown);
+    const fs::path dialogs = folder.path() / "dialogs";
+    fs::remove_all(dialogs);
+    fs::create_directories(dialogs);
+    for (const std::string& name : c.present) {
+      const bool fails = std::find(c.failing.begin(), c.failing.end(), name) != c.failing.end();
+      WriteFileBytes(dialogs / name, "#!/bin/sh\n" + std::string(fails ? "exit 1\n" : "") +
+                                         "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/shown-by-" + name + "\"\n");
+      fs::permissions(dialogs / name, fs::perms(0755));
+    }
+    ProcessOptions options;
+    options.environment = {{"PATH", dialogs.string() + ":" + tools.string()}};
+    const ProcessResult r = RunProcess((disc / "autorun").string(), {}, options);
+    EXPECT_EQ(r.exit_code, 127);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, loader_error + "\nverbaluce-autorun: " + loader_error + "\n");
+    for (const std::string& name : c.present) {
+      const fs::path shown = dialogs / ("shown-by-" + name);
+      EXPECT_EQ(fs::exists(shown), name == c.shown) << name;
+      if (name == c.shown) {
+        EXPECT_EQ(ReadFileBytes(shown), c.args);
+      }
+    }
+  }
+  // A disc without the program, and none installed.
+  const fs::path bare = folder.path() / "bare";
+  ASSERT_EQ(RunTool({"demo", bare.string(), "--proclamations", "3"}).exit_code, 0);
+  ProcessOptions options;
+  options.environment = {{"PATH", tools.string()}};
+  const ProcessResult r = RunProcess((bare / "autorun").string(), {}, options);
+  EXPECT_EQ(r.exit_code, 127);
+  EXPECT_EQ(r.err, "verbaluce-autorun: the start program is neither on this disc nor installed\n");
+}
+
+// An ELF file with its symbols, which demo strips on the way to the disc: a program the tests
+// have at hand (the build's tool, built with debugging information).
+TEST(DemoProgramTest, TheLinuxProgramGoesToTheDiscStripped) {
+  TempFolder folder;
+  const fs::path program = folder.path() / "program";
+  fs::copy_file(VERBALUCE_CD_TOOL, program);
+  const fs::path expected = folder.path() / "expected";
+  ASSERT_EQ(RunProcess("strip", {"--strip-all", "-o", expected.string(), program.string()}).exit_code, 0);
+  ASSERT_LT(fs::file_size(expected), fs::file_size(program));
+  const fs::path disc = folder.path() / "disc";
+  const ProcessResult demo =
+      RunTool({"demo", disc.string(), "--proclamations", "3", "--with-program", program.string()});
+  ASSERT_EQ(demo.exit_code, 0) << demo.err;
+  EXPECT_EQ(ReadFileBytes(disc / "linux" / "verbaluce-autorun"), ReadFileBytes(expected));
+  EXPECT_EQ(fs::status(disc / "linux" / "verbaluce-autorun").permissions() & fs::perms::all, fs::perms(0755));
+  EXPECT_NE(demo.err.find("verbaluce-cd demo: warning: the Linux program goes on the disc without its libraries and "
+                          "starts only where they are installed; scripts/make-linux-bundle.sh makes the folder that "
+                          "carries them\n"),
+            std::string::npos)
+      << demo.err;
+}
+
+// A Windows program of each machine, built here with debugging information where MinGW-w64 is
+// installed, goes to the disc stripped by that machine's MinGW strip.
+TEST(DemoProgramTest, TheWindowsProgramGoesToTheDiscStrippedByTheMinGWStripOfItsMachine) {
+  TempFolder folder;
+  WriteFileBytes(folder.path() / "hello.c", "int main(void) { return 0; }\n");
+  int built = 0;
+  for (const std::string machine : {"i686", "x86_64"}) {
+    SCOPED_TRACE(machine);
+    const std::string prefix = machine + "-w64-mingw32-";
+    const fs::path program = folder.path() / (machine + ".exe");
+    if (RunProcess(prefix + "gcc", {"-g", "-o", program.string(), (folder.path() / "hello.c").string()}).exit_code != 0)
+      continue;
+    ++built;
+    const fs::path expected = folder.path() / (machine + "-stripped.exe");
+    ASSERT_EQ(RunProcess(prefix + "strip", {"--strip-all", "-o", expected.string(), program.string()}).exit_code, 0);
+    ASSERT_LT(fs::file_size(expected), fs::file_size(program));
+    const fs::path disc = folder.path() / ("disc-" + machine);
+    const ProcessResult demo =
+        RunTool({"demo", disc.string(), "--proclamations", "3", "--with-program", program.string()});
+    ASSERT_EQ(demo.exit_code, 0) << demo.err;
+    // The strip stamps the image with its time: the two copies differ in that stamp only.
+    const fs::path on_disc = disc / "verbaluce-autorun.exe";
+    EXPECT_EQ(fs::file_size(on_disc), fs::file_size(expected));
+    const ProcessResult symbols = RunProcess(prefix + "nm", {on_disc.string()});
+    EXPECT_NE(symbols.err.find("no symbols"), std::string::npos) << symbols.out;
+  }
+  if (built == 0) GTEST_SKIP() << "no MinGW-w64 C compiler installed (i686-w64-mingw32-gcc, x86_64-w64-mingw32-gcc)";
+}
+
+TEST(DemoProgramTest, ALinuxAndAWindowsProgramGoWhereTheAutorunFilesStartThem) {
   TempFolder folder;
   const fs::path linux_program = folder.path() / "program";
   const fs::path windows_program = folder.path() / "program.exe";
@@ -505,7 +629,7 @@ TEST(DemoProgramTest, ALinuxAndAWindowsProgramGoToTheRootUnderTheNamesTheAutorun
   const ProcessResult demo = RunTool({"demo", disc.string(), "--proclamations", "3", "--with-program",
                                       windows_program.string(), "--with-program", linux_program.string()});
   ASSERT_EQ(demo.exit_code, 0) << demo.err;
-  EXPECT_EQ(ReadFileBytes(disc / "verbaluce-autorun"), ReadFileBytes(linux_program));
+  EXPECT_EQ(ReadFileBytes(disc / "linux" / "verbaluce-autorun"), ReadFileBytes(linux_program));
   EXPECT_EQ(ReadFileBytes(disc / "verbaluce-autorun.exe"), ReadFileBytes(windows_program));
   EXPECT_NE(ReadFileBytes(disc / "autorun.inf").find("open=verbaluce-autorun.exe\r\n"), std::string::npos);
   EXPECT_EQ(RunTool({"verify", "--full", disc.string()}).exit_code, 0);
@@ -514,6 +638,38 @@ TEST(DemoProgramTest, ALinuxAndAWindowsProgramGoToTheRootUnderTheNamesTheAutorun
                                        "--with-program", linux_program.string(), "--with-program", linux_program.string()});
   EXPECT_EQ(twice.exit_code, 2);
   EXPECT_EQ(twice.err, "verbaluce-cd demo: " + linux_program.string() + ": a second program for the same system\n");
+}
+
+// The folder of scripts/make-linux-bundle.sh becomes the disc's Linux folder as it is (it is
+// stripped and its search paths are set already), and counts as the Linux program.
+TEST(DemoProgramTest, ALinuxFolderBecomesTheDiscsLinuxFolder) {
+  TempFolder folder;
+  const fs::path bundle = folder.path() / "bundle";
+  WriteFileBytes(bundle / "verbaluce-autorun", "#!/bin/sh\nprintf '%s\\n' \"$PWD\"\n");
+  fs::permissions(bundle / "verbaluce-autorun", fs::perms(0755));
+  WriteFileBytes(bundle / "lib" / "libexample.so.1", "a library");
+  WriteFileBytes(bundle / "qt.conf", "[Paths]\n");
+  const fs::path disc = folder.path() / "disc";
+  const ProcessResult demo =
+      RunTool({"demo", disc.string(), "--proclamations", "3", "--with-program", bundle.string()});
+  ASSERT_EQ(demo.exit_code, 0) << demo.err;
+  EXPECT_EQ(demo.err.find("without its libraries"), std::string::npos) << demo.err;
+  for (const char* file : {"verbaluce-autorun", "lib/libexample.so.1", "qt.conf"})
+    EXPECT_EQ(ReadFileBytes(disc / "linux" / file), ReadFileBytes(bundle / file)) << file;
+  const ProcessResult r = RunProcess((disc / "autorun").string(), {});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, disc.string() + "\n");
+  EXPECT_EQ(RunTool({"verify", "--full", disc.string()}).exit_code, 0);
+
+  const ProcessResult twice = RunTool({"demo", (folder.path() / "other").string(), "--proclamations", "3",
+                                       "--with-program", bundle.string(), "--with-program", (bundle / "verbaluce-autorun").string()});
+  EXPECT_EQ(twice.exit_code, 2);
+  EXPECT_EQ(twice.err, "verbaluce-cd demo: " + (bundle / "verbaluce-autorun").string() +
+                           ": a second program for the same system\n");
+  const ProcessResult empty = RunTool({"demo", (folder.path() / "third").string(), "--proclamations", "3",
+                                       "--with-program", (bundle / "lib").string()});
+  EXPECT_EQ(empty.exit_code, 2);
+  EXPECT_EQ(empty.err, "verbaluce-cd demo: " + (bundle / "lib").string() + ": a folder without verbaluce-autorun\n");
 }
 
 TEST(DemoUsageTest, RefusesBadOptionsAndFoldersInUse) {

@@ -125,8 +125,9 @@ TEST_F(StartWindowTest, ControlsHaveTheirPositionsSizesTextsAndStates) {
       {"Image1", {8, 8, 353, 417}, {}, false, true},
       {"TntLabel1", {395, 16, 80, 32}, QStringLiteral("Indice"), false, true},
       {"TntLabel2", {497, 32, 60, 13}, QStringLiteral("Agosto 2009"), false, true},
-      {"btnInstallAcrobat", {384, 64, 177, 25}, QStringLiteral("Installare Adobe Reader"), false, true},
-      {"btnInstallSoftware", {384, 88, 177, 25}, QStringLiteral("Install CD on hard disk"), false, true},
+      // The installers, Windows programs, are left out on Linux as if they were missing.
+      {"btnInstallAcrobat", {384, 88, 177, 25}, QStringLiteral("Installare Adobe Reader"), true, true},
+      {"btnInstallSoftware", {384, 88, 177, 25}, QStringLiteral("Install CD on hard disk"), true, true},
       {"btnContent", {384, 128, 177, 25}, QStringLiteral("Panoramica CD"), false, true},
       {"btnOrderForm", {384, 152, 177, 25}, QStringLiteral("Stampare il modulo per l’ordinazione"), false, true},
       {"TntBitBtn6", {384, 232, 177, 25}, QStringLiteral("Tutte le Comunicazioni"), false, true},
@@ -251,30 +252,24 @@ TEST_F(StartWindowTest, ActionListHoldsEveryCommandWithCaptionAndGlyph) {
   }
 }
 
-TEST_F(StartWindowTest, InstallButtonsFollowTheirFiles) {
-  struct Case {
-    bool setup;
-    bool installer;
-    bool acrobat_shown;
-    int acrobat_top;
-    bool software_shown;
-  } cases[] = {
-      {true, true, true, 64, true},
-      {false, true, true, 88, false},
-      {true, false, false, 64, true},
-      {false, false, false, 88, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "setup " << c.setup << ", installer " << c.installer);
+// The installers are Windows programs: on Linux their buttons are hidden as when their files are
+// missing, whether the files are there or not, and the column closes up the same way.
+TEST_F(StartWindowTest, TheWindowsInstallersAreNotOfferedWhateverTheirFiles) {
+  for (const bool present : {true, false}) {
+    SCOPED_TRACE(present ? "installers on the disc" : "installers missing");
     disc.Write("setup.exe");
     disc.Write("01_Readme\\AdbeRdr812_it_IT.exe");
-    if (!c.setup) disc.Remove("setup.exe");
-    if (!c.installer) disc.Remove("01_Readme\\AdbeRdr812_it_IT.exe");
+    if (!present) {
+      disc.Remove("setup.exe");
+      disc.Remove("01_Readme\\AdbeRdr812_it_IT.exe");
+    }
     auto window = Create();
-    EXPECT_EQ(!window->btnInstallAcrobat->isHidden(), c.acrobat_shown);
-    EXPECT_EQ(window->btnInstallAcrobat->y(), c.acrobat_top);
-    EXPECT_EQ(!window->btnInstallSoftware->isHidden(), c.software_shown);
+    ASSERT_TRUE(uitest::ShowAndActivate(window.get()));
+    EXPECT_FALSE(window->btnInstallAcrobat->isVisible());
+    EXPECT_EQ(window->btnInstallAcrobat->y(), 88);
+    EXPECT_FALSE(window->btnInstallSoftware->isVisible());
     EXPECT_EQ(window->btnContent->y(), 128);
+    EXPECT_TRUE(window->btnContent->isVisible());
   }
 }
 
@@ -502,8 +497,6 @@ TEST_F(StartWindowTest, DocumentCommandsOpenTheirFiles) {
     std::function<void()> run;
     Launch launch;
   } cases[] = {
-      {[&] { window->btnInstallAcrobat->click(); }, Opened("01_Readme", "AdbeRdr812_it_IT.exe")},
-      {[&] { window->btnInstallSoftware->click(); }, Opened("", "setup.exe")},
       {[&] { window->btnContent->click(); }, Opened("02_Contents", "Content.pdf")},
       {[&] { window->cmdIntroduction->trigger(); }, Opened("02_Contents", "Introduction.pdf")},
       {[&] { window->btnOrderForm->click(); }, Opened("02_Contents", "OrderForm.IT.pdf")},

@@ -178,10 +178,12 @@ TEST(WrongCdWindow, ButtonsWorkAfterAFailedVerification) {
   TfrmError form;
   WrongCdWindowQt window(form);
   window.show();
+  // The reader's installer is a Windows program: on Linux its button is not offered.
+  EXPECT_FALSE(window.btnAcrobat->isVisible());
+  EXPECT_TRUE(window.btnPrint->isVisible());
   window.btnPrint->click();
-  window.btnAcrobat->click();
   const std::string cwd = fs::current_path().string();
-  EXPECT_EQ(ReadFile(log), cwd + "/02_Contents\topen\tOrderForm.IT.pdf\n" + cwd + "/01_Readme\topen\tAdbeRdr812_it_IT.exe\n");
+  EXPECT_EQ(ReadFile(log), cwd + "/02_Contents\topen\tOrderForm.IT.pdf\n");
   EXPECT_FALSE(TerminationRequested());
 
   window.btnClose->click();

@@ -9,6 +9,7 @@
 
 #include "base/autorun_resource.h"
 #include "base/check_failed.h"
+#include "base/shell_launcher.h"
 #include "base/termination.h"
 #include "fixtures/disc_sandbox.h"
 #include "verify/autorun_check.h"
@@ -220,6 +221,10 @@ TEST_F(WrongCdWindowBehaviour, CreationSetsTheColourAndTheProgramTexts) {
   EXPECT_EQ(form_.Look(C::Information).text, sWrongCDInformation);
   EXPECT_EQ(form_.Look(C::txtProblems).text, sOrderFormHint);
   EXPECT_EQ(form_.Look(C::btnAcrobat).text, sInstallAcrobat);
+  // The reader's installer, a Windows program, is offered only where it starts.
+  EXPECT_EQ(form_.Look(C::btnAcrobat).visible, StartsOnThisSystem(sAcrobatInstaller));
+  EXPECT_TRUE(form_.Look(C::btnPrint).visible);
+  EXPECT_TRUE(form_.Look(C::btnClose).visible);
   EXPECT_EQ(form_.Look(C::btnPrint).text, sPrintOrderForm);
   EXPECT_EQ(form_.Look(C::btnClose).text, sCloseWindow);
   EXPECT_EQ(form_.Look(C::btnClose).bounds, (Rect{608, 400, 153, 28}));

@@ -73,5 +73,9 @@ int CmdDemo(const Arguments& args) {
               dir.c_str(), s.proclamations, s.without_title, s.missing_from_archive, s.booklets, s.files, s.bytes);
   for (const std::string& warning : s.key_warnings)
     std::fprintf(stderr, "verbaluce-cd demo: warning: %s\n", warning.c_str());
+  if (s.bare_linux_program)
+    std::fputs("verbaluce-cd demo: warning: the Linux program goes on the disc without its libraries and starts "
+               "only where they are installed; scripts/make-linux-bundle.sh makes the folder that carries them\n",
+               stderr);
   return 0;
 }

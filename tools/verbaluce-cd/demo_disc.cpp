@@ -1,10 +1,14 @@
 #include "demo_disc.h"
 
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -198,19 +202,54 @@ std::string OrderFormPdf() {
 }
 
 // Offered by a Linux desktop when the disc is inserted. It starts the program with the disc root
-// as the current directory: the copy on the disc when there is one, else the installed one.
+// as the current directory: the copy in the disc's Linux folder when there is one, else the
+// installed one. When the program fails (no display, a library the loader does not find: what it
+// or the loader wrote last on standard error, or its exit status), the reason goes to standard
+// error and, where the desktop has a way to show one, into a window.
 std::string AutorunScript() {
+  const std::string program = std::string(kDemoLinuxFolder) + "/" + kDemoProgramName;
   return std::string("#!/bin/sh\n"
                      "# Starts the Verbaluce start program from the root of this disc.\n"
                      "cd \"$(dirname \"$0\")\" || exit 1\n"
-                     "if [ -x ./") + kDemoProgramName + " ]; then\n"
-                     "  exec ./" + kDemoProgramName + " \"$@\"\n"
+                     "\n"
+                     "# tell TEXT: on standard error, and in the first window the desktop can show.\n"
+                     "tell() {\n"
+                     "  printf 'verbaluce-autorun: %s\\n' \"$1\" >&2\n"
+                     "  text=\"The Verbaluce start program could not start.\n\n$1\"\n"
+                     "  if command -v zenity >/dev/null 2>&1 &&\n"
+                     "      zenity --error --title=Verbaluce --no-markup --text=\"$text\" 2>/dev/null; then :\n"
+                     "  elif command -v kdialog >/dev/null 2>&1 &&\n"
+                     "      kdialog --title Verbaluce --error \"$text\" 2>/dev/null; then :\n"
+                     "  elif command -v xmessage >/dev/null 2>&1 &&\n"
+                     "      xmessage -center -title Verbaluce \"$text\" 2>/dev/null; then :\n"
+                     "  elif command -v notify-send >/dev/null 2>&1; then\n"
+                     "    notify-send -u critical Verbaluce \"$text\" 2>/dev/null\n"
+                     "  fi\n"
+                     "}\n"
+                     "\n"
+                     "if [ -x ./") + program + " ]; then\n"
+                     "  program=./" + program + "\n"
+                     "elif command -v " + kDemoProgramName + " >/dev/null 2>&1; then\n"
+                     "  program=" + kDemoProgramName + "\n"
+                     "else\n"
+                     "  tell \"the start program is neither on this disc nor installed\"\n"
+                     "  exit 127\n"
                      "fi\n"
-                     "if command -v " + kDemoProgramName + " >/dev/null 2>&1; then\n"
-                     "  exec " + kDemoProgramName + " \"$@\"\n"
+                     "# What the program says on standard error is kept, to tell it when the program fails.\n"
+                     "errors=$(mktemp \"${TMPDIR:-/tmp}/verbaluce-autorun.XXXXXX\") || errors=/dev/null\n"
+                     "[ \"$errors\" = /dev/null ] || trap 'rm -f \"$errors\"' EXIT\n"
+                     "status=0\n"
+                     "\"$program\" \"$@\" 2>\"$errors\" || status=$?\n"
+                     "reason=\n"
+                     "if [ \"$errors\" != /dev/null ]; then\n"
+                     "  cat \"$errors\" >&2\n"
+                     "  reason=$(grep -v '^$' \"$errors\" | tail -n 5)\n"
                      "fi\n"
-                     "echo \"" + kDemoProgramName + ": the start program is not installed\" >&2\n"
-                     "exit 127\n";
+                     "if [ \"$status\" -ne 0 ]; then\n"
+                     "  [ -n \"$reason\" ] || reason=\"the program ended with status $status\"\n"
+                     "  tell \"$reason\"\n"
+                     "fi\n"
+                     "exit \"$status\"\n";
 }
 
 std::string AutorunInf() {
@@ -223,6 +262,68 @@ bool IsWindowsProgram(const fs::path& program) {
   std::ifstream in(program, std::ios::binary);
   char magic[2] = {};
   return in.read(magic, 2) && magic[0] == 'M' && magic[1] == 'Z';
+}
+
+// The program that strips an executable image of its symbols: binutils' strip for an ELF file,
+// MinGW's for a Windows image of its machine (a PE header's machine field); empty for a file that
+// is neither (a script), which is copied as it is.
+std::string StripperFor(const fs::path& program) {
+  std::ifstream in(program, std::ios::binary);
+  std::string head(64, '\0');
+  if (!in.read(head.data(), 64)) return {};
+  if (head.starts_with("\x7f" "ELF")) return "strip";
+  if (!head.starts_with("MZ")) return {};
+  const auto byte = [](const std::string& b, size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b[i])); };
+  const std::uint32_t pe_offset = byte(head, 60) | byte(head, 61) << 8 | byte(head, 62) << 16 | byte(head, 63) << 24;
+  std::string pe(6, '\0');
+  if (!in.seekg(pe_offset) || !in.read(pe.data(), 6) || !pe.starts_with(std::string_view("PE\0\0", 4))) return {};
+  const std::uint32_t machine = byte(pe, 4) | byte(pe, 5) << 8;
+  if (machine == 0x14c) return "i686-w64-mingw32-strip";
+  if (machine == 0x8664) return "x86_64-w64-mingw32-strip";
+  return {};
+}
+
+// Copies a program to the disc without its symbols (StripperFor), executable. Throws when the
+// strip program cannot be run or fails: a disc does not get the unstripped copy instead.
+void CopyStripped(const fs::path& program, const fs::path& target) {
+  const std::string strip = StripperFor(program);
+  fs::create_directories(target.parent_path());
+  if (strip.empty()) {
+    fs::copy_file(program, target, fs::copy_options::overwrite_existing);
+  } else {
+    // Absolute paths: never taken for options.
+    std::vector<std::string> argv_storage = {strip, "--strip-all", "-o", fs::absolute(target).string(),
+                                             fs::absolute(program).string()};
+    std::vector<char*> argv;
+    for (std::string& a : argv_storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (const int error = posix_spawnp(&pid, strip.c_str(), nullptr, nullptr, argv.data(), environ); error != 0)
+      throw std::runtime_error(program.string() + ": cannot run " + strip + " to strip it (" +
+                               std::error_code(error, std::generic_category()).message() + ")");
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      throw std::runtime_error(program.string() + ": " + strip + " failed");
+  }
+  fs::permissions(target, fs::perms(0755), fs::perm_options::replace);
+}
+
+// Puts a start program on the disc: a Windows program at the root, which autorun.inf names; a
+// Linux program into the Linux folder that the autorun script starts it from; both stripped on
+// the way. A folder made by scripts/make-linux-bundle.sh (the program with what it needs beside
+// it, stripped and with its search paths set, which a second strip could break) becomes the Linux
+// folder as it is.
+void CopyProgram(const fs::path& program, const fs::path& root) {
+  const fs::path linux_folder = DiscFile(root, kDemoLinuxFolder);
+  if (fs::is_directory(program)) {
+    fs::copy(program, linux_folder, fs::copy_options::recursive);
+  } else if (IsWindowsProgram(program)) {
+    CopyStripped(program, DiscFile(root, kDemoProgramName + std::string(".exe")));
+  } else {
+    CopyStripped(program, linux_folder / kDemoProgramName);
+  }
 }
 
 void CheckTarget(const fs::path& dir) {
@@ -309,11 +410,7 @@ void WriteDisc(const fs::path& root, const DemoOptions& options, const RsaPrivat
   disc.Write("autorun.inf", AutorunInf());
   disc.Write("autorun", AutorunScript());
   fs::permissions(DiscFile(root, "autorun"), fs::perms(0755), fs::perm_options::replace);
-  for (const fs::path& program : options.programs) {
-    const fs::path target = DiscFile(root, kDemoProgramName + std::string(IsWindowsProgram(program) ? ".exe" : ""));
-    fs::copy_file(program, target, fs::copy_options::overwrite_existing);
-    fs::permissions(target, fs::perms(0755), fs::perm_options::replace);
-  }
+  for (const fs::path& program : options.programs) CopyProgram(program, root);
 
   step("building the search files");
   IndexOptions index;
@@ -330,10 +427,18 @@ DemoSummary WriteDemoDisc(const fs::path& dir, const DemoOptions& options) {
   if (options.proclamations < 1) throw std::invalid_argument("a demo disc needs at least one proclamation");
   std::error_code ec;
   if (!fs::is_regular_file(options.key, ec)) throw std::invalid_argument(options.key.string() + ": no such key file");
+  DemoSummary summary;
   bool windows = false, linux = false;
   for (const fs::path& program : options.programs) {
-    if (!fs::is_regular_file(program, ec)) throw std::invalid_argument(program.string() + ": no such program");
-    bool& seen = IsWindowsProgram(program) ? windows : linux;
+    if (fs::is_directory(program, ec)) {
+      if (!fs::is_regular_file(program / kDemoProgramName, ec))
+        throw std::invalid_argument(program.string() + ": a folder without " + kDemoProgramName);
+    } else if (!fs::is_regular_file(program, ec)) {
+      throw std::invalid_argument(program.string() + ": no such program");
+    }
+    const bool folder = fs::is_directory(program, ec);
+    bool& seen = !folder && IsWindowsProgram(program) ? windows : linux;
+    if (&seen == &linux && !folder) summary.bare_linux_program = true;
     if (seen) throw std::invalid_argument(program.string() + ": a second program for the same system");
     seen = true;
   }
@@ -343,7 +448,6 @@ DemoSummary WriteDemoDisc(const fs::path& dir, const DemoOptions& options) {
   CheckTarget(dir);
 
   const fs::path work = MakeWorkFolder(dir);
-  DemoSummary summary;
   summary.key_warnings =
       KeyTrustWarnings(key.public_key, options.key.string(),
                        ed25519_key ? std::optional(ed25519_key->public_key) : std::nullopt, options.ed25519_key.string());
