@@ -46,7 +46,7 @@ ProcessResult* PublisherWorkflowTest::result_ = nullptr;
 // What a disc without start programs is warned of: a test disc may lack them.
 const std::string kProgramWarnings =
     "warning: missing: verbaluce-autorun.exe (the Windows start program)\n"
-    "warning: missing: verbaluce-autorun (the Linux start program)\n";
+    "warning: missing: linux/verbaluce-autorun (the Linux start program)\n";
 
 // Renames every file and folder below root to lower case, deepest first.
 void LowerCaseAll(const fs::path& root) {

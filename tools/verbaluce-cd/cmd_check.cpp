@@ -108,7 +108,7 @@ void CheckLayout(DiscCheck& check) {
   check.File("autorun.inf", "what Windows starts from the disc", true);
   check.File("autorun", "what a Linux desktop starts from the disc", true);
   check.File(std::string(kDemoProgramName) + ".exe", "the Windows start program", true);
-  check.File(kDemoProgramName, "the Linux start program", true);
+  check.File(std::string(kDemoLinuxFolder) + "\\" + kDemoProgramName, "the Linux start program", true);
 }
 
 void CheckBooklets(DiscCheck& check) {
