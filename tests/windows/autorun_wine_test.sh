@@ -6,7 +6,7 @@
 #   autorun_wine_test.sh PROGRAM.exe RECORDER.exe PREFIX HOST_BUILD_DIR WORK_DIR SCREENSHOTS
 # Self-contained (wine_session.sh): its own Xvfb on a free display, its own Wine prefix (made on
 # the first run, which takes a while). Exit status 0 when every check held, 1 when one failed, 77
-# (skipped) when Wine, Xvfb, xdotool or the Linux build's tools are not at hand.
+# (a failure too) when Wine, Xvfb, xdotool or the Linux build's tools are not at hand.
 set -uo pipefail
 
 program=$1 recorder=$2 prefix=$3 host_build=$4 work=$5 screenshots=$6
