@@ -36,6 +36,7 @@ TEST_F(DiscLinkTest, ALinkThatLeavesTheDiscIsAMissingFile) {
   };
   for (std::string_view relative : refused) {
     EXPECT_FALSE(ResolveDiscPath(disc().string() + "/", relative)) << relative;
+    EXPECT_FALSE(DiscResolver(disc().string() + "/", FolderLookup::ListOnce).Resolve(relative)) << relative;
     EXPECT_FALSE(FileExists(relative)) << relative;
     EXPECT_FALSE(DirectoryExists(relative)) << relative;
   }
@@ -62,12 +63,14 @@ TEST_F(DiscLinkTest, ALinkWithinTheDiscIsFollowed) {
       {"02_Contents\\Content.pdf", "02_Contents/Content.pdf", fs::file_type::regular},
       {"02_Contents\\none\\deeper", "02_Contents/none/deeper", fs::file_type::not_found},
   };
-  for (const auto& c : cases) {
-    DiscResolver resolver(disc().string() + "/");
-    const auto entry = resolver.Resolve(c.relative);
-    ASSERT_TRUE(entry) << c.relative;
-    EXPECT_EQ(entry->path, fs::path(disc().string() + "/") / c.expected) << c.relative;
-    EXPECT_EQ(entry->type, c.type) << c.relative;
+  for (const FolderLookup lookup : {FolderLookup::Live, FolderLookup::ListOnce}) {
+    for (const auto& c : cases) {
+      DiscResolver resolver(disc().string() + "/", lookup);
+      const auto entry = resolver.Resolve(c.relative);
+      ASSERT_TRUE(entry) << c.relative;
+      EXPECT_EQ(entry->path, fs::path(disc().string() + "/") / c.expected) << c.relative;
+      EXPECT_EQ(entry->type, c.type) << c.relative;
+    }
   }
   EXPECT_TRUE(FileExists("content.pdf"));
   EXPECT_TRUE(DirectoryExists("collection"));

@@ -57,11 +57,32 @@ TEST_F(ResolveDiscPathTest, JoinsConvertsAndMatchesCase) {
       {"02_contents\\Missing.pdf", "02_Contents/Missing.pdf"},
       {"Nowhere\\deeper\\file.pdf", "Nowhere/deeper/file.pdf"},
   };
-  for (const auto& c : cases) {
-    const auto path = ResolveDiscPath(disc().string() + "/", c.relative);
-    ASSERT_TRUE(path) << c.relative;
-    EXPECT_EQ(path->lexically_normal(), (disc() / PathFromUtf8(c.expected)).lexically_normal()) << c.relative;
+  for (const FolderLookup lookup : {FolderLookup::Live, FolderLookup::ListOnce}) {
+    DiscResolver resolver(disc().string() + "/", lookup);
+    for (const auto& c : cases) {
+      const auto entry = resolver.Resolve(c.relative);
+      ASSERT_TRUE(entry) << c.relative;
+      EXPECT_EQ(entry->path.lexically_normal(), (disc() / PathFromUtf8(c.expected)).lexically_normal()) << c.relative;
+      EXPECT_EQ(entry->type, c.expected.ends_with(".pdf") && !c.expected.ends_with("Missing.pdf") &&
+                                     !c.expected.starts_with("Nowhere")
+                                 ? fs::file_type::regular
+                                 : fs::file_type::not_found)
+          << c.relative;
+    }
   }
+}
+
+// A resolver that lists each folder once finds the names of the listing it read: what comes
+// later is seen by a live resolver only.
+TEST_F(ResolveDiscPathTest, ListingOnceSeesTheFoldersAsTheyWereWhenFirstRead) {
+  DiscResolver live(disc().string() + "/", FolderLookup::Live);
+  DiscResolver listed(disc().string() + "/", FolderLookup::ListOnce);
+  ASSERT_TRUE(listed.Resolve("02_Contents\\Content.pdf"));
+  AddDiscFile("02_Contents/Later.pdf");
+  EXPECT_EQ(listed.Resolve("02_Contents\\Later.pdf")->type, fs::file_type::not_found);
+  EXPECT_EQ(live.Resolve("02_Contents\\Later.pdf")->type, fs::file_type::regular);
+  EXPECT_EQ(listed.Resolve("02_contents")->type, fs::file_type::directory);
+  EXPECT_EQ(listed.Resolve("02_contents")->path, disc() / "02_Contents");
 }
 
 TEST_F(ResolveDiscPathTest, RefusesPathsThatLeaveTheRoot) {

@@ -231,10 +231,10 @@ click_client "$result" 339 453 60 135 2
 expect_launch "$first_page" "a double-click on the first hit"
 # Enter on the selected hit opens it as the double-click did; Escape closes the window.
 reactivate "$result" 339 453 250 20  # beside the title
-opened_pages() { grep -Fxc -- "$first_page" "$launches" 2> /dev/null; }
+opened_twice() { [ "$(grep -Fxc -- "$first_page" "$launches" 2> /dev/null)" -ge 2 ]; }
 click_client "$result" 339 453 60 135  # the first hit, selected and focused
 press_key "$result" Return
-wait_until 20 test "$(opened_pages)" -ge 2 || fail "Enter on the selected hit does not open it"
+wait_until 20 opened_twice || fail "Enter on the selected hit does not open it"
 recorder_ended
 reactivate "$result" 339 453 250 20
 press_key "$result" Escape
