@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/print_fixture.h"
 #include "app/proclamations.h"
 #include "fixtures/disc_sandbox.h"
 #include "fixtures/failure.h"
@@ -59,24 +60,7 @@ TEST_F(ArchiveOpenReasonTest, NamesTheArchiveAndTheReason) {
 }
 
 // A mask's copy is named with the mask, which a Windows file name cannot hold.
-class MaskPrintTest : public AppSandbox {
- protected:
-  void OpenArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
-    fs::create_directories(disc() / "05_Vellaro");
-    MakeZip(disc() / "05_Vellaro" / "data.zip", entries);
-    archive_.Open(ProclamationArchivePath());
-  }
-  bool Print(std::u16string_view number) {
-    return PrintProclamation(&archive_, number,
-                             [&](const std::u16string& text) { notices_.push_back(text); });
-  }
-  Launch PrintLaunch(const std::string& copy) const {
-    return {TempFolder().string(), "print", (TempFolder() / copy).string()};
-  }
-
-  ProclamationArchive archive_;
-  std::vector<std::u16string> notices_;
-};
+class MaskPrintTest : public PrintSandbox {};
 
 TEST_F(MaskPrintTest, AMaskExtractsEveryMatchingEntryByItsBaseNameOnly) {
   OpenArchive({{"*01*", "mask entry"},

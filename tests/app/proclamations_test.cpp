@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/print_fixture.h"
 #include "app/proclamations.h"
 #include "base/autorun_resource.h"
 #include "base/cd_paths.h"
@@ -138,24 +139,7 @@ TEST_F(ArchiveOpenTest, FindsTheArchiveWhateverTheCaseOfItsFolder) {
   EXPECT_TRUE(moved.EntryNames().empty());
 }
 
-class PrintProclamationTest : public AppSandbox {
- protected:
-  void OpenArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
-    fs::create_directories(disc() / "05_Vellaro");
-    MakeZip(disc() / "05_Vellaro" / "data.zip", entries);
-    archive_.Open(ProclamationArchivePath());
-  }
-  bool Print(std::u16string_view number) {
-    return PrintProclamation(&archive_, number,
-                             [&](const std::u16string& text) { notices_.push_back(text); });
-  }
-  Launch PrintLaunch(const std::string& copy) const {
-    return {TempFolder().string(), "print", (TempFolder() / copy).string()};
-  }
-
-  ProclamationArchive archive_;
-  std::vector<std::u16string> notices_;
-};
+class PrintProclamationTest : public PrintSandbox {};
 
 TEST_F(PrintProclamationTest, ExtractsRenamesAndPrints) {
   OpenArchive({{"0182", "%PDF 0182"}, {"0012a", "%PDF 0012a"}, {"0183", "%PDF 0183"}});
