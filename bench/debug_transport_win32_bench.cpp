@@ -57,13 +57,16 @@ void FirstCall(const char* name, int rounds, std::size_t silent_windows) {
   client.reset();
 }
 
+// Counts the windows that EnumWindows passes. A function of the system's calling convention: a
+// lambda's function pointer has another one on 32-bit x86.
+BOOL CALLBACK CountWindow(HWND, LPARAM count) { return ++*reinterpret_cast<int*>(count) > 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
   int windows = 0;
-  ::EnumWindows([](HWND, LPARAM count) -> BOOL { return ++*reinterpret_cast<int*>(count) > 0; },
-                reinterpret_cast<LPARAM>(&windows));
+  ::EnumWindows(&CountWindow, reinterpret_cast<LPARAM>(&windows));
   std::printf("top-level windows on the desktop before the runs: %d\n", windows);
   if (windows == 0) {
     // Without a display Wine makes no windows to talk to, and every figure would be meaningless.

@@ -29,7 +29,7 @@ foreach(source IN LISTS _win32_sources)
   add_custom_command(
     OUTPUT "${stamp}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${stamp_dir}"
-    COMMAND "${VERBALUCE_WIN32_SYNTAX_COMPILER}" -std=c++20 -fsyntax-only -Wall -Wextra ${definitions}
+    COMMAND "${VERBALUCE_WIN32_SYNTAX_COMPILER}" -std=c++20 -fsyntax-only -Wall -Wextra -D_WIN32_WINNT=0x0601 -DWINVER=0x0601 ${definitions}
             -I "${CMAKE_SOURCE_DIR}/src" -I "${VERBALUCE_GENERATED_DIR}"
             -MD -MF "${stamp}.d" -MT "${stamp}" "${source}"
     COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"

@@ -13,12 +13,16 @@ VERBALUCE_PACKAGES=(
   patchelf icu-devtools debootstrap
 )
 
-# What the Windows edition adds: the cross compiler and its libraries, GoogleTest's sources, Wine
-# and the faces Wine's windows are designed with.
+# What the Windows edition adds: the 32-bit cross compiler and its libraries (the MinGW-w64 zlib
+# and libgcrypt packages carry the 32-bit archives too), GoogleTest's sources, 32-bit Wine (a
+# package of the i386 architecture, ensure_windows_packages) and the faces Wine's windows are
+# designed with.
 VERBALUCE_WINDOWS_PACKAGES=(
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev libgcrypt-mingw-w64-dev googletest
-  wine64 fonts-wine xvfb xdotool
+  g++-mingw-w64-i686-posix libz-mingw-w64-dev libgcrypt-mingw-w64-dev googletest
+  wine32 fonts-wine xvfb xdotool
 )
+# The 32-bit loader of Wine, which runs the Windows edition's programs.
+VERBALUCE_WINE=/usr/lib/wine/wine
 
 # ensure_packages [PACKAGE...]: the build's packages (or the ones named) that are missing.
 ensure_packages() {
@@ -34,6 +38,19 @@ ensure_packages() {
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# ensure_windows_packages: the Windows edition's packages; 32-bit Wine is a package of the i386
+# architecture, which dpkg is told about first when it does not know it yet.
+ensure_windows_packages() {
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    echo "Adding the i386 architecture for 32-bit Wine"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" dpkg --add-architecture i386
+  fi
+  # A package newly named by the architecture needs a fresh list: ensure_packages updates it.
+  ensure_packages "${VERBALUCE_WINDOWS_PACKAGES[@]}"
 }
 
 # run_ctest DIR JOBS: the tests of a build folder, those labelled "timing" (bounds of wall-clock
@@ -106,12 +123,12 @@ tsan_runs_here() {
 # Wine: a prefix of its own under DIR, Wine's messages off, and a private virtual X display for
 # the window tests. The Linux build in build/ provides the host tools (the mastering tool that
 # makes the test discs, the program that paints the artwork, the log viewer whose lines the
-# Windows viewer's are compared with).
+# Windows viewer's are compared with, the window tests' screenshot tool).
 run_windows_suite() {
   local dir=$1 jobs=$2
-  ensure_packages "${VERBALUCE_WINDOWS_PACKAGES[@]}"
+  ensure_windows_packages
   cmake -S . -B build -G Ninja > build.configure.log 2>&1 || { cat build.configure.log; return 1; }
-  cmake --build build -j "$VERBALUCE_JOBS" --target verbaluce-cd verbaluce-dbgview verbaluce-make-artwork
+  cmake --build build -j "$VERBALUCE_JOBS" --target verbaluce-cd verbaluce-dbgview verbaluce-make-artwork x11-screenshot
   # Both editions trust the same demo key unless the settings name a key.
   if [ ! -d "$dir/demo-keys" ] && [ -d build/demo-keys ]; then
     mkdir -p "$dir"
@@ -148,9 +165,13 @@ run_windows_suite() {
   # prefix outlives it, and one made without a display would give the tests no windows.
   # A Wine server left from an interrupted run would still talk to that run's display.
   timeout 30 /usr/lib/wine/wineserver -k > /dev/null 2>&1 || true
+  # The prefix is a 32-bit Windows; one of an earlier 64-bit build is made anew.
+  if [ -f "$WINEPREFIX/system.reg" ] && ! grep -qx '#arch=win32' "$WINEPREFIX/system.reg"; then
+    rm -rf "$WINEPREFIX"
+  fi
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Preparing the Wine prefix $WINEPREFIX"
-    timeout 300 /usr/lib/wine/wine64 wineboot --init > "$dir/wineboot.log" 2>&1 || true
+    WINEARCH=win32 timeout 300 "$VERBALUCE_WINE" wineboot --init > "$dir/wineboot.log" 2>&1 || true
   fi
   local status=0
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" || status=$?

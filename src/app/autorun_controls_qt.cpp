@@ -9,7 +9,6 @@
 
 #include <algorithm>
 
-#include "ui/window_layout_qt.h"
 
 TGlyphButton::TGlyphButton(QWidget* parent) : QPushButton(parent) {
   setIconSize(QSize(kGlyphSize, kGlyphSize));
@@ -43,14 +42,19 @@ QRect TGlyphButton::CaptionRect() const {
   if (glyph_margin_ >= 0) {
     left = glyph_margin_ + glyph_part;
   } else {
-    const int text_width = text().isEmpty() ? 0 : QFontMetrics(CaptionFont()).horizontalAdvance(text());
+    int text_width = 0;
+    if (!text().isEmpty()) {
+      const FittedCaption caption = Caption();
+      const QFontMetrics metrics(caption.font);
+      for (const QString& line : caption.text.split(u'\n')) text_width = std::max(text_width, metrics.horizontalAdvance(line));
+    }
     left = (width() - glyph_part - text_width) / 2 + glyph_part;
   }
   return QRect(left, content.top(), std::max(0, content.left() + content.width() - left), content.height());
 }
 
-QFont TGlyphButton::CaptionFont() const {
-  if (text().isEmpty()) return font();
+FittedCaption TGlyphButton::Caption() const {
+  if (text().isEmpty()) return {font(), text(), false};
   // The room beside the glyph at its margin; a centred caption has the whole contents less the glyph.
   QStyleOptionButton option;
   initStyleOption(&option);
@@ -58,7 +62,7 @@ QFont TGlyphButton::CaptionFont() const {
   const int glyph_part = icon().isNull() ? 0 : kGlyphSize + kSpacing;
   const int room = glyph_margin_ >= 0 ? content.left() + content.width() - glyph_margin_ - glyph_part
                                       : content.width() - glyph_part;
-  return FittedFont(font(), text(), QSize(room, content.height()), false);
+  return FitCaption(font(), text(), QSize(room, content.height()));
 }
 
 void TGlyphButton::paintEvent(QPaintEvent*) {
@@ -80,9 +84,10 @@ void TGlyphButton::paintEvent(QPaintEvent*) {
     painter.drawPixmap(x + shift, (height() - kGlyphSize) / 2 + shift, kGlyphSize, kGlyphSize, pixmap);
   }
   if (!caption.isEmpty()) {
-    painter.setFont(CaptionFont());
+    const FittedCaption fitted = Caption();
+    painter.setFont(fitted.font);
     painter.drawItemText(caption_rect.translated(shift, shift), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
-                         palette(), isEnabled(), caption, QPalette::ButtonText);
+                         palette(), isEnabled(), fitted.text, QPalette::ButtonText);
   }
 }
 

@@ -8,14 +8,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "ui/window_layout_qt.h"
+
 class QAction;
 
 // A push button with a glyph. With a glyph margin of -1 glyph and caption are centred together;
 // otherwise the glyph sits that many pixels from the left edge and the caption follows it.
 // Bound to an action, the button takes the action's caption, glyph and enabled state, and a
 // click triggers the action (which runs only while the action is enabled). A caption wider than
-// the room beside the glyph is drawn in a smaller size of the button's face (FittedFont), the
-// geometry staying as designed.
+// the room beside the glyph is drawn in a smaller size of the button's face, and below the
+// smallest legible size on two lines (FitCaption), the geometry staying as designed.
 class TGlyphButton : public QPushButton {
   Q_OBJECT
  public:
@@ -33,8 +35,9 @@ class TGlyphButton : public QPushButton {
   // Where the caption is drawn (the button not pressed): from its left edge to the right edge of
   // the button's contents.
   QRect CaptionRect() const;
-  // The face the caption is drawn in.
-  QFont CaptionFont() const;
+  // The caption as drawn (FitCaption: on one line, or broken into two) and its face.
+  FittedCaption Caption() const;
+  QFont CaptionFont() const { return Caption().font; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

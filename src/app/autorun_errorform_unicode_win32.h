@@ -29,6 +29,8 @@ class NoticeDialogWin32 : public ControlWindow, private NoticeDialogView {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
   void Command(HWND control, int code) override;
+  // Escape: the same as the close box (no modal result).
+  void Escape() override { CloseModal(0); }
 
  private:
   void CloseModal(int result) override;

@@ -69,8 +69,8 @@ fs::path WithoutTrailingSeparator(const fs::path& path) {
 
 }  // namespace
 
-DiscResolver::DiscResolver(fs::path native_root)
-    : root_(native_root.empty() ? fs::path(".") : std::move(native_root)) {}
+DiscResolver::DiscResolver(fs::path native_root, FolderLookup lookup)
+    : root_(native_root.empty() ? fs::path(".") : std::move(native_root)), lookup_(lookup) {}
 
 bool DiscResolver::LinkStaysInside(const fs::path& path) {
   std::error_code ec;
@@ -118,23 +118,8 @@ std::optional<DiscEntry> DiscResolver::Resolve(std::string_view disc_relative) {
       continue;
     }
     const fs::path parent = entry.path;
-    entry.path /= PathFromUtf8(component);
+    fs::file_status status = Lookup(parent, component, entry.path);
     std::error_code ec;
-    fs::file_status status = LinkStatus(entry.path, ec);
-    if (fs::exists(status)) {
-      // A file system that ignores case finds the name in any case: the name it stores is the one
-      // that tells two names of one file apart.
-      entry.path = parent / StoredName(entry.path);
-    } else {
-      // A disc made on Windows does not care about case: the entry that matches without it.
-      const std::u16string wanted = Utf8ToWide(component);
-      for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!EqualIgnoringCase(Utf8ToWide(PathToUtf8(it->path().filename())), wanted)) continue;
-        entry.path = it->path();
-        status = LinkStatus(entry.path, ec);
-        break;
-      }
-    }
     if (fs::is_symlink(status)) {
       // A link that leaves the disc is as good as no file: nothing outside the disc is read.
       if (!LinkStaysInside(entry.path)) return std::nullopt;
@@ -144,6 +129,50 @@ std::optional<DiscEntry> DiscResolver::Resolve(std::string_view disc_relative) {
     if (i + 1 < components->size() && entry.type == fs::file_type::directory) folders_.emplace(reached, entry.path);
   }
   return entry;
+}
+
+fs::file_status DiscResolver::Lookup(const fs::path& folder, const std::string& component, fs::path& found) {
+  found = folder / PathFromUtf8(component);
+  std::error_code ec;
+  if (lookup_ == FolderLookup::Live) {
+    fs::file_status status = LinkStatus(found, ec);
+    if (fs::exists(status)) {
+      // A file system that ignores case finds the name in any case: the name it stores is the one
+      // that tells two names of one file apart.
+      found = folder / StoredName(found);
+      return status;
+    }
+    // A disc made on Windows does not care about case: the entry that matches without it.
+    const std::u16string wanted = Utf8ToWide(component);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      if (!EqualIgnoringCase(Utf8ToWide(PathToUtf8(it->path().filename())), wanted)) continue;
+      found = it->path();
+      return LinkStatus(found, ec);
+    }
+    return fs::file_status(fs::file_type::not_found);
+  }
+
+  auto [at, added] = listings_.try_emplace(PathToUtf8(folder));
+  Listing& listing = at->second;
+  if (added) {
+    listing.entries = ReadFolder(folder, ec);
+    for (std::size_t i = 0; i < listing.entries.size(); ++i)
+      listing.by_name.emplace(PathToUtf8(listing.entries[i].name), i);
+  }
+  std::optional<std::size_t> match;
+  if (const auto exact = listing.by_name.find(component); exact != listing.by_name.end()) {
+    match = exact->second;
+  } else {
+    if (listing.wide_names.empty())
+      for (const FolderEntry& entry : listing.entries) listing.wide_names.push_back(Utf8ToWide(PathToUtf8(entry.name)));
+    const std::u16string wanted = Utf8ToWide(component);
+    for (std::size_t i = 0; i < listing.wide_names.size() && !match; ++i)
+      if (EqualIgnoringCase(listing.wide_names[i], wanted)) match = i;
+  }
+  if (!match) return fs::file_status(fs::file_type::not_found);
+  const FolderEntry& entry = listing.entries[*match];
+  found = folder / entry.name;
+  return fs::file_status(entry.type);
 }
 
 std::optional<fs::path> ResolveDiscPath(const fs::path& native_root, std::string_view disc_relative) {

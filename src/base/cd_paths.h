@@ -12,6 +12,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+#include "base/native_file.h"
 
 // The current directory with a separator appended.
 std::filesystem::path GetStartDir();
@@ -40,9 +43,19 @@ struct DiscEntry {
 // the root's real path is found once per resolver, when a link first needs it, and each folder
 // on the way once (a run over many files of one folder looks the folder up once). One resolver
 // serves one thread.
+//
+// How a component is looked up (FolderLookup): Live asks the file system for the name itself
+// (and reads its folder only when the name is missing there), so every lookup sees the disc as
+// it is now; ListOnce reads each folder's listing once, the first time a name in it is looked
+// up, and finds the names of that folder in the listing, by the same rules (the name as given,
+// else the first entry that matches it without regard to case): a run over many files costs one
+// pass over each folder instead of calls per file, and does not see what changes after its
+// folders were read.
+enum class FolderLookup { Live, ListOnce };
+
 class DiscResolver {
  public:
-  explicit DiscResolver(std::filesystem::path native_root);
+  explicit DiscResolver(std::filesystem::path native_root, FolderLookup lookup = FolderLookup::Live);
 
   std::optional<DiscEntry> Resolve(std::string_view disc_relative);
   const std::filesystem::path& Root() const { return root_; }
@@ -50,8 +63,21 @@ class DiscResolver {
  private:
   // True when the link at path, followed to its end, stays below the root.
   bool LinkStaysInside(const std::filesystem::path& path);
+  // The entry of folder that component (UTF-8) names, by the rules of Resolve, and its status:
+  // not_found when there is none.
+  std::filesystem::file_status Lookup(const std::filesystem::path& folder, const std::string& component,
+                                      std::filesystem::path& found);
+
+  struct Listing {
+    std::vector<FolderEntry> entries;
+    std::unordered_map<std::string, std::size_t> by_name;  // UTF-8 name -> entry
+    std::vector<std::u16string> wide_names;                 // made when a name is not found as given
+  };
 
   std::filesystem::path root_;
+  FolderLookup lookup_;
+  // FolderLookup::ListOnce: the listings read so far, by the folder's UTF-8 path.
+  std::unordered_map<std::string, Listing> listings_;
   std::optional<std::filesystem::path> real_root_;
   // Folders found so far, by the components (UTF-8, "/" between them) that reached them.
   std::unordered_map<std::string, std::filesystem::path> folders_;

@@ -84,7 +84,11 @@ void WriteAll(NativeFile& file, const std::filesystem::path& path, std::span<con
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, unsigned posix_mode) : target_(std::move(target)) {
   const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
   std::error_code error;
-  file_ = CreateUniqueFile(folder, "." + PathToUtf8(target_.filename()) + ".", posix_mode, temporary_, error);
+  // Built by appending: the 32-bit compiler warns falsely about "." + a temporary string.
+  std::string prefix = ".";
+  prefix += PathToUtf8(target_.filename());
+  prefix += '.';
+  file_ = CreateUniqueFile(folder, prefix, posix_mode, temporary_, error);
   if (error) Raise("Cannot create file", target_, error);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 std::filesystem::path PathFromUtf8(std::string_view utf8);
 std::string PathToUtf8(const std::filesystem::path& path);
@@ -96,6 +97,16 @@ std::filesystem::path StoredName(const std::filesystem::path& path);
 // Windows every reparse point (a symbolic link, a junction, a mount point) counts as a link, since
 // the system follows it. A missing entry is file_type::not_found.
 std::filesystem::file_status LinkStatus(const std::filesystem::path& path, std::error_code& error);
+
+// An entry of a folder as the folder's listing shows it: its name as stored and its kind as
+// LinkStatus would give it (a link is file_type::symlink).
+struct FolderEntry {
+  std::filesystem::path name;
+  std::filesystem::file_type type = std::filesystem::file_type::none;
+};
+// The entries of a folder ("." and ".." left out) in the order the system lists them, read in
+// one pass over the folder; empty with the error set when it cannot be read.
+std::vector<FolderEntry> ReadFolder(const std::filesystem::path& folder, std::error_code& error);
 
 // The absolute path that path reaches with every link on the way followed. On POSIX systems what
 // cannot be followed is kept as written; on Windows the entry must exist (else the error).

@@ -1,4 +1,5 @@
 // Files through the POSIX calls.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,6 +200,42 @@ std::filesystem::path StoredName(const std::filesystem::path& path) { return pat
 
 std::filesystem::file_status LinkStatus(const std::filesystem::path& path, std::error_code& error) {
   return std::filesystem::symlink_status(path, error);
+}
+
+std::vector<FolderEntry> ReadFolder(const std::filesystem::path& folder, std::error_code& error) {
+  using std::filesystem::file_type;
+  error.clear();
+  DIR* listing = ::opendir(folder.c_str());
+  if (!listing) {
+    error = std::error_code(errno, std::generic_category());
+    return {};
+  }
+  std::vector<FolderEntry> entries;
+  for (errno = 0; const dirent* entry = ::readdir(listing); errno = 0) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    file_type type = file_type::unknown;
+    switch (entry->d_type) {
+      case DT_REG: type = file_type::regular; break;
+      case DT_DIR: type = file_type::directory; break;
+      case DT_LNK: type = file_type::symlink; break;
+      case DT_FIFO: type = file_type::fifo; break;
+      case DT_SOCK: type = file_type::socket; break;
+      case DT_CHR: type = file_type::character; break;
+      case DT_BLK: type = file_type::block; break;
+      default: {  // a file system that does not tell: asked per entry
+        std::error_code ignored;
+        type = std::filesystem::symlink_status(folder / entry->d_name, ignored).type();
+      }
+    }
+    entries.push_back({entry->d_name, type});
+  }
+  if (errno != 0) {
+    error = std::error_code(errno, std::generic_category());
+    entries.clear();
+  }
+  ::closedir(listing);
+  return entries;
 }
 
 std::filesystem::path FollowedPath(const std::filesystem::path& path, std::error_code& error) {

@@ -245,6 +245,35 @@ std::filesystem::file_status LinkStatus(const std::filesystem::path& path, std::
   return std::filesystem::file_status(attributes & FILE_ATTRIBUTE_DIRECTORY ? file_type::directory : file_type::regular);
 }
 
+std::vector<FolderEntry> ReadFolder(const std::filesystem::path& folder, std::error_code& error) {
+  using std::filesystem::file_type;
+  error.clear();
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                           nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    error = LastError();
+    return {};
+  }
+  std::vector<FolderEntry> entries;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    // As LinkStatus: every reparse point is a link.
+    const file_type type = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? file_type::symlink
+                           : (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? file_type::directory
+                                                                                  : file_type::regular;
+    entries.push_back({std::filesystem::path(name), type});
+  } while (::FindNextFileW(search, &found));
+  const DWORD last = ::GetLastError();
+  ::FindClose(search);
+  if (last != ERROR_NO_MORE_FILES) {
+    error = std::error_code(ErrnoOf(last), std::generic_category());
+    entries.clear();
+  }
+  return entries;
+}
+
 std::filesystem::path FollowedPath(const std::filesystem::path& path, std::error_code& error) {
   error.clear();
   // No access asked: the handle only names the entry, a folder as well as a file.

@@ -69,8 +69,11 @@ inline constexpr int ClientHeightOfOuter(int outer_height) {
 // designed; where a face is wider than the one the window was laid out for (a stand-in face, a
 // caption longer than the design's), the text is shown in the largest pixel size, up to the
 // designed one, at which all of it fits. Faces that have no such size (a bitmap face) give way
-// to a scalable face for the smaller sizes. Below this size the text is cut after all.
-inline constexpr int kSmallestFittedPixels = 6;
+// to a scalable face for the smaller sizes. This size (at 96 DPI, scaled with the DPI) is the
+// smallest that is still read with ease: a text is never shrunk below it. A button's caption that
+// does not fit on one line in it is broken into lines within the button; other texts run past
+// their place or are cut.
+inline constexpr int kSmallestFittedPixels = 9;
 
 // What a window shows as a whole.
 struct WindowLook {

@@ -570,7 +570,11 @@ void WriteObjectFile(const std::filesystem::path& path, const TObject* object, T
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   std::filesystem::path temporary;
   std::error_code error;
-  NativeFile file = CreateUniqueFile(folder, "." + PathToUtf8(path.filename()) + ".", 0644, temporary, error);
+  // Built by appending: the 32-bit compiler warns falsely about "." + a temporary string.
+  std::string prefix = ".";
+  prefix += PathToUtf8(path.filename());
+  prefix += '.';
+  NativeFile file = CreateUniqueFile(folder, prefix, 0644, temporary, error);
   if (!error) file.Write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), error);
   if (!error) file.Sync(error);
   if (!error) file.Close(error);

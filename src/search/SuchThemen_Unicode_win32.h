@@ -26,6 +26,8 @@ class TopicWindowWin32 : public ControlWindow, private TopicWindowView {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
   void Command(HWND control, int code) override;
+  // Escape: the same as the close box.
+  void Escape() override { Close(); }
   ButtonGlyph GlyphOf(HWND button) const override;
   HBRUSH StaticColours(HWND control, HDC dc) override;
 

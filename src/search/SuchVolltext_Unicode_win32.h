@@ -32,6 +32,8 @@ class FulltextWindowWin32 : public ControlWindow, private FulltextWindowView {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
   void Command(HWND control, int code) override;
+  // Escape: the same as the close box.
+  void Escape() override { Close(); }
   ButtonGlyph GlyphOf(HWND button) const override;
 
  private:

@@ -1,6 +1,7 @@
 #include "search/result_window_qt.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -27,6 +28,26 @@ class FixedHeightDelegate : public QStyledItemDelegate {
 
  private:
   const int pixels_;
+};
+
+// Enter in a list runs its action (the one a double-click runs) on the selected line; without a
+// selected line it does nothing.
+class EnterRunsAction : public QObject {
+ public:
+  EnterRunsAction(QListWidget* list, QAction* action) : QObject(list), list_(list), action_(action) {
+    list->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != list_ || event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    if (CurrentSelectedRow(list_)) action_->trigger();
+    return true;
+  }
+
+ private:
+  QListWidget* const list_;
+  QAction* const action_;
 };
 
 }  // namespace
@@ -97,8 +118,10 @@ QWidget* MakeResultControl(QWidget* window, ControlKind kind, const ControlLook&
       // without selecting anything, which is no selection.
       if (action && on_select)
         QObject::connect(list, &QListWidget::itemSelectionChanged, action, &QAction::trigger);
-      else if (action)
+      else if (action) {
         QObject::connect(list, &QListWidget::itemDoubleClicked, action, &QAction::trigger);
+        new EnterRunsAction(list, action);
+      }
       return list;
     }
     case ControlKind::Button:

@@ -23,8 +23,8 @@ class QWidget;
 
 // A control of a result window of its row's kind, on window, placed as its look says: a label
 // (of fixed size and wrapped with wrap, else as large as its text), a read-only memo, a list, or a
-// button. action is the row's action (none: nullptr): a button runs it, a list on a double-click,
-// or with on_select whenever the user selects a line.
+// button. action is the row's action (none: nullptr): a button runs it, a list on a double-click
+// and on Enter with a line selected, or with on_select whenever the user selects a line.
 QWidget* MakeResultControl(QWidget* window, ControlKind kind, const ControlLook& look, bool wrap, QAction* action,
                            bool on_select);
 // Shows the look's text, lines or caption (through the button's action) again.

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <climits>
 
 #include "ui/widget_text_qt.h"
@@ -121,6 +122,24 @@ void ShowFittedText(QLabel* label, const QString& text) {
   label->setText(text);
 }
 
+FittedCaption FitCaption(const QFont& designed, const QString& caption, QSize room) {
+  const QFont one_line = FittedFont(designed, caption, room, false);
+  if (TextFits(one_line, caption, room, false)) return {one_line, caption, false};
+  const QFontMetrics metrics(one_line);
+  QString broken;
+  int widest = INT_MAX;
+  for (qsizetype space = caption.indexOf(u' '); space >= 0; space = caption.indexOf(u' ', space + 1)) {
+    const QString first = caption.left(space), second = caption.mid(space + 1);
+    const int width = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+    if (width < widest) {
+      widest = width;
+      broken = first + u'\n' + second;
+    }
+  }
+  if (broken.isEmpty()) return {one_line, caption, false};  // a single word: cut after all
+  return {FittedFont(designed, broken, room, true), broken, true};
+}
+
 int ButtonCaptionWidth(const QPushButton* button) {
   QStyleOptionButton option;
   option.initFrom(button);
@@ -134,6 +153,9 @@ int ButtonCaptionWidth(const QPushButton* button) {
 
 void ShowFittedCaption(QPushButton* button, const QString& text) {
   const QFont designed = DesignedFontOf(button);
-  button->setFont(FittedFont(designed, text, QSize(ButtonCaptionWidth(button), button->height()), false));
-  button->setText(text);
+  const FittedCaption fitted = FitCaption(designed, text, QSize(ButtonCaptionWidth(button), button->height()));
+  button->setFont(fitted.font);
+  button->setText(fitted.text);
+  // A screen reader reads the caption as one line.
+  button->setAccessibleName(fitted.broken ? text : QString());
 }

@@ -56,10 +56,20 @@ QFont FittedFont(const QFont& designed, const QString& text, QSize box, bool wor
 // where the label wraps). The label's font at the first call is taken as its designed one.
 void ShowFittedText(QLabel* label, const QString& text);
 
+// A caption fitted to a button's room: on one line in the largest size down to
+// kSmallestFittedPixels; where even that is too wide, on two lines (broken at the space that keeps
+// the longer line shortest) in the largest size at which both fit.
+struct FittedCaption {
+  QFont font;
+  QString text;  // the caption, with a line break where it is broken
+  bool broken = false;
+};
+FittedCaption FitCaption(const QFont& designed, const QString& caption, QSize room);
+
 // The width a push button leaves its caption: its contents less the icon and the icon's
 // spacing, for Qt's layout of icon and caption centred together.
 int ButtonCaptionWidth(const QPushButton* button);
 
-// Shows a caption on a push button, in the font fitted to ButtonCaptionWidth. The button's font
-// at the first call is taken as its designed one.
+// Shows a caption on a push button, fitted (FitCaption) to ButtonCaptionWidth and the button's
+// height. The button's font at the first call is taken as its designed one.
 void ShowFittedCaption(QPushButton* button, const QString& text);

@@ -20,6 +20,11 @@ namespace {
 
 HINSTANCE Module() { return ::GetModuleHandleW(nullptr); }
 
+bool IsListBox(HWND control) {
+  wchar_t name[16] = {};
+  return ::GetClassNameW(control, name, 16) > 0 && ::lstrcmpiW(name, L"ListBox") == 0;
+}
+
 }  // namespace
 
 // ---- Scale
@@ -261,7 +266,9 @@ void DrawLabel(HDC dc, const ControlLook& look, HFONT font, COLORREF colour) {
   const HGDIOBJ old = ::SelectObject(dc, fitted.Get() ? fitted.Get() : font);
   ::SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, colour);
-  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &place, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+  // Not cut where even the smallest legible size is wider than the label's place.
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &place,
+              DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
   ::SelectObject(dc, old);
 }
 
@@ -297,12 +304,19 @@ void DrawGlyphButton(const DRAWITEMSTRUCT& item, const GlyphStrip* glyphs, int g
   const int room = glyph_margin >= 0 ? width - Scaled(glyph_margin) - glyph_part - Scaled(3)
                                      : width - glyph_part - 2 * Scaled(4);
   const HFONT designed = reinterpret_cast<HFONT>(::SendMessageW(item.hwndItem, WM_GETFONT, 0, 0));
-  const GdiFont fitted = FittedFont(dc, designed, caption, SIZE{room, height}, false);
+  // One line, shrunk no further than a legible size; a caption that would need less is broken
+  // into lines within the button.
+  const SIZE box{room, height};
+  GdiFont fitted = FittedFont(dc, designed, caption, box, false);
+  const bool wrapped = !TextFits(dc, fitted.Get() ? fitted.Get() : designed, caption, box, false);
+  if (wrapped) fitted = FittedFont(dc, designed, caption, box, true);
+  const UINT layout = wrapped ? DT_WORDBREAK | DT_NOPREFIX : DT_SINGLELINE | DT_VCENTER;
   const HGDIOBJ old_font = ::SelectObject(dc, fitted.Get() ? fitted.Get() : designed);
-  RECT extent{0, 0, 0, 0};
+  RECT extent{0, 0, room, 0};
   if (!caption.empty())
-    ::DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &extent, DT_CALCRECT | DT_SINGLELINE);
+    ::DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &extent, DT_CALCRECT | layout);
   const int text_width = extent.right - extent.left;
+  const int text_height = extent.bottom - extent.top;
   int x = frame.left +
           (glyph_margin >= 0 ? Scaled(glyph_margin) : std::max(Scaled(4), (width - glyph_part - text_width) / 2));
   if (has_glyph) {
@@ -311,9 +325,13 @@ void DrawGlyphButton(const DRAWITEMSTRUCT& item, const GlyphStrip* glyphs, int g
   }
   if (!caption.empty()) {
     RECT text{x + shift, frame.top + shift, frame.right - Scaled(3), frame.bottom + shift};
+    if (wrapped) {
+      text.top += std::max(0, (height - text_height) / 2);
+      text.right = std::min<LONG>(text.right, text.left + room);
+    }
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-    ::DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    ::DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text, layout | DT_LEFT);
   }
   ::SelectObject(dc, old_font);
 
@@ -388,14 +406,21 @@ LRESULT ControlWindow::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
         return 0;
       }
       if (LOWORD(wparam) == IDOK) {
-        // Enter, from the dialog keys: the focused button is clicked.
+        // Enter, from the dialog keys: the focused button is clicked; in a list, the selected line
+        // is opened as a double-click opens it.
         HWND focused = ::GetFocus();
-        if (focused && ::IsChild(Handle(), focused) &&
-            (::SendMessageW(focused, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON) != 0)
+        if (!focused || !::IsChild(Handle(), focused)) return 0;
+        if ((::SendMessageW(focused, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON) != 0) {
           ::SendMessageW(focused, BM_CLICK, 0, 0);
+        } else if (IsListBox(focused) && ::SendMessageW(focused, LB_GETCURSEL, 0, 0) != LB_ERR) {
+          Command(focused, LBN_DBLCLK);
+        }
         return 0;
       }
-      if (LOWORD(wparam) == IDCANCEL) return 0;  // Escape closes nothing
+      if (LOWORD(wparam) == IDCANCEL) {
+        Escape();
+        return 0;
+      }
       if (HIWORD(wparam) == 0) MenuCommand(LOWORD(wparam));
       return 0;
     }
@@ -414,6 +439,11 @@ std::optional<int> RunMessages(const std::function<bool()>& ended) {
     if (got == 0) return static_cast<int>(message.wParam);
     if (got == -1) break;
     const HWND root = message.hwnd ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    // A multi-line field takes every key from the dialog keys, Escape too.
+    if (root && message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
+      ::SendMessageW(root, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+      continue;
+    }
     if (root && ::IsDialogMessageW(root, &message)) continue;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);

@@ -171,7 +171,8 @@ void FitLabelToText(HWND label);
 HWND MakeLabel(HWND parent, const ControlLook& look, HFONT font, DWORD alignment = SS_LEFT);
 
 // A label drawn by its parent, a graphic control without a window: the look's text on one line in
-// the face (fitted to the look's width) and colour, transparent, cut off at the look's bounds.
+// the face (fitted to the look's width, down to kSmallestFittedPixels) and colour, transparent;
+// a text wider than that runs past the look's right edge.
 void DrawLabel(HDC dc, const ControlLook& look, HFONT font, COLORREF colour);
 
 class GlyphStrip;
@@ -179,8 +180,8 @@ class GlyphStrip;
 // Draws an owner-drawn push button (BS_OWNERDRAW) with a glyph of the strip and its caption: with
 // a glyph margin of -1 glyph and caption centred together, otherwise the glyph that many pixels
 // from the left edge and the caption after it; a caption wider than the room it has is fitted to
-// it (and cut off at the right when even that is too wide). No glyph for an index of -1 or no
-// strip.
+// it, down to kSmallestFittedPixels, and where even that is too wide broken into lines between its
+// words (centred in the height). No glyph for an index of -1 or no strip.
 void DrawGlyphButton(const DRAWITEMSTRUCT& item, const GlyphStrip* glyphs, int glyph, int glyph_margin);
 
 // An owner-drawn push button (drawn with DrawGlyphButton by its window), a tab stop, with the
@@ -189,9 +190,10 @@ HWND MakeGlyphButton(HWND parent, const ControlLook& look, int id, HFONT font);
 
 // A top-level window with controls on a solid background: labels are drawn transparently on it,
 // owner-drawn buttons show their glyphs (GlyphOf), the focus is kept as a dialog keeps it (given
-// back when the window is activated again; at first the first control of the tab order), and
-// Enter clicks the focused button. Derived views make their controls, answer Command and pass
-// every message they do not handle to ControlWindow::WindowProc.
+// back when the window is activated again; at first the first control of the tab order), Enter
+// clicks the focused button and, in a list with a selected line, acts as a double-click on that
+// line, and Escape calls Escape. Derived views make their controls, answer Command and pass every
+// message they do not handle to ControlWindow::WindowProc.
 class ControlWindow : public Win32Window {
  protected:
   struct ButtonGlyph {
@@ -209,6 +211,9 @@ class ControlWindow : public Win32Window {
   virtual void Command(HWND /*control*/, int /*code*/) {}
   // A menu command (WM_COMMAND from a menu).
   virtual void MenuCommand(int /*id*/) {}
+  // Escape, wherever the focus is in the window: by default nothing (windows that close on it
+  // override it).
+  virtual void Escape() {}
   virtual ButtonGlyph GlyphOf(HWND /*button*/) const { return {}; }
   // The colours of a static control (or of a disabled or read-only edit field): by default its
   // text in the window text colour, transparent on the background.
@@ -227,7 +232,8 @@ class ControlWindow : public Win32Window {
 
 // Takes and handles the thread's messages until ended() holds (looked at after every message) or
 // the quit message arrives; returns its code then. Tab and the arrow keys move the focus between
-// the controls of the window the message is for.
+// the controls of the window the message is for; Escape goes to that window (as IDCANCEL) even
+// from a control that takes every key.
 std::optional<int> RunMessages(const std::function<bool()>& ended);
 
 // Shows a window modally: every other window of the thread takes no input until ended() holds;

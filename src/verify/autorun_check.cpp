@@ -113,7 +113,7 @@ void TCheckInstallation::SetRegistry(std::unique_ptr<DMap> registry) {
 }
 
 DiscResolver& TCheckInstallation::Disc() {
-  if (!disc_) disc_.emplace(GetStartDir());
+  if (!disc_) disc_.emplace(GetStartDir(), FolderLookup::ListOnce);
   return *disc_;
 }
 
@@ -179,7 +179,8 @@ VerificationResult TCheckInstallation::Execute() {
 }
 
 void TCheckInstallation::Run() {
-  disc_.emplace(GetStartDir());
+  // One run looks up every registered file: each folder of the disc is read once.
+  disc_.emplace(GetStartDir(), FolderLookup::ListOnce);
   const std::optional<DiscEntry> signature = Disc().Resolve("registry.sig");
   const std::optional<DiscEntry> key_file = Disc().Resolve("keyspace.pub");
   if (!IsFile(signature)) {

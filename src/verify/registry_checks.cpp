@@ -276,10 +276,12 @@ bool Skipped(const std::string& name) {
 }
 
 void ListFolder(const fs::path& folder, const std::string& prefix, ListedNames names, std::vector<std::string>& out) {
-  // By name (UTF-8), each name taken once.
-  std::vector<std::pair<std::string, fs::directory_entry>> entries;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-    entries.emplace_back(PathToUtf8(entry.path().filename()), entry);
+  // By name (UTF-8), each name taken once; the kinds as the folder's listing gives them, in one
+  // pass over the folder.
+  std::error_code error;
+  std::vector<std::pair<std::string, FolderEntry>> entries;
+  for (FolderEntry& entry : ReadFolder(folder, error)) entries.emplace_back(PathToUtf8(entry.name), std::move(entry));
+  if (error) throw fs::filesystem_error("directory iterator cannot open directory", folder, error);
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [utf8, entry] : entries) {
     if (names == ListedNames::Signed && Skipped(utf8)) continue;
@@ -287,11 +289,13 @@ void ListFolder(const fs::path& folder, const std::string& prefix, ListedNames n
     if (NarrowToUtf8(narrow) != utf8)
       throw Error("File name outside the disc's code page: " + PathToUtf8(folder / PathFromUtf8(utf8)));
     const std::string relative = prefix + narrow;
-    if (entry.is_directory()) {
+    const fs::path path = folder / entry.name;
+    std::error_code ec;
+    if (entry.type == fs::file_type::directory ||
+        (entry.type == fs::file_type::symlink && fs::is_directory(fs::status(path, ec)))) {
       out.push_back(">" + relative);
       // A linked folder is listed but not entered, so that a link cannot make the walk endless.
-      std::error_code ec;
-      if (!fs::is_symlink(LinkStatus(entry.path(), ec))) ListFolder(entry.path(), relative + "\\", names, out);
+      if (entry.type == fs::file_type::directory) ListFolder(path, relative + "\\", names, out);
     } else {
       out.push_back(relative);
     }

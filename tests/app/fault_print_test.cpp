@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/print_fixture.h"
 #include "app/proclamations.h"
 #include "base/autorun_resource.h"
 #include "base/cd_paths.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-class FaultPrintTest : public AppSandbox {
+class FaultPrintTest : public PrintSandbox {
  protected:
   fs::path ArchiveFile() const { return disc() / "05_Vellaro" / "data.zip"; }
 
@@ -28,18 +29,6 @@ class FaultPrintTest : public AppSandbox {
     fs::create_directories(ArchiveFile().parent_path());
     MakeZip(ArchiveFile(), entries);
   }
-
-  bool Print(std::u16string_view number) {
-    return PrintProclamation(&archive_, number,
-                             [&](const std::u16string& text) { notices_.push_back(text); });
-  }
-
-  Launch PrintLaunch(const std::string& copy) const {
-    return {TempFolder().string(), "print", (TempFolder() / copy).string()};
-  }
-
-  ProclamationArchive archive_;
-  std::vector<std::u16string> notices_;
 };
 
 const std::string kPdf(8192, 'P');

@@ -1,13 +1,13 @@
-// Proclamations by number: normalizing, opening the page, the archive, printing from it, the
-// clean-up of printed copies, and the start window's document commands.
-#include <unistd.h>
-
+// Proclamations by number on every edition: normalizing, opening the page, the archive, printing
+// from it, the clean-up of printed copies, and the start window's document commands (what needs
+// POSIX: proclamations_posix_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
+#include "app/print_fixture.h"
 #include "app/proclamations.h"
 #include "base/autorun_resource.h"
 #include "base/cd_paths.h"
@@ -80,7 +80,7 @@ TEST_F(OpenProclamationTest, OpensThePageOrNamesTheTrimmedNumber) {
       EXPECT_TRUE(Launches().empty()) << typed;
     } else {
       EXPECT_TRUE(notices.empty()) << typed;
-      EXPECT_EQ(Launches(), (std::vector<Launch>{{(disc() / c.folder).string(), "open", c.file}}))
+      EXPECT_EQ(Launches(), (std::vector<Launch>{{(disc() / c.folder).make_preferred().string(), "open", c.file}}))
           << typed;
     }
   }
@@ -94,50 +94,6 @@ TEST_F(OpenProclamationTest, AfterAVerificationFailureEndsTheProgramInstead) {
 }
 
 class ArchiveOpenTest : public AppSandbox {};
-
-TEST_F(ArchiveOpenTest, NamesTheArchiveAndTheReason) {
-  fs::create_directories(disc() / "05_Vellaro");
-  const fs::path archive = disc() / "05_Vellaro" / "data.zip";
-  MakeZip(archive, {{"0182", std::string(4096, 'P')}, {"0183", "pdf"}});
-  const std::string whole = ReadFile(archive);
-  const struct {
-    const char* what;
-    std::optional<std::string> content;  // none: no file
-    std::string reason;
-  } cases[] = {
-      {"missing", std::nullopt, "No such file"},
-      {"empty", "", "Not a zip archive"},
-      {"no archive", "this is no archive", "Not a zip archive"},
-      {"end record cut", whole.substr(0, whole.size() - 1), "Not a zip archive"},
-      {"half", whole.substr(0, whole.size() / 2), "Not a zip archive"},
-  };
-  // The cheap check at creation (Locate) refuses what opening refuses, with the same message.
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove(archive);
-    if (c.content) WriteFile(archive, *c.content);
-    ProclamationArchive reader;
-    EXPECT_EQ(test_fixtures::MessageOf([&] { reader.Open(ProclamationArchivePath()); }),
-              "Cannot open archive " + archive.string() + ": " + c.reason);
-    EXPECT_FALSE(reader.IsOpen());
-    EXPECT_EQ(test_fixtures::MessageOf([&] { reader.Locate(ProclamationArchivePath()); }),
-              "Cannot open archive " + archive.string() + ": " + c.reason);
-    EXPECT_FALSE(reader.IsLocated());
-    reader.OpenLocated();
-    EXPECT_FALSE(reader.IsOpen());
-  }
-  fs::remove(archive);
-  fs::create_directory(archive);
-  ProclamationArchive reader;
-  EXPECT_EQ(test_fixtures::MessageOf([&] { reader.Open(archive); }),
-            "Cannot open archive " + archive.string() + ": Operation not supported");
-  EXPECT_EQ(test_fixtures::MessageOf([&] { reader.Locate(archive); }),
-            "Cannot open archive " + archive.string() + ": Operation not supported");
-  fs::remove(archive);
-  fs::create_symlink("/dev/zero", archive);
-  EXPECT_EQ(test_fixtures::MessageOf([&] { reader.Locate(archive); }),
-            "Cannot open archive " + archive.string() + ": Can't open file: Invalid argument");
-}
 
 TEST_F(ArchiveOpenTest, LocateReadsOnlyTheEndAndTheFirstUseOpens) {
   fs::create_directories(disc() / "05_Vellaro");
@@ -183,24 +139,7 @@ TEST_F(ArchiveOpenTest, FindsTheArchiveWhateverTheCaseOfItsFolder) {
   EXPECT_TRUE(moved.EntryNames().empty());
 }
 
-class PrintProclamationTest : public AppSandbox {
- protected:
-  void OpenArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
-    fs::create_directories(disc() / "05_Vellaro");
-    MakeZip(disc() / "05_Vellaro" / "data.zip", entries);
-    archive_.Open(ProclamationArchivePath());
-  }
-  bool Print(std::u16string_view number) {
-    return PrintProclamation(&archive_, number,
-                             [&](const std::u16string& text) { notices_.push_back(text); });
-  }
-  Launch PrintLaunch(const std::string& copy) const {
-    return {TempFolder().string(), "print", (TempFolder() / copy).string()};
-  }
-
-  ProclamationArchive archive_;
-  std::vector<std::u16string> notices_;
-};
+class PrintProclamationTest : public PrintSandbox {};
 
 TEST_F(PrintProclamationTest, ExtractsRenamesAndPrints) {
   OpenArchive({{"0182", "%PDF 0182"}, {"0012a", "%PDF 0012a"}, {"0183", "%PDF 0183"}});
@@ -249,29 +188,6 @@ TEST_F(PrintProclamationTest, WorksAfterAVerificationFailure) {
   EXPECT_FALSE(TerminationRequested());
 }
 
-TEST_F(PrintProclamationTest, AMaskExtractsEveryMatchingEntryByItsBaseNameOnly) {
-  OpenArchive({{"*01*", "mask entry"},
-               {"0100", "a"},
-               {"0200", "not matched"},
-               {"../0101", "b"},
-               {"sub/../../0102", "c"},
-               {"/0103", "d"},
-               {"01/", ""},
-               {"..", "e"}});
-  const std::vector<std::string> outside_before = Tree(root());
-  const std::string inside = "tmp/verbaluce-" + std::to_string(geteuid());
-  EXPECT_TRUE(Print(u"*01*"));
-  EXPECT_EQ(Tree(TempFolder()),
-            (std::vector<std::string>{"0100", "0101", "0102", "0103", "qz*01*.pdf"}));
-  EXPECT_EQ(ReadFile(TempFolder() / "0101"), "b");
-  EXPECT_EQ(ReadFile(TempFolder() / "qz*01*.pdf"), "mask entry");
-  for (const std::string& name : Tree(root())) {
-    if (name.rfind(inside, 0) == 0 || name == "shell.log") continue;
-    EXPECT_TRUE(std::find(outside_before.begin(), outside_before.end(), name) != outside_before.end())
-        << "written outside the temporary folder: " << name;
-  }
-}
-
 TEST_F(PrintProclamationTest, ANumberWithAPathTouchesNothingOutsideTheTemporaryFolder) {
   WriteFile(tmpdir() / "victim", "keep me");
   OpenArchive({{"../victim", "overwritten"}, {"sub/0182", "x"}, {"..", "y"}});
@@ -283,7 +199,7 @@ TEST_F(PrintProclamationTest, ANumberWithAPathTouchesNothingOutsideTheTemporaryF
   EXPECT_TRUE(Launches().empty());
   EXPECT_EQ(ReadFile(tmpdir() / "victim"), "keep me");
   std::vector<std::string> after = Tree(root());
-  std::erase(after, "tmp/verbaluce-" + std::to_string(geteuid()));
+  std::erase(after, fs::relative(TempFolder(), root()).string());
   EXPECT_EQ(after, before);
 }
 
@@ -302,23 +218,6 @@ TEST_F(PrintProclamationTest, ADamagedEntryLeavesNoPartialFile) {
 }
 
 class DeletePrintedCopiesTest : public AppSandbox {};
-
-TEST_F(DeletePrintedCopiesTest, RemovesEveryPrintedCopyAndNothingElse) {
-  const fs::path temp = TempFolder();
-  fs::create_directories(temp / "qzfolder.pdf");
-  for (const char* name : {"qz0182.pdf", "QZ0183.PDF", "qz.pdf", "qz0184.pdf.txt", "0182",
-                           "other.pdf", "xqz0185.pdf"})
-    WriteFile(temp / name, "x");
-  fs::create_symlink(tmpdir() / "target.pdf", temp / "qzlink.pdf");
-  WriteFile(tmpdir() / "target.pdf", "outside");
-  WriteFile(tmpdir() / "qz0186.pdf", "outside the folder");
-
-  DeletePrintedCopies();
-  EXPECT_EQ(Tree(temp), (std::vector<std::string>{"0182", "other.pdf", "qz0184.pdf.txt",
-                                                   "qzfolder.pdf", "xqz0185.pdf"}));
-  EXPECT_EQ(ReadFile(tmpdir() / "target.pdf"), "outside");
-  EXPECT_TRUE(fs::exists(tmpdir() / "qz0186.pdf"));
-}
 
 TEST_F(DeletePrintedCopiesTest, DoesNothingWithoutAUsableFolder) {
   WriteFile(TempFolder(), "a file where the folder belongs");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -93,6 +95,14 @@ TEST(ShowNotice, LongTextIsCutOffAndTheDialogKeepsItsSize) {
 TEST(ShowNotice, TheCloseBoxEndsTheCallToo) {
   const SeenDialog seen =
       ShowAndRecord([] { ShowNotice(u"x"); }, [](NoticeDialogQt* d) { d->close(); });
+  EXPECT_TRUE(seen.is_message_dialog);
+}
+
+TEST(ShowNotice, EscapeEndsTheCallToo) {
+  const SeenDialog seen = ShowAndRecord([] { ShowNotice(u"x"); }, [](NoticeDialogQt* d) {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(d->btnClose, &escape);
+  });
   EXPECT_TRUE(seen.is_message_dialog);
 }
 

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -207,6 +208,21 @@ TEST_F(ResultWindowTest, DoubleClickOpensTheHit) {
   list_->setCurrentRow(0);
   emit list_->itemDoubleClicked(list_->item(0));
   EXPECT_EQ(ShellLog(), (disc() / "07_HTML" / "0").string() + "\topen\t0182.html\n");
+}
+
+TEST_F(ResultWindowTest, EnterOpensTheSelectedHitAndEscapeClosesTheWindow) {
+  const auto press = [this](int key) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(list_, &event);
+  };
+  press(Qt::Key_Return);  // no line selected: nothing
+  EXPECT_EQ(ShellLog(), "");
+  list_->setCurrentRow(0);
+  press(Qt::Key_Return);
+  EXPECT_EQ(ShellLog(), (disc() / "07_HTML" / "0").string() + "\topen\t0182.html\n");
+  EXPECT_TRUE(window_->isVisible());
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(window_->isVisible());
 }
 
 TEST_F(ResultWindowTest, OpenOfAHitWithoutPageShowsTheReadErrorAndTheWindowStays) {

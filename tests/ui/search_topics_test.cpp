@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QLabel>
 #include <QListWidget>
@@ -207,6 +208,10 @@ TEST_F(TopicWindowTest, OpenAndPrintTakeTheSelectedProclamation) {
   x->setCurrentRow(0);
   emit x->itemDoubleClicked(x->item(0));
   EXPECT_EQ(ShellLog(), (disc() / "07_HTML" / "0").string() + "\topen\t0182.html\n");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::NoModifier);
+  QApplication::sendEvent(x, &enter);  // as a double-click
+  EXPECT_EQ(ShellLog(), (disc() / "07_HTML" / "0").string() + "\topen\t0182.html\n" +
+                            (disc() / "07_HTML" / "0").string() + "\topen\t0182.html\n");
   x->setCurrentRow(1);
   window->findChild<QPushButton*>("btnPrint")->click();
   EXPECT_EQ(printed_, std::vector<std::u16string>{u"0999"});

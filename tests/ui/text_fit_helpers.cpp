@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <climits>
 
 #include "app/autorun_controls_qt.h"
@@ -48,12 +49,19 @@ std::vector<std::string> CutTexts(const QWidget& window) {
   }
   for (const QPushButton* button : window.findChildren<QPushButton*>()) {
     if (button->text().isEmpty()) continue;
+    // A caption may be broken into lines; each line must fit.
+    const auto widest = [](const QFont& font, const QString& text) {
+      int width = 0;
+      for (const QString& line : text.split(u'\n')) width = std::max(width, QFontMetrics(font).horizontalAdvance(line));
+      return width;
+    };
     if (const auto* glyph_button = qobject_cast<const TGlyphButton*>(button)) {
-      const int needed = QFontMetrics(glyph_button->CaptionFont()).horizontalAdvance(button->text());
+      const FittedCaption caption = glyph_button->Caption();
+      const int needed = widest(caption.font, caption.text);
       const int room = glyph_button->CaptionRect().width();
       if (needed > room) cut.push_back(Cut(*button, needed, room));
     } else {
-      const int needed = QFontMetrics(button->font()).horizontalAdvance(button->text());
+      const int needed = widest(button->font(), button->text());
       const int room = ButtonCaptionWidth(button);
       if (needed > room) cut.push_back(Cut(*button, needed, room));
     }

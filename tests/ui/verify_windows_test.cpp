@@ -146,7 +146,11 @@ TEST(WrongCdWindow, LayoutTextsAndPictures) {
   EXPECT_EQ(window.txtProblems->text(), Q(sOrderFormHint));
   EXPECT_TRUE(window.txtProblems->wordWrap());
   EXPECT_EQ(window.btnAcrobat->text(), QStringLiteral("Install Adobe Reader"));
-  EXPECT_EQ(window.btnPrint->text(), QString::fromUtf8("Stampare il modulo per l’ordinazione"));
+  // The button the window asks the reader to press: its caption does not fit on one line in a
+  // legible size, and is broken into two (a screen reader still reads it as one line).
+  EXPECT_EQ(window.btnPrint->text(), QString::fromUtf8("Stampare il modulo\nper l’ordinazione"));
+  EXPECT_EQ(window.btnPrint->accessibleName(), QString::fromUtf8("Stampare il modulo per l’ordinazione"));
+  EXPECT_GE(QFontInfo(window.btnPrint->font()).pixelSize(), kSmallestFittedPixels);
   EXPECT_EQ(window.btnClose->text(), QStringLiteral("Chiudere la finestra"));
 
   for (QPushButton* button : {window.btnAcrobat, window.btnPrint, window.btnClose}) {

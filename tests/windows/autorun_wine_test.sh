@@ -6,7 +6,7 @@
 #   autorun_wine_test.sh PROGRAM.exe RECORDER.exe PREFIX HOST_BUILD_DIR WORK_DIR SCREENSHOTS
 # Self-contained (wine_session.sh): its own Xvfb on a free display, its own Wine prefix (made on
 # the first run, which takes a while). Exit status 0 when every check held, 1 when one failed, 77
-# (skipped) when Wine, Xvfb, xdotool or the Linux build's tools are not at hand.
+# (a failure too) when Wine, Xvfb, xdotool or the Linux build's tools are not at hand.
 set -uo pipefail
 
 program=$1 recorder=$2 prefix=$3 host_build=$4 work=$5 screenshots=$6
@@ -203,6 +203,11 @@ screenshot wine-message-dialog.png "$notice"
 press_key "$notice" Return
 wait_until 10 window_gone "$notice_title" || fail "the message dialog stays"
 launched "$(win_path "$disc")\\07_HTML\\9	open	9999.html" && fail "a missing page was opened"
+# Escape closes it too.
+enter_text 177 381 9999
+wait_until 20 window_shown "$notice_title" || fail "no message for a missing number (again)"
+press_key "$(visible_window "$notice_title")" Escape
+wait_until 10 window_gone "$notice_title" || fail "Escape does not close the message dialog"
 
 # A word of a title finds proclamations and shows the result window; a double-click on its first
 # line opens that proclamation's page; its close button closes it.
@@ -221,9 +226,24 @@ wait_until 30 window_shown "$result_title" || fail "no result window for $word"
 result=$(visible_window "$result_title")
 sleep 0.3
 screenshot wine-result-window.png "$result"
+first_page="$(win_path "$disc")\\07_HTML\\${first_hit:0:1}	open	$first_hit.html"
 click_client "$result" 339 453 60 135 2
-expect_launch "$(win_path "$disc")\\07_HTML\\${first_hit:0:1}	open	$first_hit.html" "a double-click on the first hit"
+expect_launch "$first_page" "a double-click on the first hit"
+# Enter on the selected hit opens it as the double-click did; Escape closes the window.
 reactivate "$result" 339 453 250 20  # beside the title
+opened_twice() { [ "$(grep -Fxc -- "$first_page" "$launches" 2> /dev/null)" -ge 2 ]; }
+click_client "$result" 339 453 60 135  # the first hit, selected and focused
+press_key "$result" Return
+wait_until 20 opened_twice || fail "Enter on the selected hit does not open it"
+recorder_ended
+reactivate "$result" 339 453 250 20
+press_key "$result" Escape
+wait_until 10 window_gone "$result_title" || fail "Escape does not close the result window"
+# Its close button closes it.
+reactivate_start
+enter_text 211 357 "$word"
+wait_until 30 window_shown "$result_title" || fail "no result window for $word (again)"
+result=$(visible_window "$result_title")
 click_client "$result" 339 453 281 428
 wait_until 10 window_gone "$result_title" || fail "the result window stays"
 

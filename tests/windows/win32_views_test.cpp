@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "base/termination.h"
 #include "search/SuchThemen_Unicode_win32.h"
 #include "search/SuchVolltext_Unicode_win32.h"
+#include "search/result_window_win32.h"
 #include "search/autorun_data.h"
 #include "ui/widget_text_win32.h"
 #include "ui/window_layout_win32.h"
@@ -123,6 +125,18 @@ int PixelHeight(HFONT font) {
   return std::abs(face.lfHeight);
 }
 
+// A key pressed in a control, as the system queues it.
+void PostKey(HWND control, WPARAM key) {
+  ::PostMessageW(control, WM_KEYDOWN, key, 1);
+  ::PostMessageW(control, WM_KEYUP, key, 0xC0000001);
+}
+
+// True when a close message posted to the window still waits: what ran before it ended the show.
+bool TakeWaitingClose(HWND window) {
+  MSG message;
+  return ::PeekMessageW(&message, window, WM_CLOSE, WM_CLOSE, PM_REMOVE) != FALSE;
+}
+
 void HandlePendingMessages() {
   MSG message;
   while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -174,6 +188,49 @@ TEST(TextFittingTest, ATextTooLargeForItsBoxIsShownInTheLargestSizeThatFits) {
   ASSERT_NE(smallest.Get(), nullptr);
   EXPECT_EQ(PixelHeight(smallest.Get()), kSmallestFittedPixels);
   ::ReleaseDC(nullptr, dc);
+}
+
+// The rows of a button's caption as its owner draws it: the bands of rows, right of its glyph,
+// that hold a pixel darker than mid-grey, and the darkest pixel's brightest channel.
+struct DrawnCaption {
+  int lines = 0;
+  int darkest = 255;
+};
+
+DrawnCaption DrawnCaptionOf(HWND button, int caption_left) {
+  RECT place{};
+  ::GetClientRect(button, &place);
+  HDC screen = ::GetDC(nullptr);
+  HDC memory = ::CreateCompatibleDC(screen);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, place.right, place.bottom);
+  const HGDIOBJ old = ::SelectObject(memory, bitmap);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_BUTTON;
+  item.CtlID = static_cast<UINT>(::GetDlgCtrlID(button));
+  item.itemAction = ODA_DRAWENTIRE;
+  item.hwndItem = button;
+  item.hDC = memory;
+  item.rcItem = place;
+  ::SendMessageW(::GetParent(button), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+  DrawnCaption drawn;
+  bool in_line = false;
+  // The frame's own dark edges lie within 3 pixels of the border.
+  for (int y = 3; y < place.bottom - 3; ++y) {
+    bool dark = false;
+    for (int x = caption_left; x < place.right - 3; ++x) {
+      const COLORREF pixel = ::GetPixel(memory, x, y);
+      const int brightest = std::max({GetRValue(pixel), GetGValue(pixel), GetBValue(pixel)});
+      drawn.darkest = std::min(drawn.darkest, brightest);
+      dark = dark || brightest < 128;
+    }
+    if (dark && !in_line) ++drawn.lines;
+    in_line = dark;
+  }
+  ::SelectObject(memory, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  return drawn;
 }
 
 // ---- the calls handed to the main thread, the termination request
@@ -296,6 +353,20 @@ TEST_F(StartWindowTest, EnterInTheNumberFieldReachesTheField) {
 
 // ---- the status window
 
+// A caption that fits on one line only below the legible size is drawn on two lines, in the
+// button text's full contrast; one that fits stays on one line.
+TEST_F(StartWindowTest, TheOrderFormCaptionIsDrawnOnTwoLinesInFullContrast) {
+  TfrmMain form;
+  MainWindowWin32 view(form);
+  const int caption_left = Scaled(5 + 16 + 4);  // after the glyph at its margin
+  const DrawnCaption order_form = DrawnCaptionOf(view.Control(MainControl::btnOrderForm), caption_left);
+  EXPECT_EQ(order_form.lines, 2);
+  EXPECT_LT(order_form.darkest, 64);
+  const DrawnCaption content = DrawnCaptionOf(view.Control(MainControl::btnContent), caption_left);
+  EXPECT_EQ(content.lines, 1);
+  EXPECT_LT(content.darkest, 64);
+}
+
 TEST(StatusWindowTest, ABorderlessTransparentTopmostWindowAtTheLowerLeftOfTheWorkArea) {
   TfrmStatusDialog form;
   StatusWindowWin32 view(form);
@@ -413,6 +484,11 @@ TEST(NoticeDialogTest, ItsButtonEndsTheModalShowWithOkAndItsCloseBoxWithNothing)
   EXPECT_EQ(dialog.ShowModal(), TfrmErrorDialogUnicode::kModalResultOk);
   ::PostMessageW(dialog.Handle(), WM_CLOSE, 0, 0);
   EXPECT_EQ(dialog.ShowModal(), 0);
+  // Escape ends it as the close box does (the close box's message, posted after it, still waits).
+  PostKey(dialog.btnClose, VK_ESCAPE);
+  ::PostMessageW(dialog.Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(dialog.ShowModal(), 0);
+  EXPECT_TRUE(TakeWaitingClose(dialog.Handle()));
 }
 
 // ---- the result windows
@@ -440,6 +516,64 @@ TEST(FulltextWindowTest, ListsTheHitsAndPrintsTheSelectedOne) {
   SelectLine(view.BegriffBox, 1);
   ::SendMessageW(view.btnPrint, BM_CLICK, 0, 0);
   EXPECT_EQ(printed, (std::vector<std::u16string>{u"0093"}));
+}
+
+// Enter in a list with a selected line is a double-click on it; Escape closes the window, also
+// from the memo, which takes every other key.
+class EnterRecordingWindow : public ControlWindow {
+ public:
+  EnterRecordingWindow() {
+    Create({L"VerbaluceEnterTest"}, WS_POPUP, WS_EX_CONTROLPARENT, RECT{0, 0, 200, 200}, nullptr);
+    ControlLook look;
+    look.bounds = {0, 0, 100, 100};
+    look.lines = {u"0003", u"0093"};
+    list = MakeList(Handle(), look, 100, nullptr);
+  }
+  ~EnterRecordingWindow() override { Destroy(); }
+  HWND list = nullptr;
+  int double_clicks = 0;
+  int escapes = 0;
+
+ protected:
+  void Command(HWND control, int code) override {
+    if (control == list && code == LBN_DBLCLK) ++double_clicks;
+  }
+  void Escape() override { ++escapes; }
+};
+
+TEST(ControlWindowTest, EnterInAListOpensItsSelectedLineAndEscapeReachesTheWindow) {
+  EnterRecordingWindow window;
+  ::ShowWindow(window.Handle(), SW_SHOWNOACTIVATE);
+  ::SetFocus(window.list);
+  // Handles the keys' messages, ending when none waits.
+  const auto handle_keys = [] {
+    RunMessages([] {
+      MSG waiting;
+      return !::PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE);
+    });
+  };
+  PostKey(window.list, VK_RETURN);
+  handle_keys();
+  EXPECT_EQ(window.double_clicks, 0);  // no line selected: nothing
+  ::SendMessageW(window.list, LB_SETCURSEL, 1, 0);
+  PostKey(window.list, VK_RETURN);
+  handle_keys();
+  EXPECT_EQ(window.double_clicks, 1);
+  EXPECT_EQ(window.escapes, 0);
+  PostKey(window.list, VK_ESCAPE);
+  handle_keys();
+  EXPECT_EQ(window.escapes, 1);
+}
+
+TEST(FulltextWindowTest, EscapeClosesTheWindow) {
+  TfrmSuchVolltext form([](const std::u16string&) { return true; });
+  form.SetSearchText(u"libusca");
+  form.ShowHits({u"0003", u"0093"});
+  FulltextWindowWin32 view(nullptr, form);
+  PostKey(view.BegriffBox, VK_ESCAPE);
+  ::PostMessageW(view.Handle(), WM_CLOSE, 0, 0);
+  view.ShowModal();
+  EXPECT_TRUE(TakeWaitingClose(view.Handle()));  // Escape ended the show, not the close box
 }
 
 TEST(TopicWindowTest, SelectingAHitShowsItsDescriptionAndItsProclamations) {

@@ -2,8 +2,8 @@
 # The Win32 views' tests (win32_views_test.exe, GoogleTest) under Wine, in the root folder of a
 # demo disc, on a virtual X screen of their own.
 #   win32_views_test.sh TESTS.exe PREFIX HOST_BUILD_DIR WORK_DIR [GTEST OPTIONS...]
-# Exit status: the tests' (0 when all passed), 77 (skipped) when Wine, Xvfb or the Linux build's
-# tools are not at hand.
+# Exit status: the tests' (0 when all passed), 77 (a failure too) when Wine, Xvfb or the Linux
+# build's tools are not at hand.
 set -uo pipefail
 
 tests=$1 prefix=$2 host_build=$3 work=$4

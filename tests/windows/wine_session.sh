@@ -3,14 +3,17 @@
 # and prepared for the windows (Windows' faces, Wine drawing the frames, 96 DPI), and demo discs
 # made by the Linux build's verbaluce-cd.
 #   wine_session_start PREFIX HOST_BUILD_DIR WORK_DIR
-# Exit status 77 (skipped) when Wine, Xvfb, xdotool or the Linux build's tools are not at hand.
+# The Windows version that Wine shows the programs is VERBALUCE_WINE_VERSION (Wine's names: win7,
+# win10, ...; default win10).
+# Exit status 77 (the test cannot run, which fails it) when Wine, Xvfb, xdotool or the Linux build's
+# tools are not at hand.
 # A script may define session_failure (called by fail) and session_cleanup (called at the end).
 
-wine=/usr/lib/wine/wine64
+wine=/usr/lib/wine/wine
 wineserver=/usr/lib/wine/wineserver
 readonly screen_width=1280 screen_height=1024
 
-skip() { echo "SKIP: $*"; exit 77; }
+skip() { echo "CANNOT RUN: $*"; exit 77; }
 
 fail() {
   echo "FAIL: $*"
@@ -72,9 +75,10 @@ wine_session_start() {
   wait_until 15 test -s "$display_file" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(head -1 "$display_file")"
 
-  if [ ! -f "$WINEPREFIX/verbaluce-ready" ]; then
+  # A 32-bit Windows, made anew where an earlier run left a 64-bit one.
+  if [ ! -f "$WINEPREFIX/verbaluce-ready" ] || ! grep -qx '#arch=win32' "$WINEPREFIX/system.reg" 2> /dev/null; then
     rm -rf "$WINEPREFIX"
-    "$wine" wineboot --init > "$work/wineboot.log" 2>&1 || fail "no Wine prefix: $(cat "$work/wineboot.log")"
+    WINEARCH=win32 "$wine" wineboot --init > "$work/wineboot.log" 2>&1 || fail "no Wine prefix: $(cat "$work/wineboot.log")"
     "$wineserver" -w
     # Wine's own faces of Windows' metrics (MS Sans Serif, Tahoma) where programs look for them,
     # and the metric twins of Arial and Times New Roman.
@@ -87,4 +91,15 @@ wine_session_start() {
     touch "$WINEPREFIX/verbaluce-ready"
   fi
   set_dpi 96
+  local version=${VERBALUCE_WINE_VERSION:-win10}
+  "$wine" reg add 'HKCU\Software\Wine' /v Version /d "$version" /f > /dev/null || fail "Wine does not take the version $version"
+  local shown expected
+  shown=$("$wine" cmd /c ver 2> /dev/null | tr -d '\r' | grep -v '^$')
+  case $version in
+    win7) expected=6.1 ;;
+    win10) expected=10.0 ;;
+    *) expected= ;;
+  esac
+  [ -z "$expected" ] || [[ $shown == *" $expected."* ]] || fail "Wine set to $version shows \"$shown\""
+  echo "Wine as $version: $shown"
 }
