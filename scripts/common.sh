@@ -134,6 +134,13 @@ run_windows_suite() {
     mkdir -p "$dir"
     cp -a build/demo-keys "$dir/"
   fi
+  # CMake keeps the compiler of a folder's first configure: a folder made for another target (the
+  # earlier 64-bit edition) is configured afresh.
+  local triple
+  triple=$(sed -n 's/^set(VERBALUCE_MINGW_TRIPLE \(.*\))$/\1/p' cmake/toolchain-mingw64.cmake)
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -q -- "$triple" "$dir/CMakeCache.txt"; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
   cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DVERBALUCE_HOST_BUILD_DIR="$PWD/build" "${VERBALUCE_WINDOWS_CMAKE_ARGS[@]}" \
     > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
