@@ -13,6 +13,7 @@
 #include "base/cd_paths.h"
 #include "base/check_failed.h"
 #include "base/codepage.h"
+#include "base/message_box.h"
 #include "base/termination.h"
 #include "fixtures/byte_damage.h"
 #include "fixtures/disc_sandbox.h"
@@ -213,13 +214,46 @@ TEST_F(PrintProclamationTest, ExtractsRenamesAndPrints) {
   EXPECT_EQ(Tree(TempFolder()), (std::vector<std::string>{"qz0012A.pdf", "qz0182.pdf"}));
 }
 
-TEST_F(PrintProclamationTest, ASecondPrintUsesTheFirstCopy) {
-  OpenArchive({{"0182", "%PDF 0182"}});
+// A copy of an earlier print, or one left by an earlier run or another disc, is never printed in
+// place of this disc's entry, and only this run's copies go at the clean-up.
+TEST_F(PrintProclamationTest, EachPrintExtractsAfreshUnderANameOfItsOwn) {
+  OpenArchive({{"0182", "%PDF 0182"}, {"0183", "%PDF 0183"}});
+  WriteFile(TempFolder() / "qz0183.pdf", "another disc's 0183");
+  fs::create_directories(TempFolder() / "qz0183-2.pdf");  // no name is ever replaced
   EXPECT_TRUE(Print(u"0182"));
-  WriteFile(TempFolder() / "qz0182.pdf", "first copy");
+  WriteFile(TempFolder() / "qz0182.pdf", "first copy, changed since");
   EXPECT_TRUE(Print(u"0182"));
-  EXPECT_EQ(ReadFile(TempFolder() / "qz0182.pdf"), "first copy");
-  EXPECT_EQ(Launches(), (std::vector<Launch>{PrintLaunch("qz0182.pdf"), PrintLaunch("qz0182.pdf")}));
+  EXPECT_TRUE(Print(u"0183"));
+  EXPECT_TRUE(notices_.empty());
+  EXPECT_EQ(Launches(), (std::vector<Launch>{PrintLaunch("qz0182.pdf"), PrintLaunch("qz0182-2.pdf"),
+                                             PrintLaunch("qz0183-3.pdf")}));
+  EXPECT_EQ(ReadFile(TempFolder() / "qz0182-2.pdf"), "%PDF 0182");
+  EXPECT_EQ(ReadFile(TempFolder() / "qz0183-3.pdf"), "%PDF 0183");
+  EXPECT_EQ(ReadFile(TempFolder() / "qz0183.pdf"), "another disc's 0183");
+  // No bare extracted copy ("0182") stays beside them.
+  EXPECT_EQ(Tree(TempFolder()), (std::vector<std::string>{"qz0182-2.pdf", "qz0182.pdf", "qz0183-2.pdf",
+                                                          "qz0183-3.pdf", "qz0183.pdf"}));
+  DeletePrintedCopies();
+  EXPECT_EQ(Tree(TempFolder()), (std::vector<std::string>{"qz0183-2.pdf", "qz0183.pdf"}));
+}
+
+// The launcher's stand-in ends with an error, as a desktop without a printer or a program for PDF
+// files does, or cannot be started at all: the notice names the proclamation, and the copy that
+// was not handed over goes.
+TEST_F(PrintProclamationTest, APrintThatTheDesktopDoesNotTakeIsReportedAndItsCopyRemoved) {
+  OpenArchive({{"0182", "%PDF 0182"}, {"0012a", "%PDF 0012a"}});
+  {
+    const test_fixtures::ScopedEnv failing("VERBALUCE_SHELL_STATUS", "1");
+    EXPECT_TRUE(Print(u"0182"));
+  }
+  {
+    const test_fixtures::ScopedEnv missing("VERBALUCE_SHELL", PathToUtf8(root() / "no-such-launcher"));
+    EXPECT_TRUE(Print(u"0012A"));
+  }
+  EXPECT_EQ(Launches(), std::vector<Launch>{PrintLaunch("qz0182.pdf")});
+  EXPECT_EQ(notices_, (std::vector<std::u16string>{FormatText(sPrintNotHandedOver, u"0182"),
+                                                   FormatText(sPrintNotHandedOver, u"0012A")}));
+  EXPECT_TRUE(Tree(TempFolder()).empty());
 }
 
 TEST_F(PrintProclamationTest, AMissingEntryIsReportedWithTheTrimmedNumber) {
@@ -249,7 +283,10 @@ TEST_F(PrintProclamationTest, WorksAfterAVerificationFailure) {
   EXPECT_FALSE(TerminationRequested());
 }
 
-TEST_F(PrintProclamationTest, AMaskExtractsEveryMatchingEntryByItsBaseNameOnly) {
+// A number with wildcards is printed only from the entry of its own name: the entries that it
+// matches as a mask would be written beside the copy and never printed (an archive of many such
+// entries wrote gigabytes at one print).
+TEST_F(PrintProclamationTest, ANumberWithWildcardsPrintsOnlyTheEntryOfItsName) {
   OpenArchive({{"*01*", "mask entry"},
                {"0100", "a"},
                {"0200", "not matched"},
@@ -261,9 +298,8 @@ TEST_F(PrintProclamationTest, AMaskExtractsEveryMatchingEntryByItsBaseNameOnly) 
   const std::vector<std::string> outside_before = Tree(root());
   const std::string inside = "tmp/verbaluce-" + std::to_string(geteuid());
   EXPECT_TRUE(Print(u"*01*"));
-  EXPECT_EQ(Tree(TempFolder()),
-            (std::vector<std::string>{"0100", "0101", "0102", "0103", "qz*01*.pdf"}));
-  EXPECT_EQ(ReadFile(TempFolder() / "0101"), "b");
+  EXPECT_EQ(Launches(), std::vector<Launch>{PrintLaunch("qz*01*.pdf")});
+  EXPECT_EQ(Tree(TempFolder()), std::vector<std::string>{"qz*01*.pdf"});
   EXPECT_EQ(ReadFile(TempFolder() / "qz*01*.pdf"), "mask entry");
   for (const std::string& name : Tree(root())) {
     if (name.rfind(inside, 0) == 0 || name == "shell.log") continue;
@@ -296,26 +332,37 @@ TEST_F(PrintProclamationTest, ADamagedEntryLeavesNoPartialFile) {
   test_fixtures::FlipFileByte(file, ReadFile(file).find(content) + 2000);
   archive_.Open(file);
 
-  EXPECT_TRUE(Print(u"0182"));  // the print request names a copy that could not be made
-  EXPECT_EQ(Launches(), std::vector<Launch>{PrintLaunch("qz0182.pdf")});
+  EXPECT_TRUE(Print(u"0182"));  // the print was on its way; the copy could not be made
+  EXPECT_EQ(notices_, std::vector<std::u16string>{FormatText(sPrintNotPrepared, u"0182")});
+  EXPECT_TRUE(Launches().empty());
   EXPECT_TRUE(Tree(TempFolder()).empty());
 }
 
 class DeletePrintedCopiesTest : public AppSandbox {};
 
-TEST_F(DeletePrintedCopiesTest, RemovesEveryPrintedCopyAndNothingElse) {
+// Files of the printed copies' form that this run did not print (an earlier run's, another
+// program's, a link or a folder) stay; this run's copies go.
+TEST_F(DeletePrintedCopiesTest, RemovesThisRunsCopiesAndNothingElse) {
+  fs::create_directories(disc() / "05_Vellaro");
+  MakeZip(disc() / "05_Vellaro" / "data.zip", {{"0182", "%PDF 0182"}, {"0187", "%PDF 0187"}});
+  ProclamationArchive archive;
+  archive.Open(ProclamationArchivePath());
   const fs::path temp = TempFolder();
   fs::create_directories(temp / "qzfolder.pdf");
-  for (const char* name : {"qz0182.pdf", "QZ0183.PDF", "qz.pdf", "qz0184.pdf.txt", "0182",
-                           "other.pdf", "xqz0185.pdf"})
+  for (const char* name : {"qz0182.pdf", "QZ0183.PDF", "qz.pdf", "qz0184.pdf.txt", "0182", "other.pdf", "xqz0185.pdf"})
     WriteFile(temp / name, "x");
   fs::create_symlink(tmpdir() / "target.pdf", temp / "qzlink.pdf");
   WriteFile(tmpdir() / "target.pdf", "outside");
   WriteFile(tmpdir() / "qz0186.pdf", "outside the folder");
+  const std::vector<std::string> before = Tree(temp);
+  EXPECT_TRUE(PrintProclamation(&archive, u"0182", nullptr));
+  EXPECT_TRUE(PrintProclamation(&archive, u"0187", nullptr));
+  ASSERT_TRUE(fs::exists(temp / "qz0182-2.pdf"));
+  ASSERT_TRUE(fs::exists(temp / "qz0187.pdf"));
 
   DeletePrintedCopies();
-  EXPECT_EQ(Tree(temp), (std::vector<std::string>{"0182", "other.pdf", "qz0184.pdf.txt",
-                                                   "qzfolder.pdf", "xqz0185.pdf"}));
+  EXPECT_EQ(Tree(temp), before);
+  EXPECT_TRUE(fs::is_symlink(temp / "qzlink.pdf"));
   EXPECT_EQ(ReadFile(tmpdir() / "target.pdf"), "outside");
   EXPECT_TRUE(fs::exists(tmpdir() / "qz0186.pdf"));
 }
@@ -358,6 +405,25 @@ TEST_F(DocumentCommandsTest, EachOpensItsDocumentInItsFolder) {
     EXPECT_TRUE(TerminationRequested()) << c.file;
   }
   EXPECT_TRUE(Launches().empty());
+}
+
+// Without a browser or a program for PDF files the launcher ends with an error: the notice names
+// the document and what to install.
+TEST_F(DocumentCommandsTest, ADocumentThatTheDesktopCannotOpenIsReported) {
+  std::vector<std::u16string> notices;
+  SetNoticeHandler([&](std::u16string_view text, std::u16string_view, std::u16string_view) { notices.emplace_back(text); });
+  AddDiscFile("02_Contents/Content.pdf");
+  AddDiscFile("07_HTML/0/0182.html");
+  {
+    const test_fixtures::ScopedEnv failing("VERBALUCE_SHELL_STATUS", "4");
+    OpenContent();
+    OpenProclamation(u"182", nullptr);
+  }
+  OpenContent();
+  SetNoticeHandler(nullptr);
+  EXPECT_EQ(Launches().size(), 3u);
+  EXPECT_EQ(notices, (std::vector<std::u16string>{FormatText(sDocumentNotOpened, u"Content.pdf"),
+                                                  FormatText(sDocumentNotOpened, u"0182.html")}));
 }
 
 }  // namespace

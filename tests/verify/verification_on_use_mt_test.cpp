@@ -297,6 +297,9 @@ class PrintingOnUse : public VerificationOnUse {
   bool Print(const std::u16string& number) {
     return PrintProclamation(&archive, number, [this](const std::u16string& text) { NoticeFromTheCommand(text); });
   }
+  Launch PrintLaunch(const std::string& copy) const {
+    return {TempFolder().string(), "print", (TempFolder() / copy).string()};
+  }
   ProclamationArchive archive;
 };
 
@@ -311,10 +314,90 @@ TEST_F(PrintingOnUse, TheArchiveIsCheckedOnceARunBeforeTheFirstPrint) {
   ASSERT_TRUE(loop.PumpUntil([&] { return Prints().size() == 1; }));
   EXPECT_TRUE(Print(u"0182"));
   ASSERT_TRUE(loop.PumpUntil([&] { return Prints().size() == 2; }));
-  EXPECT_EQ(Prints().back(), (Launch{TempFolder().string(), "print", (TempFolder() / "qz0182.pdf").string()}));
-  EXPECT_EQ(ReadFile(TempFolder() / "qz0182.pdf"), "%PDF-1.4 0182");
+  EXPECT_EQ(Prints(), (std::vector<Launch>{PrintLaunch("qz0182.pdf"), PrintLaunch("qz0182-2.pdf")}));
+  EXPECT_EQ(ReadFile(TempFolder() / "qz0182-2.pdf"), "%PDF-1.4 0182");
   EXPECT_EQ(std::count(status->file_checks.begin(), status->file_checks.end(), -1), 1);
   EXPECT_FALSE(CheckFailed);
+}
+
+// The entry is written off the window thread, where the archive was checked, with the status
+// window's meter: a big entry froze the window while it was written.
+TEST_F(PrintingOnUse, ABigEntryIsExtractedWithTheMeter) {
+  const std::string big(std::size_t{3} << 20, 'p');
+  MakeZip(disc() / "05_Vellaro/data.zip", {{"0182", "%PDF-1.4 0182"}, {"0183", big}});
+  Sign();
+  archive.Open(ProclamationArchivePath());
+  Start();
+  EXPECT_TRUE(Print(u"0182"));
+  ASSERT_TRUE(loop.PumpUntil([&] { return Prints().size() == 1; }));
+  const std::vector<std::int32_t> archive_check = status->file_checks;  // the archive's digest
+  ASSERT_EQ(std::count(archive_check.begin(), archive_check.end(), -1), 1);
+
+  EXPECT_TRUE(Print(u"0183"));
+  EXPECT_EQ(Prints().size(), 1u);  // the command returns before the entry is written
+  ASSERT_TRUE(loop.PumpUntil([&] { return Prints().size() == 2 && status->file_checks.back() == -1; }));
+  const std::vector<std::int32_t> extraction(status->file_checks.begin() + static_cast<std::ptrdiff_t>(archive_check.size()),
+                                             status->file_checks.end());
+  ASSERT_GE(extraction.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(extraction.begin(), extraction.end() - 1));
+  EXPECT_EQ(extraction[extraction.size() - 2], 100);
+  EXPECT_EQ(Prints().back(), PrintLaunch("qz0183.pdf"));
+  EXPECT_EQ(ReadFile(TempFolder() / "qz0183.pdf"), big);
+  EXPECT_TRUE(notices.empty());
+}
+
+// The launcher's stand-in ends with an error, as the desktop's does without a printer, a PDF reader
+// or a browser; the launcher's end is awaited off the window thread and the notice shown on it.
+TEST_F(PrintingOnUse, WhatTheDesktopCannotTakeIsReported) {
+  MakeZip(disc() / "05_Vellaro/data.zip", {{"0182", "%PDF-1.4 0182"}});
+  Sign();
+  archive.Open(ProclamationArchivePath());
+  const test_fixtures::ScopedEnv failing("VERBALUCE_SHELL_STATUS", "1");
+  Start();
+  EXPECT_TRUE(Print(u"0182"));
+  OpenProclamation(u"182", [this](const std::u16string& text) { NoticeFromTheCommand(text); });
+  ASSERT_TRUE(loop.PumpUntil([&] { return notices.size() == 2; }));
+  // The two waits end in either order.
+  std::sort(notices.begin(), notices.end());
+  EXPECT_EQ(notices, (std::vector<std::u16string>{FormatText(sDocumentNotOpened, u"0182.html"),
+                                                  FormatText(sPrintNotHandedOver, u"0182")}));
+  EXPECT_EQ(Launches(), (std::vector<Launch>{PrintLaunch("qz0182.pdf"), Opened(disc() / "07_HTML" / "0", "0182.html")}));
+  EXPECT_FALSE(fs::exists(TempFolder() / "qz0182.pdf"));  // not handed over: removed
+  EXPECT_FALSE(CheckFailed);
+}
+
+TEST_F(PrintingOnUse, ADamagedEntryIsReported) {
+  const std::string content(4096, 'P');
+  MakeZip(disc() / "05_Vellaro/data.zip", {{"0182", content}});
+  const fs::path file = disc() / "05_Vellaro/data.zip";
+  std::string bytes = ReadFile(file);
+  bytes[bytes.find(content) + 2000] ^= 1;  // the checksum fails at the end of the read
+  WriteFile(file, bytes);
+  Sign();  // the disc as published: its archive is the registered one
+  archive.Open(ProclamationArchivePath());
+  Start();
+  EXPECT_TRUE(Print(u"0182"));
+  ASSERT_TRUE(loop.PumpUntil([&] { return !notices.empty(); }));
+  EXPECT_EQ(notices, std::vector<std::u16string>{FormatText(sPrintNotPrepared, u"0182")});
+  EXPECT_TRUE(Prints().empty());
+  EXPECT_TRUE(Tree(TempFolder()).empty());
+}
+
+// The window closes (its clean-up) while a print waits for the archive's check: the print then
+// makes no copy and shows nothing.
+TEST_F(PrintingOnUse, APrintThatEndsAfterTheCleanUpLeavesNothing) {
+  MakeZip(disc() / "05_Vellaro/data.zip", {{"0182", "%PDF-1.4 0182"}});
+  Sign();
+  archive.Open(ProclamationArchivePath());
+  Start();
+  EXPECT_TRUE(Print(u"0182"));
+  archive.Close();
+  DeletePrintedCopies();
+  ASSERT_TRUE(PumpUntilVerified());
+  loop.Pump();
+  EXPECT_TRUE(Prints().empty());
+  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(Tree(TempFolder()).empty());
 }
 
 TEST_F(PrintingOnUse, AChangedArchivePrintsNothing) {
