@@ -169,6 +169,9 @@ bool UseChecks::Meter::Report(std::uint64_t done, std::uint64_t size) {
 }
 
 void UseChecks::Finish(FileUse use) {
+  const auto post_done = [&](UseOutcome outcome) {
+    if (use.done) PostUnlessStopped([done = std::move(use.done), outcome] { done(outcome); });
+  };
   if (use.work) {
     bool stopped = false;
     bool worked = false;
@@ -180,23 +183,11 @@ void UseChecks::Finish(FileUse use) {
       });
     }
     if (stopped) return;  // the program ends: no outcome
-    if (!worked) {
-      if (use.done) PostUnlessStopped([done = std::move(use.done)] { done(UseOutcome::WorkFailed); });
-      return;
-    }
+    if (!worked) return post_done(UseOutcome::WorkFailed);
   }
-  ProgramWaiter waiter;
-  if (use.hand_over) {
-    waiter = use.hand_over();
-    if (!waiter) {
-      if (use.done) PostUnlessStopped([done = std::move(use.done)] { done(UseOutcome::HandOverFailed); });
-      return;
-    }
-  }
-  if (!waiter) {
-    if (use.done) PostUnlessStopped([done = std::move(use.done)] { done(UseOutcome::HandedOver); });
-    return;
-  }
+  if (!use.hand_over) return post_done(UseOutcome::HandedOver);
+  ProgramWaiter waiter = use.hand_over();
+  if (!waiter) return post_done(UseOutcome::HandOverFailed);
   // The launcher may run as long as the program it starts (a browser, when the desktop has no
   // other way to open a page), so its end is awaited on a thread of its own, which nothing joins:
   // it holds only what outlives the checks, and once they are stopped its outcome is dropped.
