@@ -24,8 +24,8 @@ using NoticeFunction = std::function<void(const std::u16string&)>;
 // characters, and with one more "0" when it then ends in "a" or "b" and is shorter than 5.
 std::u16string NormalizeProclamationNumber(std::u16string_view text);
 
-// The proclamation archive, read without a password. Open, OpenLocated, Locate and the extraction
-// may throw as documented; Close, the destructor and the moves never throw. Not copyable.
+// The proclamation archive, read without a password. Open, OpenLocated and Locate may throw as
+// documented; Close, the destructor and the moves never throw. Not copyable.
 //
 // The start window does not open the archive while it starts: opening reads the whole central
 // directory, which is slow on a large archive. It checks cheaply that the archive can be opened
@@ -33,6 +33,10 @@ std::u16string NormalizeProclamationNumber(std::u16string_view text);
 class ProclamationArchive {
  public:
   ProclamationArchive() = default;
+  ProclamationArchive(const ProclamationArchive&) = delete;
+  ProclamationArchive& operator=(const ProclamationArchive&) = delete;
+  ProclamationArchive(ProclamationArchive&&) noexcept = default;
+  ProclamationArchive& operator=(ProclamationArchive&&) noexcept = default;
 
   // Opens the archive at a native path, closing one opened or located before. Throws Error with
   // the message "Cannot open archive FULLPATH: REASON" (UTF-8; the reason is the ZIP reader's,

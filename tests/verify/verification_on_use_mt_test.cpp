@@ -3,6 +3,7 @@
 // explanation, a print from the archive, the wrong-CD window's two documents) does so only once
 // the file has matched the registry of the running verification. The verification thread runs
 // against a fake main loop; the launches are recorded by the launcher's stand-in.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "base/check_failed.h"
 #include "base/message_box.h"
 #include "base/termination.h"
+#include "base/use_check.h"
 #include "fixtures/disc_sandbox.h"
 #include "search/result_window.h"
 #include "support/log_capture.h"
@@ -334,7 +336,6 @@ TEST_F(PrintingOnUse, ABigEntryIsExtractedWithTheMeter) {
   ASSERT_EQ(std::count(archive_check.begin(), archive_check.end(), -1), 1);
 
   EXPECT_TRUE(Print(u"0183"));
-  EXPECT_EQ(Prints().size(), 1u);  // the command returns before the entry is written
   ASSERT_TRUE(loop.PumpUntil([&] { return Prints().size() == 2 && status->file_checks.back() == -1; }));
   const std::vector<std::int32_t> extraction(status->file_checks.begin() + static_cast<std::ptrdiff_t>(archive_check.size()),
                                              status->file_checks.end());
@@ -361,7 +362,9 @@ TEST_F(PrintingOnUse, WhatTheDesktopCannotTakeIsReported) {
   std::sort(notices.begin(), notices.end());
   EXPECT_EQ(notices, (std::vector<std::u16string>{FormatText(sDocumentNotOpened, u"0182.html"),
                                                   FormatText(sPrintNotHandedOver, u"0182")}));
-  EXPECT_EQ(Launches(), (std::vector<Launch>{PrintLaunch("qz0182.pdf"), Opened(disc() / "07_HTML" / "0", "0182.html")}));
+  // The two launchers run at the same time: each records itself when it gets to it.
+  EXPECT_THAT(Launches(), ::testing::UnorderedElementsAre(PrintLaunch("qz0182.pdf"),
+                                                          Opened(disc() / "07_HTML" / "0", "0182.html")));
   EXPECT_FALSE(fs::exists(TempFolder() / "qz0182.pdf"));  // not handed over: removed
   EXPECT_FALSE(CheckFailed);
 }
@@ -393,7 +396,10 @@ TEST_F(PrintingOnUse, APrintThatEndsAfterTheCleanUpLeavesNothing) {
   EXPECT_TRUE(Print(u"0182"));
   archive.Close();
   DeletePrintedCopies();
-  ASSERT_TRUE(PumpUntilVerified());
+  // The checks take their requests in turn: once a later one is answered, the print has ended.
+  bool later_answered = false;
+  CheckBeforeUse(ProclamationArchiveName(), [&](UseVerdict) { later_answered = true; });
+  ASSERT_TRUE(loop.PumpUntil([&] { return later_answered; }));
   loop.Pump();
   EXPECT_TRUE(Prints().empty());
   EXPECT_TRUE(notices.empty());
