@@ -7,6 +7,15 @@ UseCheck& Installed() {
   static UseCheck check;
   return check;
 }
+
+// A use of a file that has passed, without a check installed: its work, then its hand-over,
+// waited for, on the calling thread.
+UseOutcome RunUse(const FileUse& use) {
+  if (use.work && !use.work([](std::uint64_t, std::uint64_t) { return true; })) return UseOutcome::WorkFailed;
+  if (!use.hand_over) return UseOutcome::HandedOver;
+  const ProgramWaiter waiter = use.hand_over();
+  return waiter && waiter() ? UseOutcome::HandedOver : UseOutcome::HandOverFailed;
+}
 }  // namespace
 
 void SetUseCheck(UseCheck check) { Installed() = std::move(check); }
@@ -17,7 +26,7 @@ void UseAfterCheck(std::string_view disc_relative, FileUse use) {
     check(disc_relative, std::move(use));
     return;
   }
-  const UseOutcome outcome = RunUse(use, [](std::uint64_t, std::uint64_t) { return true; });
+  const UseOutcome outcome = RunUse(use);
   if (use.done) use.done(outcome);
 }
 
@@ -30,9 +39,3 @@ void CheckBeforeUse(std::string_view disc_relative, UseCheckDone done) {
   UseAfterCheck(disc_relative, std::move(use));
 }
 
-UseOutcome RunUse(const FileUse& use, const UseProgress& progress) {
-  if (use.work && !use.work(progress)) return UseOutcome::WorkFailed;
-  if (!use.hand_over) return UseOutcome::HandedOver;
-  const ProgramWaiter waiter = use.hand_over();
-  return waiter && waiter() ? UseOutcome::HandedOver : UseOutcome::HandOverFailed;
-}

@@ -59,7 +59,3 @@ void UseAfterCheck(std::string_view disc_relative, FileUse use);
 
 // Checks a file of the disc before a use of the caller's own: a use without work or hand-over.
 void CheckBeforeUse(std::string_view disc_relative, UseCheckDone done);
-
-// Runs a use of a file that has passed (its work, then its hand-over, waited for) on the calling
-// thread; the outcome.
-UseOutcome RunUse(const FileUse& use, const UseProgress& progress);
