@@ -72,7 +72,9 @@ class VirtualScreen {
   explicit VirtualScreen(const fs::path& log) {
     int fds[2];
     if (pipe(fds) != 0) return;
-    pid_ = Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+    // It never resets: a client that connects while a server resets may be refused.
+    pid_ = Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                  "-noreset"},
                  fs::path(), {}, log, fds[1]);
     close(fds[1]);
     std::string number;

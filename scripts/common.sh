@@ -148,10 +148,11 @@ run_windows_suite() {
 
   export WINEPREFIX=$PWD/$dir/wine-prefix WINEDEBUG=-all
   # Xvfb picks a free display and names it once it takes connections: a window test started
-  # before that would find no display.
+  # before that would find no display. It never resets: a server resets when its last client
+  # goes, and a client that connects meanwhile may be refused (about once in 200 connections).
   local display_file=$dir/xvfb.display
   rm -f "$display_file"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$display_file" > "$dir/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$display_file" > "$dir/xvfb.log" 2>&1 &
   local xvfb=$! waited=0
   # Whichever way the run ends (a step that fails, an interrupt), the display and the Wine server
   # end with it.

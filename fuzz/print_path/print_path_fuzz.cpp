@@ -145,8 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;  // not an archive: the start window goes on without one
   }
 
-  // Every entry name as a typed number (a name with "*" or "?" is a mask that extracts every
-  // entry it matches), and a number that no entry has.
+  // Every entry name as a typed number (one with "*" or "?" among them prints only its own
+  // entry), and a number that no entry has.
   std::vector<std::u16string> numbers;
   for (const std::string& name : archive.EntryNames()) {
     if (numbers.size() == 12) break;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <system_error>
 #include <utility>
@@ -81,6 +83,16 @@ void ProclamationArchive::Open(const fs::path& native_path) {
   } catch (const ZipError& error) {
     ThrowOpenError(full, error);
   }
+  const std::size_t count = reader_->Count();
+  names_.reserve(count);
+  // Raw names: the disc's names are in its code page, compared byte for byte with the number.
+  for (std::size_t i = 0; i < count; ++i) {
+    try {
+      names_.push_back(reader_->RawName(i));
+    } catch (const ZipError&) {
+      names_.emplace_back();
+    }
+  }
 }
 
 void ProclamationArchive::Locate(const fs::path& native_path) {
@@ -107,50 +119,8 @@ void ProclamationArchive::OpenLocated() {
 
 void ProclamationArchive::Close() noexcept {
   reader_.reset();
+  names_.clear();
   located_.reset();
-}
-
-std::vector<std::string> ProclamationArchive::EntryNames() const {
-  std::vector<std::string> names;
-  if (!reader_) return names;
-  const std::size_t count = reader_->Count();
-  names.reserve(count);
-  // Raw names: the disc's names are in its code page, compared byte for byte with the number.
-  for (std::size_t i = 0; i < count; ++i) {
-    try {
-      names.push_back(reader_->RawName(i));
-    } catch (const ZipError&) {
-      names.emplace_back();
-    }
-  }
-  return names;
-}
-
-bool ProclamationArchive::ExtractEntry(std::size_t index, const fs::path& target) const {
-  if (!reader_) return false;
-  // Written under a temporary name beside the target and renamed when complete, so that the
-  // target is never a partial file.
-  fs::path part;
-  std::error_code error;
-  NativeFile file = CreateUniqueFile(target.parent_path(), ".part-", 0600, part, error);
-  if (error) return false;
-  bool ok = true;
-  try {
-    reader_->Extract(index, {}, [&](std::span<const std::uint8_t> bytes) {
-      file.Write(bytes, error);
-      if (error) throw ZipError(ZipErrorCode::Internal);
-    });
-  } catch (const ZipError&) {
-    ok = false;
-  }
-  if (ok) file.Close(error);
-  if (ok && !error) RenameFile(part, target, true, error);
-  if (!ok || error) {
-    file = NativeFile();
-    RemoveFile(part);
-    return false;
-  }
-  return true;
 }
 
 std::string ProclamationArchiveName() { return std::string(sCollectionFolder) + "\\data.zip"; }
@@ -183,30 +153,6 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A file mask: "*" any run of characters, "?" one character; ASCII letters match either case.
-bool MatchesMask(std::string_view mask, std::string_view name) {
-  std::size_t m = 0, n = 0;
-  std::size_t star = std::string_view::npos, resume = 0;
-  while (n < name.size()) {
-    if (m < mask.size() && mask[m] == '*') {
-      star = m++;
-      resume = n;
-    } else if (m < mask.size() && (mask[m] == '?' || AsciiLower(mask[m]) == AsciiLower(name[n]))) {
-      ++m;
-      ++n;
-    } else if (star != std::string_view::npos) {
-      m = star + 1;
-      n = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == '*') ++m;
-  return m == mask.size();
-}
-
-bool HasWildcards(std::string_view mask) { return mask.find_first_of("*?") != std::string_view::npos; }
-
 // A name that stays inside the folder it is joined to: no separator of either form, no NUL, and
 // neither "." nor "..".
 bool IsPlainFileName(std::string_view name) {
@@ -214,9 +160,94 @@ bool IsPlainFileName(std::string_view name) {
          name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
-std::string_view BaseName(std::string_view entry_name) {
-  const std::size_t slash = entry_name.find_last_of("/\\");
-  return slash == std::string_view::npos ? entry_name : entry_name.substr(slash + 1);
+// The copies that this run's prints have made. A copy is kept only by the rename that finishes
+// it, under the lock, and only while no clean-up has come between its print and that rename, so
+// a print that ends after the clean-up leaves nothing behind.
+class PrintedCopies {
+ public:
+  // The clean-ups so far; a print keeps the number it started with.
+  std::uint64_t Generation() {
+    std::lock_guard lock(mutex_);
+    return generation_;
+  }
+
+  // Renames the finished part to the first free name of folder (stem + ".pdf", then stem +
+  // "-2.pdf", ...), never replacing a file, and keeps it. Empty when a clean-up has come since
+  // the print began, or no name is free; the part then stays for the caller to remove.
+  fs::path Keep(const fs::path& part, const fs::path& folder, const std::string& stem, std::uint64_t generation) {
+    std::lock_guard lock(mutex_);
+    if (generation != generation_) return {};
+    for (int n = 1; n <= kNames; ++n) {
+      const std::string name = n == 1 ? stem + ".pdf" : stem + "-" + std::to_string(n) + ".pdf";
+      const fs::path copy = folder / PathFromUtf8(NarrowToUtf8(name));
+      std::error_code error;
+      RenameFile(part, copy, false, error);
+      if (!error) {
+        copies_.push_back(copy);
+        return copy;
+      }
+      if (error != std::errc::file_exists) return {};
+    }
+    return {};
+  }
+
+  // Removes one copy (one that was not handed over).
+  void Remove(const fs::path& copy) {
+    std::lock_guard lock(mutex_);
+    std::erase(copies_, copy);
+    RemoveFile(copy);
+  }
+
+  void RemoveAll() {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    for (const fs::path& copy : copies_) RemoveFile(copy);
+    copies_.clear();
+  }
+
+ private:
+  static constexpr int kNames = 1000;
+  std::mutex mutex_;
+  std::uint64_t generation_ = 0;
+  std::vector<fs::path> copies_;
+};
+
+// The run's copies, shared with the prints in progress.
+const std::shared_ptr<PrintedCopies>& ThisRunsCopies() {
+  static const auto copies = std::make_shared<PrintedCopies>();
+  return copies;
+}
+
+// Writes entry index completely into a new copy (PrintedCopies::Keep) or not at all (a partial file
+// is removed), reporting the bytes written of the entry's declared size. Empty on any error, and
+// when progress ends the extraction.
+fs::path ExtractCopy(const ZipReader& reader, std::size_t index, const fs::path& folder, const std::string& stem,
+                     const UseProgress& progress, PrintedCopies& copies, std::uint64_t generation) {
+  // Written under a temporary name and renamed when complete, so that a copy is never partial.
+  fs::path part;
+  std::error_code error;
+  NativeFile file = CreateUniqueFile(folder, ".part-", 0600, part, error);
+  if (error) return {};
+  bool ok = true;
+  try {
+    const std::uint64_t size = reader.Size(index);
+    std::uint64_t written = 0;
+    reader.Extract(index, {}, [&](std::span<const std::uint8_t> bytes) {
+      file.Write(bytes, error);
+      written += bytes.size();
+      if (error || !progress(written, size)) throw ZipError(ZipErrorCode::Internal);
+    });
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (ok) file.Close(error);
+  fs::path copy;
+  if (ok && !error) copy = copies.Keep(part, folder, stem, generation);
+  if (copy.empty()) {
+    file = NativeFile();
+    RemoveFile(part);
+  }
+  return copy;
 }
 
 }  // namespace
@@ -224,57 +255,47 @@ std::string_view BaseName(std::string_view entry_name) {
 bool PrintProclamation(const ProclamationArchive* archive, std::u16string_view number,
                        const NoticeFunction& show_notice) {
   const std::string narrow = WideToNarrow(number);
-  const std::vector<std::string> names =
-      archive ? archive->EntryNames() : std::vector<std::string>{};
-  std::size_t found = names.size();
-  for (std::size_t i = 0; i < names.size() && found == names.size(); ++i)
-    if (EqualIgnoringAsciiCase(names[i], narrow)) found = i;
-  if (found == names.size()) {
-    if (show_notice) show_notice(FormatText(sProclamationMissing, TrimWide(number)));
+  static const std::vector<std::string> kNoNames;
+  const std::vector<std::string>& names = archive ? archive->EntryNames() : kNoNames;
+  const auto found = std::find_if(names.begin(), names.end(),
+                                  [&](const std::string& name) { return EqualIgnoringAsciiCase(name, narrow); });
+  const std::u16string shown = TrimWide(number);
+  if (found == names.end()) {
+    if (show_notice) show_notice(FormatText(sProclamationMissing, shown));
+    return false;
+  }
+  // A number that would name a file outside the temporary folder is not printed.
+  if (!IsPlainFileName(narrow)) return false;
+  const fs::path folder = GetTempDir();
+  if (folder.empty()) {
+    if (show_notice) show_notice(FormatText(sPrintNotPrepared, shown));
     return false;
   }
 
-  // Without a usable temporary folder, or for a number that would name a file outside it,
-  // nothing is extracted, renamed or printed.
-  const fs::path folder = GetTempDir();
-  if (folder.empty() || !IsPlainFileName(narrow)) return false;
-
   // Nothing is extracted from an archive that does not match the registry; the archive is
-  // checked once a run, before the first print.
-  CheckBeforeUse(ProclamationArchiveName(), [archive, names, found, narrow, folder](UseVerdict verdict) {
-    // The window that owns the archive may have closed it meanwhile.
-    if (verdict == UseVerdict::Failed || !archive->IsOpen()) return;
-    const fs::path extracted = folder / PathFromUtf8(NarrowToUtf8(narrow));
-    // Entries that match a mask are written under their base names; the entry found comes last,
-    // as temp + number whatever the case of its name, so that the rename below finds it.
-    if (HasWildcards(narrow)) {
-      for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string_view base = BaseName(names[i]);
-        if (i == found || !MatchesMask(narrow, names[i]) || !IsPlainFileName(base)) continue;
-        archive->ExtractEntry(i, folder / PathFromUtf8(NarrowToUtf8(base)));
-      }
-    }
-    archive->ExtractEntry(found, extracted);
-
-    const fs::path copy = folder / PathFromUtf8(NarrowToUtf8("qz" + narrow + ".pdf"));
-    std::error_code ignored;
-    RenameFile(extracted, copy, false, ignored);  // an earlier copy of the same number is kept
-    ShellExecute("print", copy, folder);
-  });
+  // checked once a run, before the first print. The work and the hand-over share the copy.
+  const std::shared_ptr<PrintedCopies> copies = ThisRunsCopies();
+  const std::uint64_t generation = copies->Generation();
+  const auto copy = std::make_shared<fs::path>();
+  FileUse use;
+  use.work = [reader = archive->SharedReader(), index = static_cast<std::size_t>(found - names.begin()),
+              stem = "qz" + narrow, folder, copies, generation, copy](const UseProgress& progress) {
+    *copy = ExtractCopy(*reader, index, folder, stem, progress, *copies, generation);
+    return !copy->empty();
+  };
+  use.hand_over = [copy, folder] { return ShellExecute("print", *copy, folder); };
+  use.done = [copies, generation, copy, shown, show_notice](UseOutcome outcome) {
+    if (outcome == UseOutcome::HandOverFailed) copies->Remove(*copy);
+    // After the clean-up (the window has closed) a print ends silently.
+    if (copies->Generation() != generation || !show_notice) return;
+    if (outcome == UseOutcome::WorkFailed) show_notice(FormatText(sPrintNotPrepared, shown));
+    if (outcome == UseOutcome::HandOverFailed) show_notice(FormatText(sPrintNotHandedOver, shown));
+  };
+  UseAfterCheck(ProclamationArchiveName(), std::move(use));
   return true;
 }
 
-void DeletePrintedCopies() {
-  const fs::path temp = GetTempDir();
-  if (temp.empty()) return;
-  std::error_code ec;
-  for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!MatchesMask("qz*.pdf", PathToUtf8(it->path().filename()))) continue;
-    std::error_code entry_ec;
-    if (fs::is_directory(it->symlink_status(entry_ec))) continue;
-    fs::remove(it->path(), entry_ec);
-  }
-}
+void DeletePrintedCopies() { ThisRunsCopies()->RemoveAll(); }
 
 // --- the document commands ---------------------------------------------------------------------
 

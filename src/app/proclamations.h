@@ -2,9 +2,9 @@
 // "05_Vellaro\data.zip" of the start window, printing a proclamation from it, the clean-up of
 // the printed copies, and the start window's document commands.
 //
-// Printed copies are written only into the private temporary folder (GetTempDir): an archive
-// entry is written under its base name there, and nothing derived from a typed number or an
-// entry name can create, rename or delete a file outside that folder.
+// Printed copies are written only into the private temporary folder (GetTempDir), each print
+// under a name of its own, and nothing derived from a typed number or an entry name can create,
+// rename or delete a file outside that folder.
 #pragma once
 
 #include <filesystem>
@@ -24,8 +24,8 @@ using NoticeFunction = std::function<void(const std::u16string&)>;
 // characters, and with one more "0" when it then ends in "a" or "b" and is shorter than 5.
 std::u16string NormalizeProclamationNumber(std::u16string_view text);
 
-// The proclamation archive, read without a password. Open, OpenLocated, Locate and the extraction
-// may throw as documented; Close, the destructor and the moves never throw. Not copyable.
+// The proclamation archive, read without a password. Open, OpenLocated and Locate may throw as
+// documented; Close, the destructor and the moves never throw. Not copyable.
 //
 // The start window does not open the archive while it starts: opening reads the whole central
 // directory, which is slow on a large archive. It checks cheaply that the archive can be opened
@@ -33,6 +33,10 @@ std::u16string NormalizeProclamationNumber(std::u16string_view text);
 class ProclamationArchive {
  public:
   ProclamationArchive() = default;
+  ProclamationArchive(const ProclamationArchive&) = delete;
+  ProclamationArchive& operator=(const ProclamationArchive&) = delete;
+  ProclamationArchive(ProclamationArchive&&) noexcept = default;
+  ProclamationArchive& operator=(ProclamationArchive&&) noexcept = default;
 
   // Opens the archive at a native path, closing one opened or located before. Throws Error with
   // the message "Cannot open archive FULLPATH: REASON" (UTF-8; the reason is the ZIP reader's,
@@ -57,15 +61,17 @@ class ProclamationArchive {
   // Taken by Locate and not yet opened.
   bool IsLocated() const noexcept { return located_.has_value(); }
 
-  // The entry names as stored (narrow, the code page of the disc), in archive order.
-  std::vector<std::string> EntryNames() const;
+  // The entry names as stored (narrow, the code page of the disc), in archive order; read once,
+  // when the archive is opened.
+  const std::vector<std::string>& EntryNames() const noexcept { return names_; }
 
-  // Writes entry index completely to target or not at all (a partial file is removed); an
-  // existing target is replaced. False on any error, which is not reported further.
-  bool ExtractEntry(std::size_t index, const std::filesystem::path& target) const;
+  // The open archive's reader, for an extraction that may outlive the archive's Close (a print
+  // in progress): it is used by one thread at a time, and only for extraction once open.
+  std::shared_ptr<const ZipReader> SharedReader() const noexcept { return reader_; }
 
  private:
-  std::unique_ptr<ZipReader> reader_;
+  std::shared_ptr<const ZipReader> reader_;
+  std::vector<std::string> names_;
   std::optional<std::filesystem::path> located_;
 };
 
@@ -82,20 +88,24 @@ void OpenProclamation(std::u16string_view field_text, const NoticeFunction& show
 //  1. looks the number up among the entry names, ignoring ASCII case; none: the notice
 //     sProclamationMissing with the number trimmed, result false;
 //  2. once the disc's archive (ProclamationArchiveName) has passed its check before use
-//     (CheckBeforeUse; perhaps later, and only while the archive stays open), extracts every
-//     entry whose name matches the number as a mask ("*", "?") into the temporary folder under
-//     its base name (the entry found in 1 as temp + number);
-//  3. renames temp + number to temp + "qz" + number + ".pdf", keeping an earlier copy;
-//  4. hands the full path of that copy to the shell's "print" verb, working directory temp;
-//  5. result true (the print is on its way; an archive that fails its check prints nothing).
-// Extraction errors and an unusable temporary folder are silent; a number that is not a plain
-// file name (a separator, "." or "..") renames and prints nothing, result false. Does not
-// consult CheckFailed.
+//     (UseAfterCheck; perhaps later), extracts the entry found, and only that one, off the main
+//     thread with the status window's meter, afresh into a new file of the temporary folder:
+//     temp + "qz" + number + ".pdf", or when that name is taken (another run's copy, or one
+//     of this run still in use) "qz" + number + "-2.pdf", "-3.pdf", ...; an existing file is
+//     never replaced or printed;
+//  3. hands the full path of that copy to the shell's "print" verb, working directory temp;
+//  4. result true (the print is on its way; an archive that fails its check prints nothing).
+// When the copy cannot be made (damaged data, a full disk, no usable temporary folder) the notice
+// sPrintNotPrepared, and when the desktop does not take it (no printer, no program for PDF files)
+// sPrintNotHandedOver, each with the number trimmed; a copy that was not handed over is removed.
+// A number that is not a plain file name (a separator, "." or "..") prints nothing, result
+// false. Does not consult CheckFailed.
 bool PrintProclamation(const ProclamationArchive* archive, std::u16string_view number,
                        const NoticeFunction& show_notice);
 
-// FormClose step 2: deletes every "qz*.pdf" in the temporary folder; what cannot be deleted
-// stays, silently.
+// FormClose step 2: deletes the copies that this run's prints have made, and no other file; what
+// cannot be deleted stays, silently. A print still in progress makes no copy afterwards and shows
+// no notice.
 void DeletePrintedCopies();
 
 // The document commands of the start window, each one OpenDocument of its start-window document

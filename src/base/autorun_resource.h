@@ -11,6 +11,12 @@
 
 inline constexpr std::u16string_view sProclamationMissing =
     u"La Comunicazione numero %s non è stata ancora tradotta oppure è andata perduta. La preghiamo di scegliere un’altra Comunicazione.";
+inline constexpr std::u16string_view sPrintNotPrepared =
+    u"La Comunicazione numero %s non ha potuto essere preparata per la stampa. Probabilmente il Suo CD ha delle impurità oppure il disco del Suo computer è pieno. La preghiamo di pulire il CD, di controllare lo spazio libero sul disco e di provare di nuovo.";
+inline constexpr std::u16string_view sPrintNotHandedOver =
+    u"La Comunicazione numero %s non ha potuto essere stampata. La preghiamo di controllare che sul Suo computer siano installati una stampante e un programma per leggere i file PDF (per esempio l’Adobe Reader gratuito) e di provare di nuovo.";
+inline constexpr std::u16string_view sDocumentNotOpened =
+    u"Il documento „%s“ non ha potuto essere aperto. La preghiamo di controllare che sul Suo computer sia installato un programma per aprirlo: un navigatore Internet per le pagine HTML, un programma per leggere i file PDF (per esempio l’Adobe Reader gratuito) per i documenti PDF.";
 inline constexpr std::u16string_view sNotYetTranslated = u"La Comunicazione non è stata ancora tradotta";
 inline constexpr std::u16string_view sErrorCaption = u"Si è manifestato un errore !";
 inline constexpr std::u16string_view sReadError =

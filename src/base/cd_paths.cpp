@@ -5,6 +5,7 @@
 
 #include "base/check_failed.h"
 #include "base/codepage.h"
+#include "base/message_box.h"
 #include "base/native_file.h"
 #include "base/private_folder.h"
 #include "base/shell_launcher.h"
@@ -201,14 +202,20 @@ std::string ProclamationPagePath(std::u16string_view number) {
 }
 
 void OpenVerifiedDocument(std::string_view disc_relative, std::function<void()> failed) {
-  CheckBeforeUse(disc_relative, [path = std::string(disc_relative), failed = std::move(failed)](UseVerdict verdict) {
-    if (verdict == UseVerdict::Failed) {
-      if (failed) failed();
-      return;
-    }
+  FileUse use;
+  use.hand_over = [path = std::string(disc_relative)]() -> ProgramWaiter {
     const auto full = DiscPath(path);
-    if (full) ShellExecute("open", full->filename(), full->parent_path());
-  });
+    return full ? ShellExecute("open", full->filename(), full->parent_path()) : nullptr;
+  };
+  use.done = [path = std::string(disc_relative), failed = std::move(failed)](UseOutcome outcome) {
+    if (outcome == UseOutcome::CheckFailed) {
+      if (failed) failed();
+    } else if (outcome == UseOutcome::HandOverFailed) {
+      const std::size_t slash = path.find_last_of('\\');
+      ShowNotice(FormatText(sDocumentNotOpened, NarrowToWide(slash == std::string::npos ? path : path.substr(slash + 1))));
+    }
+  };
+  UseAfterCheck(disc_relative, std::move(use));
 }
 
 void OpenDocument(std::string_view disc_relative) {

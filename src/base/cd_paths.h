@@ -98,8 +98,10 @@ bool FileExists(std::string_view disc_relative);
 bool DirectoryExists(std::string_view disc_relative);
 
 // Opens a document of the disc with the verb "open", the working directory being the document's
-// folder, once it has passed its check before use (CheckBeforeUse, perhaps later): one that fails
-// it is not opened, and failed runs instead (when given). Failures of the launch are silent.
+// folder, once it has passed its check before use (UseAfterCheck, perhaps later): one that fails
+// it is not opened, and failed runs instead (when given). When the desktop cannot open it (no
+// launcher, or one that ends with an error: no program for such documents), the notice
+// sDocumentNotOpened names the document's file name.
 void OpenVerifiedDocument(std::string_view disc_relative, std::function<void()> failed = {});
 
 // OpenVerifiedDocument after the verification test: after a verification failure it requests

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,15 @@
 // With wait the call returns when the program has ended; otherwise the program runs on in a
 // session of its own and is not waited for. True when the program could be started.
 bool StartProgram(const std::vector<std::string>& argv, const std::filesystem::path& working_directory, bool wait);
+
+// Waits for the end of a program that StartWatchedProgram started: true when it ended with exit
+// status 0. Called exactly once, on any thread (it also frees what the system keeps of the program).
+using ProgramWaiter = std::function<bool()>;
+
+// Starts the program as StartProgram does without wait (never through a shell command line, in a
+// session of its own), but stays its parent, so that its end can be waited for. nullptr when the
+// program could not be started.
+ProgramWaiter StartWatchedProgram(const std::vector<std::string>& argv, const std::filesystem::path& working_directory);
 
 // The running program's executable file; empty when the system does not tell.
 std::filesystem::path ExecutablePath();

@@ -10,23 +10,34 @@
 
 #include "base/process.h"
 
-bool StartProgram(const std::vector<std::string>& args, const std::filesystem::path& working_directory, bool wait) {
-  if (args.empty() || args[0].empty()) return false;
+namespace {
+
+void WaitFor(pid_t child, int& status) {
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Starts the program in a child process, in a session of its own with own_session; with detach an
+// intermediate child starts it and ends at once, so that no zombie is left. The child's number,
+// or -1 when the program could not be started (the child has then been waited for).
+pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& working_directory, bool own_session,
+            bool detach) {
+  if (args.empty() || args[0].empty()) return -1;
+  // Everything the child needs is made before the fork: after it only system calls are made.
   std::vector<std::string> copies = args;
   std::vector<char*> argv;
   for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
   const std::string dir = working_directory.string();
 
-  // The pipe, closed by a successful exec, tells whether the program could be started. Without
-  // wait an intermediate child starts the program and ends at once, so no zombie is left.
+  // The pipe, closed by a successful exec, tells whether the program could be started.
   int status_pipe[2];
-  if (::pipe2(status_pipe, O_CLOEXEC) != 0) return false;
+  if (::pipe2(status_pipe, O_CLOEXEC) != 0) return -1;
   const pid_t child = ::fork();
   if (child < 0) {
     ::close(status_pipe[0]);
     ::close(status_pipe[1]);
-    return false;
+    return -1;
   }
   if (child == 0) {
     ::close(status_pipe[0]);
@@ -35,12 +46,12 @@ bool StartProgram(const std::vector<std::string>& args, const std::filesystem::p
       [[maybe_unused]] ssize_t w = ::write(status_pipe[1], &error, sizeof error);
       ::_exit(127);
     };
-    if (!wait) {
+    if (detach) {
       const pid_t grandchild = ::fork();
       if (grandchild < 0) fail();
       if (grandchild != 0) ::_exit(0);
-      ::setsid();
     }
+    if (own_session) ::setsid();
     if (!dir.empty() && ::chdir(dir.c_str()) != 0) fail();
     ::execvp(argv[0], argv.data());
     fail();
@@ -51,10 +62,30 @@ bool StartProgram(const std::vector<std::string>& args, const std::filesystem::p
   while ((got = ::read(status_pipe[0], &error, sizeof error)) < 0 && errno == EINTR) {
   }
   ::close(status_pipe[0]);
+  if (got == 0) return child;
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return got == 0;
+  WaitFor(child, status);
+  return -1;
+}
+
+}  // namespace
+
+bool StartProgram(const std::vector<std::string>& args, const std::filesystem::path& working_directory, bool wait) {
+  const pid_t child = Spawn(args, working_directory, !wait, !wait);
+  if (child < 0) return false;
+  int status = 0;
+  WaitFor(child, status);  // the program itself, or the intermediate child
+  return true;
+}
+
+ProgramWaiter StartWatchedProgram(const std::vector<std::string>& args, const std::filesystem::path& working_directory) {
+  const pid_t child = Spawn(args, working_directory, true, false);
+  if (child < 0) return nullptr;
+  return [child] {
+    int status = 0;
+    WaitFor(child, status);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
 }
 
 std::filesystem::path ExecutablePath() {

@@ -45,7 +45,11 @@ void AppendQuoted(std::wstring& line, const std::wstring& argument) {
 
 }  // namespace
 
-bool StartProgram(const std::vector<std::string>& argv, const std::filesystem::path& working_directory, bool wait) {
+namespace {
+
+// The started program's handles; false when it could not be started.
+bool Spawn(const std::vector<std::string>& argv, const std::filesystem::path& working_directory,
+           PROCESS_INFORMATION& process) {
   if (argv.empty() || argv[0].empty()) return false;
   std::wstring line;
   for (const std::string& argument : argv) {
@@ -54,15 +58,33 @@ bool StartProgram(const std::vector<std::string>& argv, const std::filesystem::p
   }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
   const std::wstring directory = working_directory.native();
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        directory.empty() ? nullptr : directory.c_str(), &startup, &process))
-    return false;
+  return ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          directory.empty() ? nullptr : directory.c_str(), &startup, &process) != 0;
+}
+
+}  // namespace
+
+bool StartProgram(const std::vector<std::string>& argv, const std::filesystem::path& working_directory, bool wait) {
+  PROCESS_INFORMATION process{};
+  if (!Spawn(argv, working_directory, process)) return false;
   if (wait) ::WaitForSingleObject(process.hProcess, INFINITE);
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
   return true;
+}
+
+ProgramWaiter StartWatchedProgram(const std::vector<std::string>& argv, const std::filesystem::path& working_directory) {
+  PROCESS_INFORMATION process{};
+  if (!Spawn(argv, working_directory, process)) return nullptr;
+  ::CloseHandle(process.hThread);
+  const HANDLE handle = process.hProcess;
+  return [handle] {
+    DWORD code = 1;
+    const bool ended = ::WaitForSingleObject(handle, INFINITE) == WAIT_OBJECT_0 && ::GetExitCodeProcess(handle, &code);
+    ::CloseHandle(handle);
+    return ended && code == 0;
+  };
 }
 
 std::filesystem::path ExecutablePath() {

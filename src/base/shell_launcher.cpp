@@ -4,15 +4,12 @@
 
 #include "base/cd_paths.h"
 #include "base/native_file.h"
-#include "base/process.h"
 
-void ShellExecute(std::string_view verb, const std::filesystem::path& file,
-                  const std::filesystem::path& working_directory) {
-  if (const auto shell = EnvironmentVariable("VERBALUCE_SHELL"); shell && !shell->empty()) {
-    StartProgram({*shell, std::string(verb), PathToUtf8(file)}, working_directory, true);
-    return;
-  }
-  DesktopVerb(verb, file, working_directory);
+ProgramWaiter ShellExecute(std::string_view verb, const std::filesystem::path& file,
+                           const std::filesystem::path& working_directory) {
+  if (const auto shell = EnvironmentVariable("VERBALUCE_SHELL"); shell && !shell->empty())
+    return StartWatchedProgram({*shell, std::string(verb), PathToUtf8(file)}, working_directory);
+  return DesktopVerb(verb, file, working_directory);
 }
 
 bool OfferedOnThisSystem(std::string_view disc_relative) {

@@ -2,19 +2,15 @@
 #include <algorithm>
 #include <string>
 
-#include "base/process.h"
 #include "base/shell_launcher.h"
 
 namespace fs = std::filesystem;
 
-void DesktopVerb(std::string_view verb, const fs::path& file, const fs::path& working_directory) {
-  if (verb == "print") {
-    StartProgram({"lp", fs::absolute(working_directory / file).string()}, working_directory, false);
-    return;
-  }
+ProgramWaiter DesktopVerb(std::string_view verb, const fs::path& file, const fs::path& working_directory) {
+  if (verb == "print") return StartWatchedProgram({"lp", fs::absolute(working_directory / file).string()}, working_directory);
   // A bare name is passed as "./NAME" so that a name beginning with "-" is never an option.
   const std::string target = file.has_parent_path() || file.is_absolute() ? file.string() : ("./" + file.string());
-  StartProgram({"xdg-open", target}, working_directory, false);
+  return StartWatchedProgram({"xdg-open", target}, working_directory);
 }
 
 bool StartsOnThisSystem(std::string_view disc_relative) {

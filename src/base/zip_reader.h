@@ -71,6 +71,8 @@ class ZipReader {
   virtual std::size_t Count() const = 0;
   // The entry's name as stored, without conversion (the disc's code page).
   virtual std::string RawName(std::size_t index) const = 0;
+  // The entry's size as its central header declares it (Extract hands over no more).
+  virtual std::uint64_t Size(std::size_t index) const = 0;
   // Hands the entry's data to sink piece by piece. An empty password reads an unencrypted entry.
   // Throws ZipError when the data cannot be read: unsupported compression or encryption, no or a
   // wrong password, damaged data, data beyond the entry's declared size (Inconsistent, at the

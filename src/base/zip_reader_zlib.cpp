@@ -595,6 +595,8 @@ class ZlibZipReader final : public ZipReader {
 
   std::string RawName(std::size_t index) const override { return At(index).name; }
 
+  std::uint64_t Size(std::size_t index) const override { return At(index).uncompressed_size; }
+
   void Extract(std::size_t index, std::string_view password, const Sink& sink) const override {
     const Entry& entry = At(index);
     const bool encrypted = (entry.flags & kFlagEncrypted) || entry.aes;

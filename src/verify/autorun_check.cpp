@@ -305,8 +305,8 @@ void StartVerificationThread(std::shared_ptr<VerificationProgress> main_thread, 
     raw->finished = true;
   });
   // Every disc file that the program hands to the desktop is checked against this run's registry.
-  SetUseCheck([use_checks = raw->use_checks](std::string_view disc_relative, UseCheckDone done) {
-    use_checks->Check(std::string(disc_relative), std::move(done));
+  SetUseCheck([use_checks = raw->use_checks](std::string_view disc_relative, FileUse use) {
+    use_checks->Use(std::string(disc_relative), std::move(use));
   });
   std::lock_guard lock(thread_mutex);
   current_thread = std::move(verification);

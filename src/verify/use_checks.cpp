@@ -1,5 +1,6 @@
 #include "verify/use_checks.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -47,11 +48,11 @@ void UseChecks::RunEnded(VerificationResult::Outcome outcome) {
   state_->changed.notify_all();
 }
 
-void UseChecks::Check(std::string disc_relative, UseCheckDone done) {
+void UseChecks::Use(std::string disc_relative, FileUse use) {
   {
     std::lock_guard lock(state_->mutex);
     if (state_->stopped) return;
-    state_->requests.push_back({std::move(disc_relative), std::move(done)});
+    state_->requests.push_back({std::move(disc_relative), std::move(use)});
   }
   state_->changed.notify_all();
   if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
@@ -68,8 +69,11 @@ void UseChecks::Stop() {
   if (thread_.joinable()) JoinHandlingSentMessages(thread_);
 }
 
-void UseChecks::PostUnlessStopped(std::function<void()> call) {
-  post_([state = state_, call = std::move(call)] {
+void UseChecks::PostUnlessStopped(std::function<void()> call) { PostUnlessStopped(post_, state_, std::move(call)); }
+
+void UseChecks::PostUnlessStopped(const PostToMainThread& post, const std::shared_ptr<State>& state_of_checks,
+                                  std::function<void()> call) {
+  post([state = state_of_checks, call = std::move(call)] {
     {
       std::lock_guard lock(state->mutex);
       if (state->stopped) return;
@@ -100,8 +104,11 @@ void UseChecks::Work() {
       // Without the registry nothing can be shown to match; the run has set CheckFailed.
       verdict = UseVerdict::Failed;
     }
-    if (verdict && request.done)
-      PostUnlessStopped([done = std::move(request.done), verdict = *verdict] { done(verdict); });
+    if (verdict == UseVerdict::Passed) {
+      Finish(std::move(request.use));
+    } else if (verdict && request.use.done) {
+      PostUnlessStopped([done = std::move(request.use.done)] { done(UseOutcome::CheckFailed); });
+    }
     lock.lock();
   }
 }
@@ -120,27 +127,9 @@ std::optional<UseVerdict> UseChecks::Decide(const std::string& name, const Regis
     return UseVerdict::Failed;
   }
 
-  // A big file's read shows its progress; the meter ends with the read, however it ends.
-  bool meter = false;
-  int shown = -1;
-  struct EndMeter {
-    UseChecks& checks;
-    const bool& meter;
-    ~EndMeter() {
-      if (meter) checks.PostUnlessStopped([target = checks.main_thread_] { target->EndFileCheck(); });
-    }
-  } end_meter{*this, meter};
+  Meter meter(*this);
   const auto read = [&](std::uint64_t done, std::uint64_t size) {
-    {
-      std::lock_guard lock(state_->mutex);
-      if (state_->stopped) throw Stopped{};
-    }
-    if (size < kMeterFrom) return;
-    meter = true;
-    const int progress = static_cast<int>(done * 100 / size);
-    if (progress == shown) return;
-    shown = progress;
-    PostUnlessStopped([target = main_thread_, progress] { target->ReportFileCheck(progress); });
+    if (!meter.Report(done, size)) throw Stopped{};
   };
   std::string digest;
   try {
@@ -159,4 +148,53 @@ std::optional<UseVerdict> UseChecks::Decide(const std::string& name, const Regis
   }
   passed_.insert(path);
   return UseVerdict::Passed;
+}
+
+UseChecks::Meter::~Meter() {
+  if (shown_) checks_.PostUnlessStopped([target = checks_.main_thread_] { target->EndFileCheck(); });
+}
+
+bool UseChecks::Meter::Report(std::uint64_t done, std::uint64_t size) {
+  {
+    std::lock_guard lock(checks_.state_->mutex);
+    if (checks_.state_->stopped) return false;
+  }
+  if (size < kMeterFrom) return true;
+  shown_ = true;
+  const int progress = static_cast<int>(std::min(done, size) * 100 / size);
+  if (progress == progress_) return true;
+  progress_ = progress;
+  checks_.PostUnlessStopped([target = checks_.main_thread_, progress] { target->ReportFileCheck(progress); });
+  return true;
+}
+
+void UseChecks::Finish(FileUse use) {
+  const auto post_done = [&](UseOutcome outcome) {
+    if (use.done) PostUnlessStopped([done = std::move(use.done), outcome] { done(outcome); });
+  };
+  if (use.work) {
+    bool stopped = false;
+    bool worked = false;
+    {
+      Meter meter(*this);
+      worked = use.work([&](std::uint64_t done, std::uint64_t size) {
+        stopped = stopped || !meter.Report(done, size);
+        return !stopped;
+      });
+    }
+    if (stopped) return;  // the program ends: no outcome
+    if (!worked) return post_done(UseOutcome::WorkFailed);
+  }
+  if (!use.hand_over) return post_done(UseOutcome::HandedOver);
+  ProgramWaiter waiter = use.hand_over();
+  if (!waiter) return post_done(UseOutcome::HandOverFailed);
+  // The launcher may run as long as the program it starts (a browser, when the desktop has no
+  // other way to open a page), so its end is awaited on a thread of its own, which nothing joins:
+  // it holds only what outlives the checks, and once they are stopped its outcome is dropped.
+  std::thread([post = post_, state = state_, waiter = std::move(waiter), done = std::move(use.done)] {
+    const bool taken = waiter();
+    if (done)
+      PostUnlessStopped(post, state,
+                        [done, taken] { done(taken ? UseOutcome::HandedOver : UseOutcome::HandOverFailed); });
+  }).detach();
 }

@@ -7,8 +7,10 @@
 //
 // A request made before the run has found its registry waits for it; when the run ends without
 // one, requests fail (a failed run) or are dropped (a stopped one). A file that has passed is not
-// read again in the run: the disc does not change under the program. A read of kMeterFrom bytes
-// or more shows its progress in the status window.
+// read again in the run: the disc does not change under the program. A use's work runs on the
+// same thread once its file has passed; the launcher of its hand-over is started there too (so
+// launches keep their order) and waited for on a thread of its own. A read or a work of
+// kMeterFrom bytes or more shows its progress in the status window.
 #pragma once
 
 #include <condition_variable>
@@ -44,8 +46,8 @@ class UseChecks {
   void RegistryKnown(std::shared_ptr<const RegisteredDigests> digests);
   void RunEnded(VerificationResult::Outcome outcome);
 
-  // The main thread: queues a check; done gets its verdict on the main thread.
-  void Check(std::string disc_relative, UseCheckDone done);
+  // The main thread: queues a use; its done gets the outcome on the main thread.
+  void Use(std::string disc_relative, FileUse use);
 
   // Drops the requests that wait, ends a read at its next block and waits for the checks' thread;
   // no verdict or report is delivered afterwards, not even one posted before.
@@ -54,7 +56,7 @@ class UseChecks {
  private:
   struct Request {
     std::string name;
-    UseCheckDone done;
+    FileUse use;
   };
   // What the checks' thread, its callers and the calls it posts share.
   struct State {
@@ -66,12 +68,32 @@ class UseChecks {
     std::optional<VerificationResult::Outcome> ended;
   };
 
+  // The status window's meter for one read or work: shown from kMeterFrom bytes, ended when it
+  // goes. Report is false once the checks have been stopped.
+  class Meter {
+   public:
+    explicit Meter(UseChecks& checks) : checks_(checks) {}
+    ~Meter();
+    Meter(const Meter&) = delete;
+    Meter& operator=(const Meter&) = delete;
+    bool Report(std::uint64_t done, std::uint64_t size);
+
+   private:
+    UseChecks& checks_;
+    bool shown_ = false;
+    int progress_ = -1;
+  };
+
   void Work();
+  // The work and the hand-over of a use whose file has passed.
+  void Finish(FileUse use);
   // The verdict on one file; nullopt when the checks were stopped meanwhile.
   std::optional<UseVerdict> Decide(const std::string& name, const RegisteredDigests& digests, DiscResolver& disc,
                                    FileDigester& digester);
   // Posts a call that runs on the main thread unless the checks have been stopped by then.
   void PostUnlessStopped(std::function<void()> call);
+  static void PostUnlessStopped(const PostToMainThread& post, const std::shared_ptr<State>& state,
+                                std::function<void()> call);
 
   const PostToMainThread post_;
   const std::shared_ptr<VerificationProgress> main_thread_;

@@ -1,7 +1,7 @@
 // Printing when the disc or the temporary folder fails: a truncated archive, an archive that
 // shrinks while it is open, a full temporary folder, and a temporary folder that is a link or
-// belongs to another user. Each ends without a crash, without a partial file and without
-// anything written outside the private temporary folder.
+// belongs to another user. Each ends without a crash, without a partial file, without anything
+// written outside the private temporary folder, and with a notice when the copy cannot be made.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -67,10 +67,11 @@ TEST_F(FaultPrintTest, AnArchiveThatShrinksWhileOpenLeavesNoPartialCopy) {
   const std::string whole = ReadFile(ArchiveFile());
   fs::resize_file(ArchiveFile(), 2000);
 
-  EXPECT_TRUE(Print(u"0182"));  // the request is handed on; the copy could not be made
+  EXPECT_TRUE(Print(u"0182"));  // the copy could not be made: nothing is handed on
   EXPECT_TRUE(Print(u"0183"));  // its data lay beyond the cut
-  EXPECT_TRUE(notices_.empty());
-  EXPECT_EQ(Launches(), (std::vector<Launch>{PrintLaunch("qz0182.pdf"), PrintLaunch("qz0183.pdf")}));
+  EXPECT_EQ(notices_, (std::vector<std::u16string>{FormatText(sPrintNotPrepared, u"0182"),
+                                                   FormatText(sPrintNotPrepared, u"0183")}));
+  EXPECT_TRUE(Launches().empty());
   EXPECT_TRUE(Tree(TempFolder()).empty());
 
   // Once the disc reads again, the same number prints: the failure left nothing in the way.
@@ -88,8 +89,8 @@ TEST_F(FaultPrintTest, AFullTemporaryFolderLeavesNoPartialCopy) {
     EXPECT_TRUE(Print(u"0182"));
     EXPECT_TRUE(Print(u"0005"));  // what still fits is printed
   }
-  EXPECT_TRUE(notices_.empty());
-  EXPECT_EQ(Launches(), (std::vector<Launch>{PrintLaunch("qz0182.pdf"), PrintLaunch("qz0005.pdf")}));
+  EXPECT_EQ(notices_, std::vector<std::u16string>{FormatText(sPrintNotPrepared, u"0182")});
+  EXPECT_EQ(Launches(), std::vector<Launch>{PrintLaunch("qz0005.pdf")});
   EXPECT_EQ(Tree(TempFolder()), std::vector<std::string>{"qz0005.pdf"});
   EXPECT_EQ(ReadFile(TempFolder() / "qz0005.pdf"), "%PDF small");
 
@@ -97,8 +98,8 @@ TEST_F(FaultPrintTest, AFullTemporaryFolderLeavesNoPartialCopy) {
   EXPECT_EQ(ReadFile(TempFolder() / "qz0182.pdf"), kPdf);
 }
 
-// An entry whose headers claim strong encryption, which the archive is never read with: the
-// print request is handed on without a copy.
+// An entry whose headers claim strong encryption, which the archive is never read with: no copy,
+// and the notice.
 TEST_F(FaultPrintTest, AnEntryWithAnUnknownEncryptionLeavesNoCopy) {
   MakeArchive({{"0182", kPdf}});
   std::string bytes = ReadFile(ArchiveFile());
@@ -111,8 +112,8 @@ TEST_F(FaultPrintTest, AnEntryWithAnUnknownEncryptionLeavesNoCopy) {
   WriteFile(ArchiveFile(), bytes);
   archive_.Open(ArchiveFile());
   EXPECT_TRUE(Print(u"0182"));
-  EXPECT_TRUE(Print(u"0182"));
-  EXPECT_EQ(Launches(), (std::vector<Launch>{PrintLaunch("qz0182.pdf"), PrintLaunch("qz0182.pdf")}));
+  EXPECT_EQ(notices_, std::vector<std::u16string>{FormatText(sPrintNotPrepared, u"0182")});
+  EXPECT_TRUE(Launches().empty());
   EXPECT_TRUE(Tree(TempFolder()).empty());
 }
 

@@ -95,7 +95,6 @@ TEST_F(FaultVerificationMtTest, ClosingTheWindowWhileTheThreadReadsTheDiscStopsI
   WriteFile("02_Contents/Introduction.pdf", big);
   disc.registry = DiscRegistry(disc.root());
   disc.Sign();
-  WriteFile(PrivateFolder() / "qz0182.pdf", "a printed copy");
 
   StartVerificationThread(status, loop.Poster(), Options());
   const auto deadline = std::chrono::steady_clock::now() + 60s;

@@ -1,5 +1,5 @@
 // Proclamations where the system's own messages, names and links are POSIX's: the reasons an
-// archive does not open, a print by mask, and the clean-up of printed copies beside a link.
+// archive does not open, a number with wildcards, and the clean-up of printed copies beside a link.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,7 +62,9 @@ TEST_F(ArchiveOpenReasonTest, NamesTheArchiveAndTheReason) {
 // A mask's copy is named with the mask, which a Windows file name cannot hold.
 class MaskPrintTest : public PrintSandbox {};
 
-TEST_F(MaskPrintTest, AMaskExtractsEveryMatchingEntryByItsBaseNameOnly) {
+// Only the entry of its own name: the entries that it matches as a mask would be written beside
+// the copy and never printed (an archive of many such entries wrote gigabytes at one print).
+TEST_F(MaskPrintTest, ANumberWithWildcardsPrintsOnlyTheEntryOfItsName) {
   OpenArchive({{"*01*", "mask entry"},
                {"0100", "a"},
                {"0200", "not matched"},
@@ -74,9 +76,8 @@ TEST_F(MaskPrintTest, AMaskExtractsEveryMatchingEntryByItsBaseNameOnly) {
   const std::vector<std::string> outside_before = Tree(root());
   const std::string inside = fs::relative(TempFolder(), root()).string();
   EXPECT_TRUE(Print(u"*01*"));
-  EXPECT_EQ(Tree(TempFolder()),
-            (std::vector<std::string>{"0100", "0101", "0102", "0103", "qz*01*.pdf"}));
-  EXPECT_EQ(ReadFile(TempFolder() / "0101"), "b");
+  EXPECT_EQ(Launches(), std::vector<Launch>{PrintLaunch("qz*01*.pdf")});
+  EXPECT_EQ(Tree(TempFolder()), std::vector<std::string>{"qz*01*.pdf"});
   EXPECT_EQ(ReadFile(TempFolder() / "qz*01*.pdf"), "mask entry");
   for (const std::string& name : Tree(root())) {
     if (name.rfind(inside, 0) == 0 || name == "shell.log") continue;
@@ -87,19 +88,29 @@ TEST_F(MaskPrintTest, AMaskExtractsEveryMatchingEntryByItsBaseNameOnly) {
 
 class PrintedCopiesBesideALinkTest : public AppSandbox {};
 
-TEST_F(PrintedCopiesBesideALinkTest, RemovesEveryPrintedCopyAndNothingElse) {
+// Files of the printed copies' form that this run did not print (an earlier run's, another
+// program's, a link or a folder) stay; this run's copies go.
+TEST_F(PrintedCopiesBesideALinkTest, RemovesThisRunsCopiesAndNothingElse) {
+  fs::create_directories(disc() / "05_Vellaro");
+  MakeZip(disc() / "05_Vellaro" / "data.zip", {{"0182", "%PDF 0182"}, {"0187", "%PDF 0187"}});
+  ProclamationArchive archive;
+  archive.Open(ProclamationArchivePath());
   const fs::path temp = TempFolder();
   fs::create_directories(temp / "qzfolder.pdf");
-  for (const char* name : {"qz0182.pdf", "QZ0183.PDF", "qz.pdf", "qz0184.pdf.txt", "0182",
-                           "other.pdf", "xqz0185.pdf"})
+  for (const char* name : {"qz0182.pdf", "QZ0183.PDF", "qz.pdf", "qz0184.pdf.txt", "0182", "other.pdf", "xqz0185.pdf"})
     WriteFile(temp / name, "x");
   fs::create_symlink(tmpdir() / "target.pdf", temp / "qzlink.pdf");
   WriteFile(tmpdir() / "target.pdf", "outside");
   WriteFile(tmpdir() / "qz0186.pdf", "outside the folder");
+  const std::vector<std::string> before = Tree(temp);
+  EXPECT_TRUE(PrintProclamation(&archive, u"0182", nullptr));
+  EXPECT_TRUE(PrintProclamation(&archive, u"0187", nullptr));
+  ASSERT_TRUE(fs::exists(temp / "qz0182-2.pdf"));
+  ASSERT_TRUE(fs::exists(temp / "qz0187.pdf"));
 
   DeletePrintedCopies();
-  EXPECT_EQ(Tree(temp), (std::vector<std::string>{"0182", "other.pdf", "qz0184.pdf.txt",
-                                                   "qzfolder.pdf", "xqz0185.pdf"}));
+  EXPECT_EQ(Tree(temp), before);
+  EXPECT_TRUE(fs::is_symlink(temp / "qzlink.pdf"));
   EXPECT_EQ(ReadFile(tmpdir() / "target.pdf"), "outside");
   EXPECT_TRUE(fs::exists(tmpdir() / "qz0186.pdf"));
 }

@@ -13,6 +13,7 @@
 #include "base/cd_paths.h"
 #include "base/check_failed.h"
 #include "base/codepage.h"
+#include "base/message_box.h"
 #include "base/termination.h"
 #include "fixtures/byte_damage.h"
 #include "fixtures/disc_sandbox.h"
@@ -152,13 +153,46 @@ TEST_F(PrintProclamationTest, ExtractsRenamesAndPrints) {
   EXPECT_EQ(Tree(TempFolder()), (std::vector<std::string>{"qz0012A.pdf", "qz0182.pdf"}));
 }
 
-TEST_F(PrintProclamationTest, ASecondPrintUsesTheFirstCopy) {
-  OpenArchive({{"0182", "%PDF 0182"}});
+// A copy of an earlier print, or one left by an earlier run or another disc, is never printed in
+// place of this disc's entry, and only this run's copies go at the clean-up.
+TEST_F(PrintProclamationTest, EachPrintExtractsAfreshUnderANameOfItsOwn) {
+  OpenArchive({{"0182", "%PDF 0182"}, {"0183", "%PDF 0183"}});
+  WriteFile(TempFolder() / "qz0183.pdf", "another disc's 0183");
+  fs::create_directories(TempFolder() / "qz0183-2.pdf");  // no name is ever replaced
   EXPECT_TRUE(Print(u"0182"));
-  WriteFile(TempFolder() / "qz0182.pdf", "first copy");
+  WriteFile(TempFolder() / "qz0182.pdf", "first copy, changed since");
   EXPECT_TRUE(Print(u"0182"));
-  EXPECT_EQ(ReadFile(TempFolder() / "qz0182.pdf"), "first copy");
-  EXPECT_EQ(Launches(), (std::vector<Launch>{PrintLaunch("qz0182.pdf"), PrintLaunch("qz0182.pdf")}));
+  EXPECT_TRUE(Print(u"0183"));
+  EXPECT_TRUE(notices_.empty());
+  EXPECT_EQ(Launches(), (std::vector<Launch>{PrintLaunch("qz0182.pdf"), PrintLaunch("qz0182-2.pdf"),
+                                             PrintLaunch("qz0183-3.pdf")}));
+  EXPECT_EQ(ReadFile(TempFolder() / "qz0182-2.pdf"), "%PDF 0182");
+  EXPECT_EQ(ReadFile(TempFolder() / "qz0183-3.pdf"), "%PDF 0183");
+  EXPECT_EQ(ReadFile(TempFolder() / "qz0183.pdf"), "another disc's 0183");
+  // No bare extracted copy ("0182") stays beside them.
+  EXPECT_EQ(Tree(TempFolder()), (std::vector<std::string>{"qz0182-2.pdf", "qz0182.pdf", "qz0183-2.pdf",
+                                                          "qz0183-3.pdf", "qz0183.pdf"}));
+  DeletePrintedCopies();
+  EXPECT_EQ(Tree(TempFolder()), (std::vector<std::string>{"qz0183-2.pdf", "qz0183.pdf"}));
+}
+
+// The launcher's stand-in ends with an error, as a desktop without a printer or a program for PDF
+// files does, or cannot be started at all: the notice names the proclamation, and the copy that
+// was not handed over goes.
+TEST_F(PrintProclamationTest, APrintThatTheDesktopDoesNotTakeIsReportedAndItsCopyRemoved) {
+  OpenArchive({{"0182", "%PDF 0182"}, {"0012a", "%PDF 0012a"}});
+  {
+    const test_fixtures::ScopedEnv failing("VERBALUCE_SHELL_STATUS", "1");
+    EXPECT_TRUE(Print(u"0182"));
+  }
+  {
+    const test_fixtures::ScopedEnv missing("VERBALUCE_SHELL", PathToUtf8(root() / "no-such-launcher"));
+    EXPECT_TRUE(Print(u"0012A"));
+  }
+  EXPECT_EQ(Launches(), std::vector<Launch>{PrintLaunch("qz0182.pdf")});
+  EXPECT_EQ(notices_, (std::vector<std::u16string>{FormatText(sPrintNotHandedOver, u"0182"),
+                                                   FormatText(sPrintNotHandedOver, u"0012A")}));
+  EXPECT_TRUE(Tree(TempFolder()).empty());
 }
 
 TEST_F(PrintProclamationTest, AMissingEntryIsReportedWithTheTrimmedNumber) {
@@ -212,8 +246,9 @@ TEST_F(PrintProclamationTest, ADamagedEntryLeavesNoPartialFile) {
   test_fixtures::FlipFileByte(file, ReadFile(file).find(content) + 2000);
   archive_.Open(file);
 
-  EXPECT_TRUE(Print(u"0182"));  // the print request names a copy that could not be made
-  EXPECT_EQ(Launches(), std::vector<Launch>{PrintLaunch("qz0182.pdf")});
+  EXPECT_TRUE(Print(u"0182"));  // the print was on its way; the copy could not be made
+  EXPECT_EQ(notices_, std::vector<std::u16string>{FormatText(sPrintNotPrepared, u"0182")});
+  EXPECT_TRUE(Launches().empty());
   EXPECT_TRUE(Tree(TempFolder()).empty());
 }
 
@@ -257,6 +292,25 @@ TEST_F(DocumentCommandsTest, EachOpensItsDocumentInItsFolder) {
     EXPECT_TRUE(TerminationRequested()) << c.file;
   }
   EXPECT_TRUE(Launches().empty());
+}
+
+// Without a browser or a program for PDF files the launcher ends with an error: the notice names
+// the document and what to install.
+TEST_F(DocumentCommandsTest, ADocumentThatTheDesktopCannotOpenIsReported) {
+  std::vector<std::u16string> notices;
+  SetNoticeHandler([&](std::u16string_view text, std::u16string_view, std::u16string_view) { notices.emplace_back(text); });
+  AddDiscFile("02_Contents/Content.pdf");
+  AddDiscFile("07_HTML/0/0182.html");
+  {
+    const test_fixtures::ScopedEnv failing("VERBALUCE_SHELL_STATUS", "4");
+    OpenContent();
+    OpenProclamation(u"182", nullptr);
+  }
+  OpenContent();
+  SetNoticeHandler(nullptr);
+  EXPECT_EQ(Launches().size(), 3u);
+  EXPECT_EQ(notices, (std::vector<std::u16string>{FormatText(sDocumentNotOpened, u"Content.pdf"),
+                                                  FormatText(sDocumentNotOpened, u"0182.html")}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // explanation, a print from the archive, the wrong-CD window's two documents) does so only once
 // the file has matched the registry of the running verification. The verification thread runs
 // against a fake main loop; the launches are recorded by the launcher's stand-in.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "base/check_failed.h"
 #include "base/message_box.h"
 #include "base/termination.h"
+#include "base/use_check.h"
 #include "fixtures/disc_sandbox.h"
 #include "search/result_window.h"
 #include "support/log_capture.h"
@@ -297,6 +299,9 @@ class PrintingOnUse : public VerificationOnUse {
   bool Print(const std::u16string& number) {
     return PrintProclamation(&archive, number, [this](const std::u16string& text) { NoticeFromTheCommand(text); });
   }
+  Launch PrintLaunch(const std::string& copy) const {
+    return {TempFolder().string(), "print", (TempFolder() / copy).string()};
+  }
   ProclamationArchive archive;
 };
 
@@ -311,10 +316,94 @@ TEST_F(PrintingOnUse, TheArchiveIsCheckedOnceARunBeforeTheFirstPrint) {
   ASSERT_TRUE(loop.PumpUntil([&] { return Prints().size() == 1; }));
   EXPECT_TRUE(Print(u"0182"));
   ASSERT_TRUE(loop.PumpUntil([&] { return Prints().size() == 2; }));
-  EXPECT_EQ(Prints().back(), (Launch{TempFolder().string(), "print", (TempFolder() / "qz0182.pdf").string()}));
-  EXPECT_EQ(ReadFile(TempFolder() / "qz0182.pdf"), "%PDF-1.4 0182");
+  EXPECT_EQ(Prints(), (std::vector<Launch>{PrintLaunch("qz0182.pdf"), PrintLaunch("qz0182-2.pdf")}));
+  EXPECT_EQ(ReadFile(TempFolder() / "qz0182-2.pdf"), "%PDF-1.4 0182");
   EXPECT_EQ(std::count(status->file_checks.begin(), status->file_checks.end(), -1), 1);
   EXPECT_FALSE(CheckFailed);
+}
+
+// The entry is written off the window thread, where the archive was checked, with the status
+// window's meter: a big entry froze the window while it was written.
+TEST_F(PrintingOnUse, ABigEntryIsExtractedWithTheMeter) {
+  const std::string big(std::size_t{3} << 20, 'p');
+  MakeZip(disc() / "05_Vellaro/data.zip", {{"0182", "%PDF-1.4 0182"}, {"0183", big}});
+  Sign();
+  archive.Open(ProclamationArchivePath());
+  Start();
+  EXPECT_TRUE(Print(u"0182"));
+  ASSERT_TRUE(loop.PumpUntil([&] { return Prints().size() == 1; }));
+  const std::vector<std::int32_t> archive_check = status->file_checks;  // the archive's digest
+  ASSERT_EQ(std::count(archive_check.begin(), archive_check.end(), -1), 1);
+
+  EXPECT_TRUE(Print(u"0183"));
+  ASSERT_TRUE(loop.PumpUntil([&] { return Prints().size() == 2 && status->file_checks.back() == -1; }));
+  const std::vector<std::int32_t> extraction(status->file_checks.begin() + static_cast<std::ptrdiff_t>(archive_check.size()),
+                                             status->file_checks.end());
+  ASSERT_GE(extraction.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(extraction.begin(), extraction.end() - 1));
+  EXPECT_EQ(extraction[extraction.size() - 2], 100);
+  EXPECT_EQ(Prints().back(), PrintLaunch("qz0183.pdf"));
+  EXPECT_EQ(ReadFile(TempFolder() / "qz0183.pdf"), big);
+  EXPECT_TRUE(notices.empty());
+}
+
+// The launcher's stand-in ends with an error, as the desktop's does without a printer, a PDF reader
+// or a browser; the launcher's end is awaited off the window thread and the notice shown on it.
+TEST_F(PrintingOnUse, WhatTheDesktopCannotTakeIsReported) {
+  MakeZip(disc() / "05_Vellaro/data.zip", {{"0182", "%PDF-1.4 0182"}});
+  Sign();
+  archive.Open(ProclamationArchivePath());
+  const test_fixtures::ScopedEnv failing("VERBALUCE_SHELL_STATUS", "1");
+  Start();
+  EXPECT_TRUE(Print(u"0182"));
+  OpenProclamation(u"182", [this](const std::u16string& text) { NoticeFromTheCommand(text); });
+  ASSERT_TRUE(loop.PumpUntil([&] { return notices.size() == 2; }));
+  // The two waits end in either order.
+  std::sort(notices.begin(), notices.end());
+  EXPECT_EQ(notices, (std::vector<std::u16string>{FormatText(sDocumentNotOpened, u"0182.html"),
+                                                  FormatText(sPrintNotHandedOver, u"0182")}));
+  // The two launchers run at the same time: each records itself when it gets to it.
+  EXPECT_THAT(Launches(), ::testing::UnorderedElementsAre(PrintLaunch("qz0182.pdf"),
+                                                          Opened(disc() / "07_HTML" / "0", "0182.html")));
+  EXPECT_FALSE(fs::exists(TempFolder() / "qz0182.pdf"));  // not handed over: removed
+  EXPECT_FALSE(CheckFailed);
+}
+
+TEST_F(PrintingOnUse, ADamagedEntryIsReported) {
+  const std::string content(4096, 'P');
+  MakeZip(disc() / "05_Vellaro/data.zip", {{"0182", content}});
+  const fs::path file = disc() / "05_Vellaro/data.zip";
+  std::string bytes = ReadFile(file);
+  bytes[bytes.find(content) + 2000] ^= 1;  // the checksum fails at the end of the read
+  WriteFile(file, bytes);
+  Sign();  // the disc as published: its archive is the registered one
+  archive.Open(ProclamationArchivePath());
+  Start();
+  EXPECT_TRUE(Print(u"0182"));
+  ASSERT_TRUE(loop.PumpUntil([&] { return !notices.empty(); }));
+  EXPECT_EQ(notices, std::vector<std::u16string>{FormatText(sPrintNotPrepared, u"0182")});
+  EXPECT_TRUE(Prints().empty());
+  EXPECT_TRUE(Tree(TempFolder()).empty());
+}
+
+// The window closes (its clean-up) while a print waits for the archive's check: the print then
+// makes no copy and shows nothing.
+TEST_F(PrintingOnUse, APrintThatEndsAfterTheCleanUpLeavesNothing) {
+  MakeZip(disc() / "05_Vellaro/data.zip", {{"0182", "%PDF-1.4 0182"}});
+  Sign();
+  archive.Open(ProclamationArchivePath());
+  Start();
+  EXPECT_TRUE(Print(u"0182"));
+  archive.Close();
+  DeletePrintedCopies();
+  // The checks take their requests in turn: once a later one is answered, the print has ended.
+  bool later_answered = false;
+  CheckBeforeUse(ProclamationArchiveName(), [&](UseVerdict) { later_answered = true; });
+  ASSERT_TRUE(loop.PumpUntil([&] { return later_answered; }));
+  loop.Pump();
+  EXPECT_TRUE(Prints().empty());
+  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(Tree(TempFolder()).empty());
 }
 
 TEST_F(PrintingOnUse, AChangedArchivePrintsNothing) {

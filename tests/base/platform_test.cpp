@@ -249,6 +249,21 @@ TEST(ProgramTexts, FormatsTheMissingProclamation) {
   EXPECT_EQ(FormatText(u"'%s' and %s", u"x"), u"'x' and %s");
 }
 
+TEST(ProgramTexts, FormatsTheNoticesOfPrintingAndOpening) {
+  EXPECT_EQ(FormatText(sPrintNotPrepared, u"0182"),
+            u"La Comunicazione numero 0182 non ha potuto essere preparata per la stampa. Probabilmente il Suo CD "
+            u"ha delle impurit\u00e0 oppure il disco del Suo computer \u00e8 pieno. La preghiamo di pulire il CD, di "
+            u"controllare lo spazio libero sul disco e di provare di nuovo.");
+  EXPECT_EQ(FormatText(sPrintNotHandedOver, u"0182"),
+            u"La Comunicazione numero 0182 non ha potuto essere stampata. La preghiamo di controllare che sul Suo "
+            u"computer siano installati una stampante e un programma per leggere i file PDF (per esempio "
+            u"l\u2019Adobe Reader gratuito) e di provare di nuovo.");
+  EXPECT_EQ(FormatText(sDocumentNotOpened, u"0182.html"),
+            u"Il documento \u201e0182.html\u201c non ha potuto essere aperto. La preghiamo di controllare che sul "
+            u"Suo computer sia installato un programma per aprirlo: un navigatore Internet per le pagine HTML, un "
+            u"programma per leggere i file PDF (per esempio l\u2019Adobe Reader gratuito) per i documenti PDF.");
+}
+
 TEST(CodePage, TypographicCharactersRoundTrip) {
   EXPECT_EQ(NarrowToWide("L\x92" "ANIMA \x93" "x\x94 \x96 \xe8"), u"L\u2019ANIMA \u201cx\u201d \u2013 \u00e8");
   EXPECT_EQ(WideToNarrow(u"\u2019\u201c\u201d\u2013\u00e0"), "\x92\x93\x94\x96\xe0");

@@ -46,6 +46,13 @@ class LibzipReader final : public ZipReader {
     return name;
   }
 
+  std::uint64_t Size(std::size_t index) const override {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive_.get(), index, 0, &stat) != 0) throw ErrorOf(zip_get_error(archive_.get()));
+    return (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+  }
+
   void Extract(std::size_t index, std::string_view password,
                const std::function<void(std::span<const std::uint8_t>)>& sink) const override {
     // An entry whose encryption the library cannot undo is refused before it is opened: the

@@ -1,6 +1,9 @@
 // Stands in for the desktop launcher in tests (VERBALUCE_SHELL): appends "WORKDIR<TAB>VERB<TAB>FILE"
-// to the file named by VERBALUCE_SHELL_LOG, WORKDIR the working directory it was started in.
+// to the file named by VERBALUCE_SHELL_LOG, WORKDIR the working directory it was started in, and
+// ends with the exit status that VERBALUCE_SHELL_STATUS names (0 when it is not set), as a
+// launcher does that finds no program for the file.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -17,5 +20,7 @@ int main(int argc, char** argv) {
   std::FILE* out = std::fopen(log->c_str(), "ab");
   if (!out) return 2;
   std::fwrite(line.data(), 1, line.size(), out);
-  return std::fclose(out) == 0 ? 0 : 2;
+  if (std::fclose(out) != 0) return 2;
+  const std::optional<std::string> status = EnvironmentVariable("VERBALUCE_SHELL_STATUS");
+  return status ? std::atoi(status->c_str()) : 0;
 }

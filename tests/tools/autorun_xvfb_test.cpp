@@ -115,7 +115,9 @@ class Child {
   int status_ = 0;
 };
 
-// An X server of its own: Xvfb picks a free display and tells its number through a pipe.
+// An X server of its own: Xvfb picks a free display and tells its number through a pipe. It never
+// resets: a server resets when its last client goes, and a client that connects meanwhile (the
+// next program started, xdotool) may be refused, about once in 200 connections.
 class VirtualScreen {
  public:
   explicit VirtualScreen(const fs::path& log) {
@@ -123,7 +125,7 @@ class VirtualScreen {
     if (pipe(fds) != 0) return;
     server_ = std::make_unique<Child>(
         std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                                 "-nolisten", "tcp"},
+                                 "-nolisten", "tcp", "-noreset"},
         fs::path(), std::vector<std::pair<std::string, std::string>>{}, log);  // the pipe's write end is inherited
     close(fds[1]);
     std::string number;

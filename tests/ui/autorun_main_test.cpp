@@ -593,14 +593,17 @@ TEST_F(StartWindowTest, TimerShowsTheWrongCDWindowOnce) {
 
 // ---- close ----------------------------------------------------------------------------------
 
-TEST_F(StartWindowTest, ClosingDeletesPrintedCopiesOfThisAndEarlierRuns) {
+TEST_F(StartWindowTest, ClosingDeletesThePrintedCopiesOfThisRunOnly) {
   auto window = Create();
   ASSERT_TRUE(uitest::ShowAndActivate(window.get()));
-  window->TntBitBtn4->click();  // prints 0182 into the temporary folder
   const fs::path temp = disc.TempFolder();
+  fs::create_directories(temp);
+  // Files of an earlier run, another disc or another program.
   for (const char* name : {"qz0001.pdf", "qz0012a.pdf", "qz.pdf", "other.pdf", "qz0001.txt", "registry.zip"})
     std::ofstream(temp / name) << "x";
-  fs::permissions(temp / "qz0001.pdf", fs::perms::owner_read);  // read-only is deleted too
+  window->TntBitBtn4->click();  // prints 0182 into the temporary folder
+  ASSERT_TRUE(uitest::WaitUntil([&] { return fs::exists(temp / "qz0182.pdf"); }));
+  fs::permissions(temp / "qz0182.pdf", fs::perms::owner_read);  // read-only is deleted too
 
   int closed = 0;
   QObject::connect(window.get(), &MainWindowQt::Closed, [&closed] { ++closed; });
@@ -611,7 +614,8 @@ TEST_F(StartWindowTest, ClosingDeletesPrintedCopiesOfThisAndEarlierRuns) {
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(temp)) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"other.pdf", "qz0001.txt", "registry.zip"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"other.pdf", "qz.pdf", "qz0001.pdf", "qz0001.txt", "qz0012a.pdf",
+                                            "registry.zip"}));
 }
 
 // ---- failures at creation -------------------------------------------------------------------

@@ -96,12 +96,13 @@ std::string SignatureOf(std::string_view content, const TestKey& key, std::size_
 std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 PostToMainThread FakeMainLoop::Poster() {
-  return [this](std::function<void()> call) {
+  // The state, not the loop: a launcher's waiter may post after the loop has gone.
+  return [state = state_](std::function<void()> call) {
     {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(call));
+      std::lock_guard lock(state->mutex);
+      state->queue.push_back(std::move(call));
     }
-    posted_.notify_all();
+    state->posted.notify_all();
     return true;
   };
 }
@@ -109,16 +110,16 @@ PostToMainThread FakeMainLoop::Poster() {
 bool FakeMainLoop::Pump() {
   std::deque<std::function<void()>> calls;
   {
-    std::lock_guard lock(mutex_);
-    calls.swap(queue_);
+    std::lock_guard lock(state_->mutex);
+    calls.swap(state_->queue);
   }
   for (auto& call : calls) call();
   return !calls.empty();
 }
 
 void FakeMainLoop::WaitForPost() {
-  std::unique_lock lock(mutex_);
-  posted_.wait(lock, [&] { return !queue_.empty(); });
+  std::unique_lock lock(state_->mutex);
+  state_->posted.wait(lock, [&] { return !state_->queue.empty(); });
 }
 
 bool FakeMainLoop::PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
@@ -128,8 +129,8 @@ bool FakeMainLoop::PumpUntil(const std::function<bool()>& condition, std::chrono
     if (condition()) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
     if (!pumped) {
-      std::unique_lock lock(mutex_);
-      posted_.wait_for(lock, std::chrono::milliseconds(1), [&] { return !queue_.empty(); });
+      std::unique_lock lock(state_->mutex);
+      state_->posted.wait_for(lock, std::chrono::milliseconds(1), [&] { return !state_->queue.empty(); });
     }
   }
 }

@@ -104,9 +104,12 @@ class FakeMainLoop {
   bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(60));
 
  private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> queue_;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable posted;
+    std::deque<std::function<void()>> queue;
+  };
+  const std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // Sets the temporary root for its lifetime (the private temporary folder is made below it).

@@ -69,7 +69,7 @@ wine_session_start() {
 
   local display_file=$work/xvfb.display
   rm -f "$display_file"
-  Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp 3> "$display_file" \
+  Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp -noreset 3> "$display_file" \
     > "$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   wait_until 15 test -s "$display_file" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
