@@ -63,7 +63,7 @@ make_disc with-bundle "$work/bundle"
 make_disc without-bundle "$build/verbaluce-autorun"
 
 # An X server on the host; the root reaches it through its abstract socket, which a chroot shares.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 1 300); do
   [ -n "$(tr -d '\n' < "$work/display")" ] && break

@@ -74,6 +74,8 @@ visible_window() { xdotool search --onlyvisible --name "$1" 2> /dev/null | head 
 window_shown() { [ -n "$(visible_window "$1")" ]; }
 window_gone() { [ -z "$(visible_window "$1")" ]; }
 visible_count() { xdotool search --onlyvisible --name '' 2> /dev/null | wc -l; }
+# True once more than N windows are visible (asked anew at each poll of wait_until).
+more_visible_than() { [ "$(visible_count)" -gt "$1" ]; }
 
 # Sets X, Y, WIDTH and HEIGHT of a window (its frame included).
 geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
@@ -251,10 +253,10 @@ wait_until 10 window_gone "$result_title" || fail "the result window stays"
 # menu it goes to: the popup, then the submenu, each a window of its own.
 shown=$(visible_count)
 click_start 472 292
-wait_until 10 test "$(visible_count)" -gt "$shown" || fail "no booklet menu"
+wait_until 10 more_visible_than "$shown" || fail "no booklet menu"
 xdotool key Down
 xdotool key Right
-wait_until 10 test "$(visible_count)" -gt $((shown + 1)) || fail "no booklet submenu"
+wait_until 10 more_visible_than $((shown + 1)) || fail "no booklet submenu"
 sleep 0.3
 screenshot wine-booklet-menu.png
 xdotool key Return
