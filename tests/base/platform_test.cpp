@@ -155,28 +155,34 @@ TEST_F(OpenDocumentTest, AfterAVerificationFailureEndsTheProgramInstead) {
   EXPECT_TRUE(TerminationRequested());
 }
 
-TEST_F(OpenDocumentTest, WindowsProgramsAreNotOfferedOnLinux) {
+// A Windows program starts on the Windows edition only; every other file on both.
+TEST_F(OpenDocumentTest, WindowsProgramsAreOfferedOnWindowsOnly) {
+#ifdef _WIN32
+  constexpr bool kWindowsProgramsStart = true;
+#else
+  constexpr bool kWindowsProgramsStart = false;
+#endif
   const struct {
     const char* path;
-    bool starts;
+    bool windows_program;
   } cases[] = {
-      {"setup.exe", false},
-      {"01_Readme\\AdbeRdr812_it_IT.exe", false},
-      {"SETUP.EXE", false},
-      {"Setup.Exe", false},
-      {"02_Contents\\OrderForm.IT.pdf", true},
-      {"setup.exe.pdf", true},
-      {"exe", true},
-      {"", true},
+      {"setup.exe", true},
+      {"01_Readme\\AdbeRdr812_it_IT.exe", true},
+      {"SETUP.EXE", true},
+      {"Setup.Exe", true},
+      {"02_Contents\\OrderForm.IT.pdf", false},
+      {"setup.exe.pdf", false},
+      {"exe", false},
+      {"", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(StartsOnThisSystem(c.path), c.starts);
+    EXPECT_EQ(StartsOnThisSystem(c.path), !c.windows_program || kWindowsProgramsStart);
   }
   // Offered: there, and started here.
   AddDiscFile("01_Readme/AdbeRdr812_it_IT.exe");
   AddDiscFile("02_Contents/OrderForm.IT.pdf");
-  EXPECT_FALSE(OfferedOnThisSystem("01_Readme\\AdbeRdr812_it_IT.exe"));
+  EXPECT_EQ(OfferedOnThisSystem("01_Readme\\AdbeRdr812_it_IT.exe"), kWindowsProgramsStart);
   EXPECT_TRUE(OfferedOnThisSystem("02_Contents\\OrderForm.IT.pdf"));
   EXPECT_FALSE(OfferedOnThisSystem("02_Contents\\Introduction.pdf"));
 }
