@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/autorun_process.h"
 #include "base/codepage.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
@@ -203,6 +204,7 @@ int main(int argc, char** argv) {
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   if (sizes.empty()) sizes = {1000, 9000, 30000};
+  ProcessStart();
   try {
     fs::path folder;
     bool keep = false;
@@ -244,6 +246,11 @@ int main(int argc, char** argv) {
           std::fflush(stdout);
         }
         if (outputs[0] != outputs[1]) throw std::runtime_error("other hits without the side index for " + q.name);
+      }
+      for (const Query& q : PickQueries(disc)) {
+        std::string terms;
+        for (const std::string& t : q.terms) terms += " " + t;
+        std::printf("%-8d %s:%s\n", size, q.name.c_str(), terms.c_str());
       }
       std::printf("%-8d qz.od %.1f MB, qz.idx %.1f MB\n", size, static_cast<double>(qz) / 1e6,
                   static_cast<double>(fs::file_size(side)) / 1e6);

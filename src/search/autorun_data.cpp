@@ -9,6 +9,7 @@
 #include "base/autorun_resource.h"
 #include "base/cd_paths.h"
 #include "base/codepage.h"
+#include "base/drive_share.h"
 #include "base/errors.h"
 #include "base/file_bytes.h"
 #include "base/message_box.h"
@@ -82,6 +83,7 @@ std::unique_ptr<T> ObjectOfClass(std::unique_ptr<TObject> object) {
 // holds a null object. Returns false, with the slot left empty, when reading failed.
 template <class T>
 bool LoadDataSet(std::string_view disc_relative, std::unique_ptr<T>& slot) {
+  const ForegroundRead foreground;
   try {
     slot = ObjectOfClass<T>(ReadObjectFile(ObjectFilePath(disc_relative)));
     return true;
@@ -97,6 +99,7 @@ bool LoadDataSet(std::string_view disc_relative, std::unique_ptr<T>& slot) {
 // and, in the form that the index tool writes, kept as it is; any other content goes through the
 // object stream reader, which tells what it holds.
 void LoadIndex(std::string_view disc_relative, std::unique_ptr<WideStringMap>& slot) {
+  const ForegroundRead foreground;
   try {
     const std::filesystem::path path = ObjectFilePath(disc_relative);
     std::error_code error;
@@ -151,6 +154,7 @@ const FulltextSideIndex* GetFulltextSideIndex() {
     side_index_problem = "absent";
     return nullptr;
   }
+  const ForegroundRead foreground;
   std::error_code error;
   const std::uintmax_t qz_size = std::filesystem::file_size(*qz_od, error);
   if (error) {
@@ -203,6 +207,7 @@ DMap* GetTopicTable() {
   if (topic_table) return topic_table.get();
   topic_table = std::make_unique<DMap>();
 
+  const ForegroundRead foreground;
   bool found = false;
   const std::filesystem::path path = NativePath(kTopicTableFile, found);
   if (!found) throw Error("Cannot open file " + PathToUtf8(path) + ". " + kMissingReason);

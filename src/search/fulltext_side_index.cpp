@@ -1,11 +1,12 @@
 #include "search/fulltext_side_index.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <limits>
 
 #include "base/byte_order.h"
+#include "base/crc32.h"
+#include "base/drive_share.h"
 #include "base/errors.h"
 #include "base/file_io.h"
 #include "base/native_file.h"
@@ -16,7 +17,7 @@ namespace {
 
 constexpr char kMagic[8] = {'V', 'L', 'Q', 'Z', 'I', 'D', 'X', '1'};
 constexpr std::size_t kHead = 48;
-constexpr std::size_t kTrailer = 16;
+constexpr std::size_t kTrailer = 4;
 constexpr std::size_t kAtomHead = 6;
 constexpr std::uint8_t kWideStringTag = 15;
 
@@ -53,11 +54,8 @@ char16_t UnitAt(std::span<const std::uint8_t> utf16le, std::size_t i) {
   return static_cast<char16_t>(byte_order::GetU16(utf16le.data() + 2 * i));
 }
 
-// The first four bytes of the MD5 of a value's UTF-16LE bytes.
-std::array<std::uint8_t, 4> ValueCheck(const std::uint8_t* bytes, std::size_t size) {
-  const Md5Digest digest = Md5::Of(std::string_view(reinterpret_cast<const char*>(bytes), size));
-  return {digest[0], digest[1], digest[2], digest[3]};
-}
+// The check of a value: the CRC-32 of its UTF-16LE bytes.
+std::uint32_t ValueCheck(const std::uint8_t* bytes, std::size_t size) { return Crc32({bytes, size}); }
 
 bool LessUtf16Le(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
   const std::size_t n = std::min(a.size(), b.size()) / 2;
@@ -110,13 +108,11 @@ std::optional<std::vector<std::uint8_t>> FulltextSideIndex::Build(std::span<cons
       if (!narrow) out.push_back(pair.key[2 * i + 1]);
     }
     PutVarint(out, static_cast<std::uint32_t>(pair.value.size() / 2));
-    const auto check = ValueCheck(pair.value.data(), pair.value.size());
-    out.insert(out.end(), check.begin(), check.end());
+    PutU32(out, ValueCheck(pair.value.data(), pair.value.size()));
     previous = pair.key;
   }
   byte_order::PutU32(out.data() + table_length_at, static_cast<std::uint32_t>(out.size() - kHead));
-  const Md5Digest whole = Md5::Of(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
-  out.insert(out.end(), whole.begin(), whole.end());
+  PutU32(out, Crc32(out));
   return out;
 }
 
@@ -128,9 +124,8 @@ std::unique_ptr<FulltextSideIndex> FulltextSideIndex::Parse(std::span<const std:
   };
   if (bytes.size() < kHead + kTrailer || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
     return fail("not a side index");
-  const Md5Digest whole =
-      Md5::Of(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size() - kTrailer));
-  if (std::memcmp(whole.data(), bytes.data() + bytes.size() - kTrailer, kTrailer) != 0) return fail("damaged");
+  if (Crc32(bytes.first(bytes.size() - kTrailer)) != byte_order::GetU32(bytes.data() + bytes.size() - kTrailer))
+    return fail("damaged");
   std::unique_ptr<FulltextSideIndex> index(new FulltextSideIndex());
   index->qz_size_ = byte_order::GetU64(bytes.data() + 8);
   if (index->qz_size_ != qz_od_size) return fail("made from a qz.od of another size");
@@ -176,7 +171,7 @@ std::unique_ptr<FulltextSideIndex> FulltextSideIndex::Parse(std::span<const std:
     }
     at += static_cast<std::size_t>(rest) * index->width_;
     if (!GetVarint(at, end, value_units) || end - at < 4) return fail("table cut short");
-    Pair pair{offset, shared + rest, value_units, {at[0], at[1], at[2], at[3]}};
+    Pair pair{offset, shared + rest, value_units, byte_order::GetU32(at)};
     at += 4;
     index->pairs_.push_back(pair);
     offset += 2 * kAtomHead + 2 * std::uint64_t{pair.key_units} + 2 * std::uint64_t{value_units};
@@ -229,6 +224,7 @@ std::optional<FulltextSideIndex::Lists> FulltextSideIndex::ReadLists(const std::
     const Pair& p = pairs_[k];
     return p.offset + 2 * kAtomHead + 2 * std::uint64_t{p.key_units} + 2 * std::uint64_t{p.value_units};
   };
+  const ForegroundRead foreground;
   try {
     NativeFile file;
     std::vector<std::uint8_t> buffer;
@@ -261,10 +257,7 @@ std::optional<FulltextSideIndex::Lists> FulltextSideIndex::ReadLists(const std::
         }
         const std::uint8_t* value = at + kAtomHead + key_bytes;
         same = same && value[0] == kWideStringTag && value[1] == 0 && byte_order::GetU32(value + 2) == value_bytes;
-        if (same) {
-          const auto check = ValueCheck(value + kAtomHead, value_bytes);
-          same = std::equal(check.begin(), check.end(), p.check);
-        }
+        same = same && ValueCheck(value + kAtomHead, value_bytes) == p.check;
         if (!same) {
           problem = "the pair of key " + std::to_string(keys[k]) + " in qz.od is not the one recorded";
           return std::nullopt;

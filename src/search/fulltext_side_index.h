@@ -14,9 +14,8 @@
 //   44  u32      length of the pair table in bytes
 //   48  the pair table, one entry per pair in key order: varint length of the prefix shared
 //       with the previous key (in units), varint length of the rest, the rest's units, varint
-//       length of the value in UTF-16 units, 4 bytes: the first four bytes of the MD5 of the
-//       value's UTF-16LE bytes
-//   end 16 bytes MD5 of everything before
+//       length of the value in UTF-16 units, u32: the CRC-32 of the value's UTF-16LE bytes
+//   end u32      CRC-32 of everything before
 // (A varint is 7 bits a byte, lowest first, the top bit set on every byte but the last.) Pair i
 // of qz.od begins where pair i-1 ends; each pair is a key atom and a value atom, 6 bytes of head
 // and the UTF-16LE units each.
@@ -72,16 +71,16 @@ class FulltextSideIndex {
   std::optional<Lists> ReadLists(const std::filesystem::path& qz_od, std::span<const std::uint32_t> keys,
                                  std::string& problem, std::size_t* reads = nullptr) const;
 
-  // Lists separated by at most this many bytes are read in one read: on a disc a seek costs
-  // about what a read of some 360 KB does.
-  static constexpr std::uint64_t kJoinGap = 128 * 1024;
+  // Lists separated by at most this many bytes are read in one read: on a CD (3.6 MB/s, 100 ms a
+  // seek) reading the bytes between costs less than a seek over them.
+  static constexpr std::uint64_t kJoinGap = 360 * 1000;
 
  private:
   struct Pair {
     std::uint64_t offset;      // of the key atom in qz.od
     std::uint32_t key_units;
     std::uint32_t value_units;
-    std::uint8_t check[4];
+    std::uint32_t check;  // CRC-32 of the value's bytes
   };
   FulltextSideIndex() = default;
   // Key i as its units in the key text.

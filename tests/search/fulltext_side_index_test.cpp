@@ -168,9 +168,10 @@ TEST_F(SideIndexTest, RandomQueriesFindWhatAPlainScanFinds) {
 }
 
 TEST_F(SideIndexTest, ReadsListsThatLieCloseTogetherInOneRead) {
-  // Lists of 100 KB between the keys: A, B and D lie within the gap of one another, F beyond.
-  const std::u16string big(50 * 1024, u'1');
-  WriteDisc({{u"A", u"0001"}, {u"B", u"0002"}, {u"C", big}, {u"D", u"0004"}, {u"E", big + big}, {u"F", u"0006"}});
+  // A list of 100 KB between B and D, of 400 KB between D and F: A, B and D are read at once, F
+  // apart.
+  const std::u16string big(50 * 1000, u'1');
+  WriteDisc({{u"A", u"0001"}, {u"B", u"0002"}, {u"C", big}, {u"D", u"0004"}, {u"E", big + big + big + big}, {u"F", u"0006"}});
   std::string problem;
   const std::string bytes = ReadFile("09_data/qz.idx");
   const auto side = FulltextSideIndex::Parse(Span(bytes), fs::file_size("09_data/qz.od"), problem);
