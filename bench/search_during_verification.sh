@@ -8,6 +8,10 @@
 #   VERBALUCE_BENCH_DISC=DIR                  a disc made by `verbaluce-cd demo` (default: one of
 #                                             9,000 proclamations is made)
 #   VERBALUCE_BENCH_BASELINE_AUTORUN=PROGRAM  an earlier build's start program, timed beside
+#   VERBALUCE_BENCH_SEARCH_AFTER=SECONDS      Enter that long after the verification's status window
+#                                             shows (default 0; about 13 on the 9,000-proclamation
+#                                             disc meets it while it reads the important files)
+#   VERBALUCE_BENCH_VERBOSE=1                 the times of Enter and of the result window on stderr
 # Needs root (or fuse access), Xvfb and xdotool.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -62,6 +66,7 @@ round() {
   start_window=$(wait_window '^Verbaluce$')
   # The verification has begun once its status window shows.
   wait_window '^Verifying CD' > /dev/null
+  sleep "${VERBALUCE_BENCH_SEARCH_AFTER:-0}"
   xdotool mousemove --window "$start_window" 211 357 click 1
   xdotool key ctrl+a
   xdotool type --delay 10 "$word"
@@ -70,6 +75,7 @@ round() {
   xdotool key Return
   wait_window '^Esito di ricerca$' > /dev/null
   t1=$(now)
+  [ -n "${VERBALUCE_BENCH_VERBOSE:-}" ] && echo "enter $t0 result $t1" >&2
   kill "$pid" 2> /dev/null || true
   wait "$pid" 2> /dev/null || true
   : > "$work/pid"

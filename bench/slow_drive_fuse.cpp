@@ -3,7 +3,9 @@
 // seek (100 ms) more. For benchmarks of what competes for the drive (bench/search_during_verification.sh).
 //
 //   slow_drive_fuse SOURCE MOUNTPOINT [FUSE OPTIONS]     (unmount with fusermount3 -u MOUNTPOINT)
-// VERBALUCE_SLOW_DRIVE_LOG=FILE appends "reads BYTES seeks N" at unmount.
+// VERBALUCE_SLOW_DRIVE_LOG=FILE appends "reads BYTES seeks N" at unmount;
+// VERBALUCE_SLOW_DRIVE_TRACE=FILE writes a line per directory and file read ("TIME dir PATH" or
+// "TIME read PATH OFFSET SIZE").
 #define FUSE_USE_VERSION 31
 #include <fuse3/fuse.h>
 
@@ -34,6 +36,14 @@ ino_t last_inode = 0;
 off_t last_end = -1;
 unsigned long long read_bytes = 0, seeks = 0;
 
+FILE* trace = nullptr;  // VERBALUCE_SLOW_DRIVE_TRACE: a line per directory and file read
+
+void Trace(const char* what, const char* path, off_t offset, std::size_t size) {
+  if (!trace) return;
+  const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  std::fprintf(trace, "%.3f %s %s %lld %zu\n", now, what, path, static_cast<long long>(offset), size);
+}
+
 std::string Source(const char* path) { return source + path; }
 
 int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
@@ -46,6 +56,7 @@ int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_fi
   // A directory read is a seek and a block.
   {
     const std::lock_guard lock(head);
+    Trace("dir", path, 0, 0);
     std::this_thread::sleep_for(kSeek);
     ++seeks;
     last_inode = 0;
@@ -64,11 +75,12 @@ int Open(const char* path, fuse_file_info* fi) {
   return 0;
 }
 
-int Read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* fi) {
+int Read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* fi) {
   const int fd = static_cast<int>(fi->fh);
   struct stat st {};
   fstat(fd, &st);
   const std::lock_guard lock(head);
+  Trace("read", path, offset, size);
   if (st.st_ino != last_inode || offset != last_end) {
     std::this_thread::sleep_for(kSeek);
     ++seeks;
@@ -116,6 +128,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   source = resolved;
+  if (const char* file = std::getenv("VERBALUCE_SLOW_DRIVE_TRACE")) {
+    trace = std::fopen(file, "w");
+    if (trace) setvbuf(trace, nullptr, _IOLBF, 0);
+  }
   fuse_operations operations{};
   operations.getattr = GetAttr;
   operations.readdir = ReadDir;

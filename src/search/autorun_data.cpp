@@ -99,9 +99,9 @@ bool LoadDataSet(std::string_view disc_relative, std::unique_ptr<T>& slot) {
 // and, in the form that the index tool writes, kept as it is; any other content goes through the
 // object stream reader, which tells what it holds.
 void LoadIndex(std::string_view disc_relative, std::unique_ptr<WideStringMap>& slot) {
-  const ForegroundRead foreground;
   try {
     const std::filesystem::path path = ObjectFilePath(disc_relative);
+    const ForegroundRead foreground(path);
     std::error_code error;
     FileBytes file = FileBytes::Read(path, error);
     if (error) {

@@ -1,6 +1,7 @@
 // The drive shared between the reads the user waits for and the verification's: a background
 // digest waits before its next block while a foreground read is under way, and goes on once the
-// last one ends; a foreground digest never waits.
+// last one ends, but goes on beside a whole read of its own file; a foreground digest never
+// waits.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -44,6 +45,23 @@ TEST_F(DriveShareTest, ABackgroundDigestWaitsUntilTheLastForegroundReadHasEnded)
   EXPECT_EQ(read, std::uint64_t{3} << 20);
   EXPECT_EQ(digest, FileDigestTextAt(file_));
   EXPECT_EQ(BackgroundReadersWaiting(), 0u);
+}
+
+TEST_F(DriveShareTest, ABackgroundDigestGoesOnBesideAWholeReadOfItsOwnFileOnly) {
+  FileDigester digester;
+  digester.SetBackground(true);
+  {
+    const ForegroundRead same(file_);
+    EXPECT_EQ(digester.DigestText(entry()), FileDigestTextAt(file_));
+  }
+  std::optional<ForegroundRead> other;
+  other.emplace(folder_.path() / "qzt.od");
+  std::string digest;
+  std::thread background([&] { digest = digester.DigestText(entry()); });
+  while (BackgroundReadersWaiting() == 0) std::this_thread::yield();
+  other.reset();
+  background.join();
+  EXPECT_EQ(digest, FileDigestTextAt(file_));
 }
 
 TEST_F(DriveShareTest, AForegroundDigestReadsDuringAForegroundRead) {
