@@ -16,7 +16,7 @@
 namespace {
 
 constexpr char kMagic[8] = {'V', 'L', 'Q', 'Z', 'I', 'D', 'X', '1'};
-constexpr std::size_t kHead = 48;
+constexpr std::size_t kHead = 52;
 constexpr std::size_t kTrailer = 4;
 constexpr std::size_t kAtomHead = 6;
 constexpr std::uint8_t kWideStringTag = 15;
@@ -39,6 +39,10 @@ void PutVarint(std::vector<std::uint8_t>& out, std::uint32_t value) {
 
 // Reads a varint of at most 32 bits; false when it runs past the end or is longer.
 bool GetVarint(const std::uint8_t*& at, const std::uint8_t* end, std::uint32_t& value) {
+  if (at != end && *at < 0x80) {
+    value = *at++;
+    return true;
+  }
   value = 0;
   for (unsigned shift = 0; shift < 35; shift += 7) {
     if (at == end) return false;
@@ -95,6 +99,10 @@ std::optional<std::vector<std::uint8_t>> FulltextSideIndex::Build(std::span<cons
   PutU32(out, narrow ? 1 : 2);
   const std::size_t table_length_at = out.size();
   PutU32(out, 0);
+  std::uint64_t text_units = 0;
+  for (const Found& pair : pairs) text_units += pair.key.size() / 2 + 1;
+  if (text_units > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  PutU32(out, static_cast<std::uint32_t>(text_units));
   std::span<const std::uint8_t> previous;
   for (const Found& pair : pairs) {
     const std::size_t units = pair.key.size() / 2;
@@ -129,65 +137,66 @@ std::unique_ptr<FulltextSideIndex> FulltextSideIndex::Parse(std::span<const std:
   std::unique_ptr<FulltextSideIndex> index(new FulltextSideIndex());
   index->qz_size_ = byte_order::GetU64(bytes.data() + 8);
   if (index->qz_size_ != qz_od_size) return fail("made from a qz.od of another size");
+  if (qz_od_size > std::numeric_limits<std::uint32_t>::max()) return fail("qz.od too large");
   std::memcpy(index->qz_digest_.data(), bytes.data() + 16, 16);
   const std::uint32_t count = byte_order::GetU32(bytes.data() + 32);
   std::uint64_t offset = byte_order::GetU32(bytes.data() + 36);
-  index->width_ = byte_order::GetU32(bytes.data() + 40);
-  if (index->width_ != 1 && index->width_ != 2) return fail("unknown key width");
+  const unsigned width = index->width_ = byte_order::GetU32(bytes.data() + 40);
+  if (width != 1 && width != 2) return fail("unknown key width");
   if (byte_order::GetU32(bytes.data() + 44) != bytes.size() - kHead - kTrailer) return fail("wrong table length");
+  const std::uint32_t text_units = byte_order::GetU32(bytes.data() + 48);
 
   const std::uint8_t* at = bytes.data() + kHead;
   const std::uint8_t* const end = bytes.data() + bytes.size() - kTrailer;
-  // Every entry takes at least 7 bytes.
-  if (count > static_cast<std::size_t>(end - at) / 7) return fail("wrong pair count");
-  const bool narrow = index->width_ == 1;
-  const std::size_t text_guess = static_cast<std::size_t>(end - at);
-  if (narrow) index->narrow_keys_.reserve(text_guess);
-  else index->wide_keys_.reserve(text_guess / 2);
-  index->starts_.reserve(count + 1);
-  index->pairs_.reserve(count);
+  // Every entry takes at least 7 bytes, and a key at least its end mark in the text.
+  if (count > static_cast<std::size_t>(end - at) / 7 || count > text_units) return fail("wrong pair count");
+  // Filled, not cleared: every unit and entry is written below before it is read.
+  char* narrow_keys = nullptr;
+  char16_t* wide_keys = nullptr;
+  if (width == 1) narrow_keys = (index->narrow_keys_ = std::make_unique_for_overwrite<char[]>(text_units)).get();
+  else wide_keys = (index->wide_keys_ = std::make_unique_for_overwrite<char16_t[]>(text_units)).get();
+  index->key_units_ = text_units;
+  index->count_ = count;
+  std::uint32_t* const starts = (index->starts_ = std::make_unique_for_overwrite<std::uint32_t[]>(count + 1)).get();
+  Pair* const pairs = (index->pairs_ = std::make_unique_for_overwrite<Pair[]>(count)).get();
   std::size_t previous_begin = 0, previous_units = 0, text_size = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     std::uint32_t shared = 0, rest = 0, value_units = 0;
     if (!GetVarint(at, end, shared) || !GetVarint(at, end, rest)) return fail("table cut short");
     if (shared > previous_units) return fail("wrong shared prefix");
-    if (rest > static_cast<std::size_t>(end - at) / index->width_) return fail("table cut short");
+    if (rest > static_cast<std::size_t>(end - at) / width) return fail("table cut short");
     const std::size_t begin = text_size;
-    index->starts_.push_back(static_cast<std::uint32_t>(begin));
-    if (narrow) {
-      auto& keys = index->narrow_keys_;
-      keys.resize(begin + shared + rest + 1);
-      std::copy_n(keys.begin() + previous_begin, shared, keys.begin() + begin);
-      std::memcpy(keys.data() + begin + shared, at, rest);
-      keys[begin + shared + rest] = '\0';
-      text_size = keys.size();
+    if (std::uint64_t{shared} + rest + 1 > text_units - begin) return fail("wrong key text length");
+    starts[i] = static_cast<std::uint32_t>(begin);
+    if (narrow_keys) {
+      std::memmove(narrow_keys + begin, narrow_keys + previous_begin, shared);
+      std::memcpy(narrow_keys + begin + shared, at, rest);
+      narrow_keys[begin + shared + rest] = '\0';
     } else {
-      auto& keys = index->wide_keys_;
-      keys.resize(begin + shared);
-      std::copy_n(keys.begin() + previous_begin, shared, keys.begin() + begin);
-      for (std::uint32_t u = 0; u < rest; ++u) keys.push_back(static_cast<char16_t>(byte_order::GetU16(at + 2 * u)));
-      keys.push_back(u'\0');
-      text_size = keys.size();
+      std::memmove(wide_keys + begin, wide_keys + previous_begin, shared * sizeof(char16_t));
+      for (std::uint32_t u = 0; u < rest; ++u)
+        wide_keys[begin + shared + u] = static_cast<char16_t>(byte_order::GetU16(at + 2 * u));
+      wide_keys[begin + shared + rest] = u'\0';
     }
-    at += static_cast<std::size_t>(rest) * index->width_;
+    text_size = begin + shared + rest + 1;
+    at += static_cast<std::size_t>(rest) * width;
     if (!GetVarint(at, end, value_units) || end - at < 4) return fail("table cut short");
-    Pair pair{offset, shared + rest, value_units, byte_order::GetU32(at)};
+    pairs[i] = Pair{static_cast<std::uint32_t>(offset), shared + rest, value_units, byte_order::GetU32(at)};
     at += 4;
-    index->pairs_.push_back(pair);
-    offset += 2 * kAtomHead + 2 * std::uint64_t{pair.key_units} + 2 * std::uint64_t{value_units};
+    offset += 2 * kAtomHead + 2 * std::uint64_t{shared + rest} + 2 * std::uint64_t{value_units};
     if (offset > qz_od_size) return fail("pairs beyond the end of qz.od");
-    if (text_size > std::numeric_limits<std::uint32_t>::max()) return fail("keys too long");
     previous_begin = begin;
-    previous_units = pair.key_units;
+    previous_units = shared + rest;
   }
   if (at != end) return fail("wrong table length");
-  index->starts_.push_back(static_cast<std::uint32_t>(text_size));
+  if (text_size != text_units) return fail("wrong key text length");
+  starts[count] = static_cast<std::uint32_t>(text_size);
   return index;
 }
 
 std::u16string FulltextSideIndex::Key(std::size_t i) const {
   const std::size_t begin = starts_[i], end = starts_[i + 1] - 1;
-  if (width_ == 2) return wide_keys_.substr(begin, end - begin);
+  if (width_ == 2) return std::u16string(wide_keys_.get() + begin, end - begin);
   std::u16string key(end - begin, u'\0');
   for (std::size_t u = 0; u < key.size(); ++u) key[u] = static_cast<unsigned char>(narrow_keys_[begin + u]);
   return key;
@@ -198,19 +207,19 @@ std::vector<std::uint32_t> FulltextSideIndex::KeysContaining(std::u16string_view
   auto scan = [&](const auto* text, std::size_t limit, const auto& searcher) {
     std::size_t key = 0;
     for (std::size_t pos = 0; (pos = searcher.Find(text, pos, limit)) != std::u16string_view::npos;) {
-      key = static_cast<std::size_t>(std::upper_bound(starts_.begin() + key + 1, starts_.end(), pos) - starts_.begin()) - 1;
+      key = static_cast<std::size_t>(std::upper_bound(starts_.get() + key + 1, starts_.get() + count_ + 1, pos) - starts_.get()) - 1;
       found.push_back(static_cast<std::uint32_t>(key));
       pos = starts_[key + 1];
     }
   };
   if (width_ == 2) {
-    scan(wide_keys_.data(), wide_keys_.size(), TermSearcher<char16_t>(term));
+    scan(wide_keys_.get(), key_units_, TermSearcher<char16_t>(term));
     return found;
   }
   if (std::any_of(term.begin(), term.end(), [](char16_t c) { return c >= 0x100; })) return found;
   std::string narrow(term.size(), '\0');
   for (std::size_t i = 0; i < term.size(); ++i) narrow[i] = static_cast<char>(static_cast<unsigned char>(term[i]));
-  scan(narrow_keys_.data(), narrow_keys_.size(), TermSearcher<char>(narrow));
+  scan(narrow_keys_.get(), key_units_, TermSearcher<char>(narrow));
   return found;
 }
 
@@ -249,10 +258,10 @@ std::optional<FulltextSideIndex::Lists> FulltextSideIndex::ReadLists(const std::
         const Pair& p = pairs_[keys[k]];
         const std::uint8_t* at = buffer.data() + (p.offset - region_begin);
         const std::uint32_t key_bytes = 2 * p.key_units, value_bytes = 2 * p.value_units;
+        const std::size_t key_begin = starts_[keys[k]];
         bool same = at[0] == kWideStringTag && at[1] == 0 && byte_order::GetU32(at + 2) == key_bytes;
         for (std::uint32_t u = 0; same && u < p.key_units; ++u) {
-          const char16_t unit = width_ == 2 ? wide_keys_[starts_[keys[k]] + u]
-                                            : static_cast<unsigned char>(narrow_keys_[starts_[keys[k]] + u]);
+          const char16_t unit = width_ == 2 ? wide_keys_[key_begin + u] : static_cast<unsigned char>(narrow_keys_[key_begin + u]);
           same = byte_order::GetU16(at + kAtomHead + 2 * u) == unit;
         }
         const std::uint8_t* value = at + kAtomHead + key_bytes;

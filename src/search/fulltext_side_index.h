@@ -12,7 +12,8 @@
 //   36  u32      offset in qz.od of the first pair's key atom
 //   40  u32      bytes per key unit: 1 (every key unit below U+0100, stored as its low byte) or 2
 //   44  u32      length of the pair table in bytes
-//   48  the pair table, one entry per pair in key order: varint length of the prefix shared
+//   48  u32      units of all keys, each counted with one more for its end
+//   52  the pair table, one entry per pair in key order: varint length of the prefix shared
 //       with the previous key (in units), varint length of the rest, the rest's units, varint
 //       length of the value in UTF-16 units, u32: the CRC-32 of the value's UTF-16LE bytes
 //   end u32      CRC-32 of everything before
@@ -49,7 +50,7 @@ class FulltextSideIndex {
   FulltextSideIndex(const FulltextSideIndex&) = delete;
   FulltextSideIndex& operator=(const FulltextSideIndex&) = delete;
 
-  std::size_t Count() const noexcept { return pairs_.size(); }
+  std::size_t Count() const noexcept { return count_; }
   const Md5Digest& QzOdDigest() const noexcept { return qz_digest_; }
   // The i-th key in key order.
   std::u16string Key(std::size_t i) const;
@@ -77,23 +78,23 @@ class FulltextSideIndex {
 
  private:
   struct Pair {
-    std::uint64_t offset;      // of the key atom in qz.od
+    std::uint32_t offset;      // of the key atom in qz.od
     std::uint32_t key_units;
     std::uint32_t value_units;
     std::uint32_t check;  // CRC-32 of the value's bytes
   };
   FulltextSideIndex() = default;
-  // Key i as its units in the key text.
-  std::size_t KeyBegin(std::size_t i) const { return starts_[i]; }
-
   std::uint64_t qz_size_ = 0;
   Md5Digest qz_digest_{};
   unsigned width_ = 1;
-  // Every key followed by U+0000 (which no term holds), in units of width_ bytes.
-  std::vector<char> narrow_keys_;
-  std::u16string wide_keys_;
-  std::vector<std::uint32_t> starts_;  // where each key starts in the key text, and the end
-  std::vector<Pair> pairs_;
+  // Every key followed by U+0000 (which no term holds), in units of width_ bytes: key_units_ of
+  // them in narrow_keys_ or wide_keys_.
+  std::unique_ptr<char[]> narrow_keys_;
+  std::unique_ptr<char16_t[]> wide_keys_;
+  std::size_t key_units_ = 0;
+  std::size_t count_ = 0;
+  std::unique_ptr<std::uint32_t[]> starts_;  // where each key starts in the key text, and the end
+  std::unique_ptr<Pair[]> pairs_;
 };
 
 // Whether side index bytes belong to the bytes of a qz.od: empty when they are exactly the side
