@@ -38,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::uint8_t> side(data, data + size);
     byte_order::PutU32(side.data() + side.size() - 4, Crc32(std::span(side).first(side.size() - 4)));
     std::string problem;
-    const auto index = FulltextSideIndex::Parse(side, byte_order::GetU64(side.data() + 8), problem);
+    // The size of qz.od that it claims, up to what the fuzzer may allocate.
+    const std::uint64_t claimed = byte_order::GetU64(side.data() + 8);
+    if (claimed > (std::uint64_t{256} << 20)) return 0;
+    const auto index = FulltextSideIndex::Parse(side, claimed, problem);
     if (index) {
       for (std::size_t i = 0; i < index->Count(); ++i) index->Key(i);
       for (const std::u16string_view term : {u"A", u"AB", u"ÀĀ"}) {

@@ -150,6 +150,8 @@ std::unique_ptr<FulltextSideIndex> FulltextSideIndex::Parse(std::span<const std:
   const std::uint8_t* const end = bytes.data() + bytes.size() - kTrailer;
   // Every entry takes at least 7 bytes, and a key at least its end mark in the text.
   if (count > static_cast<std::size_t>(end - at) / 7 || count > text_units) return fail("wrong pair count");
+  // Each key stands in qz.od in two bytes a unit.
+  if (text_units > qz_od_size / 2 + count) return fail("wrong key text length");
   // Filled, not cleared: every unit and entry is written below before it is read.
   char* narrow_keys = nullptr;
   char16_t* wide_keys = nullptr;
