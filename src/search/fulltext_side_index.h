@@ -43,7 +43,7 @@ class FulltextSideIndex {
   static std::optional<std::vector<std::uint8_t>> Build(std::span<const std::uint8_t> qz_od);
 
   // Reads side index bytes; none, with the reason in problem, when they are damaged (a wrong
-  // head or digest, a table that does not add up) or describe a qz.od of another size.
+  // head or CRC, a table that does not add up) or describe a qz.od of another size.
   static std::unique_ptr<FulltextSideIndex> Parse(std::span<const std::uint8_t> bytes, std::uint64_t qz_od_size,
                                                   std::string& problem);
 
@@ -59,10 +59,10 @@ class FulltextSideIndex {
   // The term holds no code unit up to U+0020, as query terms do not.
   std::vector<std::uint32_t> KeysContaining(std::u16string_view term) const;
 
-  // The number lists of the keys (ascending indexes, no repeats), read from the open qz.od in
+  // The number lists of the keys (ascending indexes, no repeats), read from the file qz_od in
   // few reads: lists that lie close together are read with the bytes between them. Each pair
   // read is checked against the side index (the key atom holds the key, the value atom has the
-  // length and digest recorded); none, with the reason in problem, when one fails or a read
+  // length and CRC-32 recorded); none, with the reason in problem, when one fails or a read
   // fails. `reads` counts the reads made, when given.
   struct Lists {
     std::u16string units;               // the lists, one after another
