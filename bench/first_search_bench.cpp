@@ -164,8 +164,8 @@ void BuildDatabase(const DMap& index, const DMap& titles, const fs::path& file) 
 }
 
 // The queries, by fixed rules over the index: words of letters only (no stop word), chosen by
-// the length of their number lists.
-std::vector<Query> PickQueries(const DMap& index, const DSet& stop) {
+// the length of their number lists, in proportion to the pages of the disc (as at 9,000 pages).
+std::vector<Query> PickQueries(const DMap& index, const DSet& stop, double scale) {
   struct Word {
     std::u16string text;
     std::size_t numbers;
@@ -182,11 +182,11 @@ std::vector<Query> PickQueries(const DMap& index, const DSet& stop) {
     words.push_back({std::move(w), n});
   }
   // Words with lists in [low, high], of at least `length` letters, every `step`-th of them.
-  auto take = [&](std::size_t low, std::size_t high, std::size_t length, std::size_t count) {
+  auto take = [&](double low, double high, std::size_t length, std::size_t count) {
     std::vector<std::string> picked;
     std::vector<const Word*> fit;
     for (const Word& w : words)
-      if (w.numbers >= low && w.numbers <= high && w.text.size() >= length) fit.push_back(&w);
+      if (w.numbers >= low * scale && w.numbers <= high * scale && w.text.size() >= length) fit.push_back(&w);
     for (std::size_t i = 0; i < count && !fit.empty(); ++i)
       picked.push_back(WideToUtf8(fit[(i * 7919 + fit.size() / 2) % fit.size()]->text));
     return picked;
@@ -224,12 +224,15 @@ std::vector<std::string> PeerArgv(const Setup& s, const Query& q) {
   return argv;
 }
 
+// The temporary folder once made, removed at the end even when the setup failed.
+fs::path made_folder;
+
 Setup& TheSetup() {
   static Setup setup = [] {
     Setup s;
     std::string pattern = (fs::temp_directory_path() / "first-search-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    s.folder = pattern;
+    s.folder = made_folder = pattern;
     if (const char* disc = std::getenv("VERBALUCE_BENCH_DISC")) {
       s.disc = disc;
     } else {
@@ -255,7 +258,7 @@ Setup& TheSetup() {
         const auto stop = ReadContainer<DSet>(data / "qzs.od");
         BuildDatabase(*index, *titles, s.database);
         std::ofstream out(queries, std::ios::binary);
-        for (const Query& q : PickQueries(*index, *stop)) {
+        for (const Query& q : PickQueries(*index, *stop, static_cast<double>(titles->Count()) / 9000.0)) {
           out << q.name;
           for (const std::string& t : q.terms) out << '\t' << t;
           out << '\n';
@@ -286,8 +289,14 @@ Setup& TheSetup() {
       const Run ours = RunProcess(OursArgv(s, q), s.folder / "ours.txt");
       const Run peer = RunProcess(PeerArgv(s, q), s.folder / "peer.txt");
       const std::string a = ReadText(s.folder / "ours.txt"), b = ReadText(s.folder / "peer.txt");
-      if (ours.status != 0 || peer.status != 0 || a != b)
-        throw std::runtime_error("the programs disagree on the query " + q.name);
+      // Both find nothing (on a disc made of several demo discs, words of two of them may meet on
+      // no page), or both print the same hits.
+      const bool none = ours.status == 1 && peer.status == 1 && b.empty();
+      if (!none && (ours.status != 0 || peer.status != 0 || a != b)) {
+        std::string terms;
+        for (const std::string& t : q.terms) terms += " " + t;
+        throw std::runtime_error("the programs disagree on the query " + q.name + ":" + terms);
+      }
       s.hits[q.name] = static_cast<std::size_t>(std::count(a.begin(), a.end(), '\n'));
     }
     return s;
@@ -376,6 +385,6 @@ int main(int argc, char** argv) {
   ProcessEnd();
   benchmark::Shutdown();
   std::error_code ec;
-  if (!TheSetup().folder.empty()) fs::remove_all(TheSetup().folder, ec);
+  if (!made_folder.empty()) fs::remove_all(made_folder, ec);
   return status;
 }

@@ -9,6 +9,7 @@
 #include "base/autorun_resource.h"
 #include "base/cd_paths.h"
 #include "base/codepage.h"
+#include "base/drive_share.h"
 #include "base/errors.h"
 #include "base/file_bytes.h"
 #include "base/message_box.h"
@@ -17,6 +18,7 @@
 #include "diag/DebugLog.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
+#include "search/fulltext_side_index.h"
 #include "search/qztools_unicode.h"
 #include "search/utf8_line_reader.h"
 #include "search/wide_string_map.h"
@@ -27,6 +29,9 @@ namespace {
 
 std::unique_ptr<WideStringMap> fulltext_index;
 std::unique_ptr<WideStringMap> title_index;
+std::unique_ptr<FulltextSideIndex> side_index;
+bool side_index_sought = false;
+std::string side_index_problem;
 std::unique_ptr<DSet> stop_words;
 std::unique_ptr<DMap> topic_table;
 std::string last_load_error;
@@ -78,6 +83,7 @@ std::unique_ptr<T> ObjectOfClass(std::unique_ptr<TObject> object) {
 // holds a null object. Returns false, with the slot left empty, when reading failed.
 template <class T>
 bool LoadDataSet(std::string_view disc_relative, std::unique_ptr<T>& slot) {
+  const ForegroundRead foreground;
   try {
     slot = ObjectOfClass<T>(ReadObjectFile(ObjectFilePath(disc_relative)));
     return true;
@@ -95,6 +101,7 @@ bool LoadDataSet(std::string_view disc_relative, std::unique_ptr<T>& slot) {
 void LoadIndex(std::string_view disc_relative, std::unique_ptr<WideStringMap>& slot) {
   try {
     const std::filesystem::path path = ObjectFilePath(disc_relative);
+    const ForegroundRead foreground(path);
     std::error_code error;
     FileBytes file = FileBytes::Read(path, error);
     if (error) {
@@ -123,6 +130,9 @@ void ClearSearchData() { FreeSearchData(); }
 
 void FreeSearchData() {
   fulltext_index.reset();
+  side_index.reset();
+  side_index_sought = false;
+  side_index_problem.clear();
   title_index.reset();
   stop_words.reset();
   FreeTopicTable();
@@ -133,6 +143,44 @@ const WideStringMap* GetFulltextIndex() {
   if (!fulltext_index) LoadIndex(kFulltextIndexFile, fulltext_index);
   return fulltext_index.get();
 }
+
+const FulltextSideIndex* GetFulltextSideIndex() {
+  if (fulltext_index) return nullptr;
+  if (side_index_sought) return side_index.get();
+  side_index_sought = true;
+  const std::optional<std::filesystem::path> path = DiscPath(kFulltextSideIndexFile);
+  const std::optional<std::filesystem::path> qz_od = DiscPath(kFulltextIndexFile);
+  if (!path || !qz_od) {
+    side_index_problem = "absent";
+    return nullptr;
+  }
+  const ForegroundRead foreground;
+  std::error_code error;
+  const std::uintmax_t qz_size = std::filesystem::file_size(*qz_od, error);
+  if (error) {
+    side_index_problem = "qz.od: " + ReasonText(error);
+    return nullptr;
+  }
+  const FileBytes bytes = FileBytes::Read(*path, error);
+  if (error) {
+    side_index_problem = error == std::errc::no_such_file_or_directory ? "absent" : ReasonText(error);
+    return nullptr;
+  }
+  try {
+    side_index = FulltextSideIndex::Parse(bytes.Bytes(), qz_size, side_index_problem);
+  } catch (const std::exception& e) {
+    side_index_problem = e.what();
+  }
+  return side_index.get();
+}
+
+void DropFulltextSideIndex(std::string problem) {
+  side_index.reset();
+  side_index_sought = true;
+  side_index_problem = std::move(problem);
+}
+
+const std::string& FulltextSideIndexProblem() { return side_index_problem; }
 
 const WideStringMap* GetTitleIndex() {
   if (!title_index) LoadIndex(kTitleIndexFile, title_index);
@@ -159,6 +207,7 @@ DMap* GetTopicTable() {
   if (topic_table) return topic_table.get();
   topic_table = std::make_unique<DMap>();
 
+  const ForegroundRead foreground;
   bool found = false;
   const std::filesystem::path path = NativePath(kTopicTableFile, found);
   if (!found) throw Error("Cannot open file " + PathToUtf8(path) + ". " + kMissingReason);

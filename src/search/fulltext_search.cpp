@@ -7,10 +7,12 @@
 #include <optional>
 
 #include "base/autorun_resource.h"
+#include "base/cd_paths.h"
 #include "base/codepage.h"
 #include "diag/DebugLog.h"
 #include "objstream/containers.h"
 #include "search/autorun_data.h"
+#include "search/fulltext_side_index.h"
 #include "search/qztools_unicode.h"
 #include "search/wide_string_map.h"
 
@@ -101,25 +103,21 @@ std::u16string_view SearchOutcomeNotice(SearchOutcome outcome) {
   return {};
 }
 
-FulltextSearchResult SearchFulltextIndex(std::u16string_view field_text) {
-  const std::uint64_t failures = SearchDataReadFailures();
-  const std::unique_ptr<DArray> terms = SplitQuery(TrimWide(field_text));
-  // A stop-word set that failed while it was read stays loaded, but the program is ending.
-  if (!terms || SearchDataReadFailures() != failures) return {};
-  if (terms->Count() == 0) return {SearchOutcome::NoTerms, {}};
-  const WideStringMap* index = GetFulltextIndex();
-  if (!index) return {};
+namespace {
 
+// The term loop over the words that contain each term: for_each_word(t, term, found) calls
+// found(word, number list) for every index word that holds the t-th term, in key order.
+template <class ForEachWord>
+FulltextSearchResult IntersectTermHits(const DArray& terms, ForEachWord&& for_each_word) {
   std::optional<NumberSet> result;
-  for (DIterator t = terms->First(); !t.IsEnd(); t.Next()) {
-    const std::u16string_view term = t.CurrentRef().WideStringView();
+  std::size_t t = 0;
+  for (DIterator it = terms.First(); !it.IsEnd(); it.Next(), ++t) {
+    const std::u16string_view term = it.CurrentRef().WideStringView();
     DefaultDebugger->EnterMethod("Processing Search Word " + LogText(term) + ".");
     NumberSet hits;
-    std::u16string list;
-    // Every word of the index, in key order; only the number lists of the words found are read.
-    index->ForEachKeyContaining(term, [&](std::u16string_view word, const WideStringMap::Value& numbers) {
+    for_each_word(t, term, [&](std::u16string_view word, std::u16string_view numbers) {
       DefaultDebugger->LogMessage("Found Search Word in Item: " + LogText(word));
-      ForEachNumber(numbers.Text(list), [&](std::u16string_view n) { hits.Insert(n); });
+      ForEachNumber(numbers, [&](std::u16string_view n) { hits.Insert(n); });
     });
     DefaultDebugger->LeaveMethod("Search Word End.");
     if (result)
@@ -129,6 +127,56 @@ FulltextSearchResult SearchFulltextIndex(std::u16string_view field_text) {
   }
   if (result->Empty()) return {SearchOutcome::NothingFound, {}};
   return {SearchOutcome::Hits, result->Numbers()};
+}
+
+// The search through the side index: the words of every term found in its keys, then their
+// number lists read from qz.od in one pass. None when a list read does not match the side index,
+// which is then given up.
+std::optional<FulltextSearchResult> SearchWithSideIndex(const FulltextSideIndex& side, const DArray& terms) {
+  std::vector<std::vector<std::uint32_t>> words_of_term;
+  std::vector<std::uint32_t> words;
+  for (DIterator it = terms.First(); !it.IsEnd(); it.Next()) {
+    words_of_term.push_back(side.KeysContaining(it.CurrentRef().WideStringView()));
+    words.insert(words.end(), words_of_term.back().begin(), words_of_term.back().end());
+  }
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  const std::optional<std::filesystem::path> qz_od = DiscPath(kFulltextIndexFile);
+  std::string problem = "qz.od is missing";
+  std::optional<FulltextSideIndex::Lists> lists;
+  if (qz_od) lists = side.ReadLists(*qz_od, words, problem);
+  if (!lists) {
+    DropFulltextSideIndex(std::move(problem));
+    return std::nullopt;
+  }
+  return IntersectTermHits(terms, [&](std::size_t t, std::u16string_view, auto&& found) {
+    for (const std::uint32_t word : words_of_term[t]) {
+      const auto k = static_cast<std::size_t>(std::lower_bound(words.begin(), words.end(), word) - words.begin());
+      found(side.Key(word), lists->List(k));
+    }
+  });
+}
+
+}  // namespace
+
+FulltextSearchResult SearchFulltextIndex(std::u16string_view field_text) {
+  const std::uint64_t failures = SearchDataReadFailures();
+  const std::unique_ptr<DArray> terms = SplitQuery(TrimWide(field_text));
+  // A stop-word set that failed while it was read stays loaded, but the program is ending.
+  if (!terms || SearchDataReadFailures() != failures) return {};
+  if (terms->Count() == 0) return {SearchOutcome::NoTerms, {}};
+  if (const FulltextSideIndex* side = GetFulltextSideIndex())
+    if (std::optional<FulltextSearchResult> result = SearchWithSideIndex(*side, *terms)) return *std::move(result);
+  const WideStringMap* index = GetFulltextIndex();
+  if (!index) return {};
+
+  std::u16string list;
+  // Every word of the index, in key order; only the number lists of the words found are read.
+  return IntersectTermHits(*terms, [&](std::size_t, std::u16string_view term, auto&& found) {
+    index->ForEachKeyContaining(term, [&](std::u16string_view word, const WideStringMap::Value& numbers) {
+      found(word, numbers.Text(list));
+    });
+  });
 }
 
 FulltextSearchResult RunFulltextSearch(std::u16string_view field_text) {

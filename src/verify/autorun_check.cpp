@@ -105,7 +105,10 @@ TCheckInstallation::TCheckInstallation(VerificationProgress& progress, Verificat
       options_(std::move(options)),
       stop_(stop),
       zip_name_(RunStem() + ".zip"),
-      raw_name_(zip_name_.substr(0, zip_name_.size() - 4) + ".raw") {}
+      raw_name_(zip_name_.substr(0, zip_name_.size() - 4) + ".raw") {
+  // The run's reads give way to those that the user waits for.
+  digester_.SetBackground(true);
+}
 
 void TCheckInstallation::SetRegistry(std::unique_ptr<DMap> registry) {
   registry_ = std::move(registry);

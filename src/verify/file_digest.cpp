@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/codepage.h"
+#include "base/drive_share.h"
 #include "base/errors.h"
 #include "base/file_io.h"
 #include "base/native_file.h"
@@ -72,6 +73,7 @@ std::string FileDigester::DigestText(const DiscEntry& entry, const ReadObserver&
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
   Md5 md5;
   for (;;) {
+    if (background_) GiveWayToForegroundReads(entry.path);
     const std::size_t got = file.Read(std::span(buffer_.get(), kReadBlock), error);
     if (error) throw Error("Cannot read file " + PathToUtf8(entry.path) + ": " + ReasonText(error));
     for (std::size_t offset = 0; offset < got; offset += kDigestPiece)

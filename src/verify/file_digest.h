@@ -36,8 +36,13 @@ class FileDigester {
   using ReadObserver = std::function<void(std::uint64_t done, std::uint64_t size)>;
   std::string DigestText(const DiscEntry& entry, const ReadObserver& read);
 
+  // A background digester (the verification's) waits before each block it reads while a
+  // foreground read is under way (base/drive_share.h). Off at first.
+  void SetBackground(bool background) { background_ = background; }
+
  private:
   std::uint8_t mask_;
+  bool background_ = false;
   std::unique_ptr<std::uint8_t[]> buffer_;
 };
 

@@ -11,6 +11,7 @@
 #include "base/cd_paths.h"
 #include "base/check_failed.h"
 #include "base/codepage.h"
+#include "base/drive_share.h"
 #include "base/errors.h"
 #include "base/native_file.h"
 #include "base/start_documents.h"
@@ -93,6 +94,8 @@ const std::vector<TCheckInstallation::RegisteredFile>& TCheckInstallation::Regis
     registered_paths_.clear();
     for (auto& [key, value] : RegistryPairs(*registry_)) {
       if (IsDirectoryKey(key)) continue;
+      // Finding a file may read its folder from the disc.
+      GiveWayToForegroundReads();
       std::optional<DiscEntry> entry = Disc().Resolve(key);
       if (!entry) entry = DiscEntry{};  // outside the disc: as good as missing
       if (entry->type != fs::file_type::not_found) registered_paths_.insert(PathToUtf8(entry->path));

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/check_failed.h"
+#include "base/drive_share.h"
 #include "base/native_file.h"
 #include "base/thread_join.h"
 #include "diag/DebugLog.h"
@@ -133,6 +134,8 @@ std::optional<UseVerdict> UseChecks::Decide(const std::string& name, const Regis
   };
   std::string digest;
   try {
+    // The file is about to be opened: the verification's reads wait meanwhile.
+    const ForegroundRead foreground;
     digest = digester.DigestText(*entry, read);
   } catch (const Stopped&) {
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/codepage.h"
+#include "search/fulltext_side_index.h"
 #include "tools/tool_helpers.h"
 
 namespace fs = std::filesystem;
@@ -104,6 +105,11 @@ TEST_F(IndexTest, WritesTheWordsTitlesAndStopWordsOfThePages) {
   EXPECT_EQ(Utf8(ReadWideMapFile(data("qzt.od"))), titles);
   EXPECT_EQ(Utf8(ReadWideSetFile(data("qzs.od"))),
             (std::vector<std::string>{"AMORE", "DIO", "FEDE", "PACE", "PERCHÉ"}));
+  // The side index of exactly this qz.od, which the search uses.
+  const std::string qz = ReadFileBytes(data("qz.od")), side = ReadFileBytes(data("qz.idx"));
+  EXPECT_EQ(SideIndexMismatch({reinterpret_cast<const std::uint8_t*>(qz.data()), qz.size()},
+                              {reinterpret_cast<const std::uint8_t*>(side.data()), side.size()}),
+            "");
 }
 
 TEST_F(IndexTest, StopShareDecidesWhichFrequentWordsAreStopWords) {
