@@ -26,6 +26,7 @@
 #include "objstream/containers.h"
 #include "output_text.h"
 #include "publisher/disc_names.h"
+#include "search/fulltext_side_index.h"
 #include "search_index.h"
 #include "verify/autorun_check.h"
 #include "verify/ed25519_signature.h"
@@ -184,7 +185,15 @@ void CheckSearchFiles(DiscCheck& check, const fs::path& root) {
     check.Problem("search: 09_data/qz.od does not match the pages: " + d + "; run verbaluce-cd index");
   if (const std::string d = Difference(titles, pages.titles, "title"); !d.empty())
     check.Problem("search: 09_data/qzt.od does not match the pages' titles: " + d + "; run verbaluce-cd index");
-  // The search's side index, when a disc carries one, is checked against qz.od here.
+  // The side index is optional; one that a disc carries must be the one `index` makes of its qz.od.
+  if (const auto side_file = check.Find(kFulltextSideIndexFile); side_file && side_file->type != fs::file_type::directory) {
+    std::error_code ec, side_ec;
+    const FileBytes qz_od = FileBytes::Read(words_file->path, ec);
+    const FileBytes side = FileBytes::Read(side_file->path, side_ec);
+    std::string reason = ec ? ec.message() : side_ec ? side_ec.message() : SideIndexMismatch(qz_od.Bytes(), side.Bytes());
+    if (!reason.empty())
+      check.Problem("search: 09_data/qz.idx does not match 09_data/qz.od: " + reason + "; run verbaluce-cd index");
+  }
 }
 
 // A signed disc: this build's programs accept its keys.
