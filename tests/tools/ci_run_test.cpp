@@ -51,7 +51,8 @@ class CiRunTest : public ::testing::Test {
 const std::string kEverySuite = "test \ntest --sanitize\nfuzz/run.sh 60\ntest --windows\n";
 
 TEST_F(CiRunTest, RunsEverySuiteAndPassesWhenEachPasses) {
-  const ProcessResult run = Run({});
+  // Empty counts as unset, whatever the environment of the test's own run holds.
+  const ProcessResult run = Run({{"FUZZ_SECONDS", ""}});
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_EQ(Calls(), kEverySuite);
   EXPECT_NE(run.out.find("passed: ./test\n"), std::string::npos) << run.out;
