@@ -12,7 +12,6 @@
 //   build/bench/disc_read_bench [SIZES...]     (default 1000 9000 30000)
 //   VERBALUCE_BENCH_DISCS=DIR   keeps the discs in DIR (disc-N) and reuses them
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,7 +33,7 @@
 #include "objstream/containers.h"
 #include "search/qztools_unicode.h"
 
-extern char** environ;
+#include "process_run_posix.h"
 
 namespace fs = std::filesystem;
 
@@ -43,25 +42,8 @@ namespace {
 constexpr double kBytesPerSecond = 3.6e6;
 constexpr double kSeekSeconds = 0.1;
 
-int RunProcess(const std::vector<std::string>& argv, const fs::path& out) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
-    throw std::runtime_error("cannot start " + argv[0]);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void MustRun(const std::vector<std::string>& argv, const fs::path& out) {
-  if (RunProcess(argv, out) != 0) throw std::runtime_error(argv[0] + " " + argv[1] + " failed");
+  if (RunProcess(argv, out).status != 0) throw std::runtime_error(argv[0] + " " + argv[1] + " failed");
 }
 
 std::vector<fs::path> DiscFiles(const fs::path& disc) {
@@ -231,7 +213,7 @@ int main(int argc, char** argv) {
           search.insert(search.end(), q.terms.begin(), q.terms.end());
           const std::vector<fs::path> files = DiscFiles(disc);
           EmptyCache(files);
-          const int status = RunProcess(search, folder / "out.txt");
+          const int status = RunProcess(search, folder / "out.txt").status;
           const Residency r = Resident(disc, files);
           if (!with) fs::rename(aside, side);
           std::ifstream in(folder / "out.txt", std::ios::binary);

@@ -13,9 +13,7 @@
 //                              9,000 proclamations, into a temporary folder)
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -38,7 +36,7 @@
 #include "objstream/containers.h"
 #include "search/qztools_unicode.h"
 
-extern char** environ;
+#include "process_run_posix.h"
 
 namespace fs = std::filesystem;
 
@@ -49,12 +47,6 @@ struct Query {
   std::vector<std::string> terms;  // UTF-8, upper case, no stop words
 };
 
-struct Run {
-  double seconds = 0;
-  long peak_kib = 0;
-  int status = -1;
-};
-
 struct Setup {
   fs::path folder;  // temporary: the peer's database, the outputs, a made disc
   fs::path disc;
@@ -63,30 +55,6 @@ struct Setup {
   std::vector<Query> queries;
   std::map<std::string, std::size_t> hits;
 };
-
-// Runs the program with stdout into `out`; the wall time and peak memory of the process.
-Run RunProcess(const std::vector<std::string>& argv, const fs::path& out) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  Run run;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
-    throw std::runtime_error("cannot start " + argv[0]);
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  posix_spawn_file_actions_destroy(&actions);
-  run.peak_kib = usage.ru_maxrss;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -286,8 +254,8 @@ Setup& TheSetup() {
     }
     // The same hits, or nothing is worth timing.
     for (const Query& q : s.queries) {
-      const Run ours = RunProcess(OursArgv(s, q), s.folder / "ours.txt");
-      const Run peer = RunProcess(PeerArgv(s, q), s.folder / "peer.txt");
+      const ProcessRun ours = RunProcess(OursArgv(s, q), s.folder / "ours.txt");
+      const ProcessRun peer = RunProcess(PeerArgv(s, q), s.folder / "peer.txt");
       const std::string a = ReadText(s.folder / "ours.txt"), b = ReadText(s.folder / "peer.txt");
       // Both find nothing (on a disc made of several demo discs, words of two of them may meet on
       // no page), or both print the same hits.
@@ -323,8 +291,8 @@ void BM_FirstSearch(benchmark::State& state, std::size_t query) {
   std::vector<double> ours, peer;
   long peak = 0;
   for (auto _ : state) {
-    const Run a = RunProcess(OursArgv(s, q), s.folder / "ours.txt");
-    const Run b = RunProcess(PeerArgv(s, q), s.folder / "peer.txt");
+    const ProcessRun a = RunProcess(OursArgv(s, q), s.folder / "ours.txt");
+    const ProcessRun b = RunProcess(PeerArgv(s, q), s.folder / "peer.txt");
     ours.push_back(a.seconds);
     peer.push_back(b.seconds);
     peak = std::max(peak, a.peak_kib);

@@ -59,16 +59,9 @@ TEST_F(FulltextSearchTest, LogsEveryTermAndEveryWordItIsFoundIn) {
   GetStopWords();  // their own log at loading is not part of this
   ScopedLogCapture log;
   SearchFulltextIndex(u"amore xyz");
-  std::vector<std::pair<uint32_t, std::string>> messages;
+  search_fixture::LogLines messages;
   for (const auto& m : log.Messages()) messages.emplace_back(m.kind, m.text);
-  EXPECT_EQ(messages, (std::vector<std::pair<uint32_t, std::string>>{
-                          {6, "Processing Search Word AMORE."},
-                          {1, "Found Search Word in Item: AMORE"},
-                          {1, "Found Search Word in Item: AMOREVOLE"},
-                          {7, "Search Word End."},
-                          {6, "Processing Search Word XYZ."},
-                          {7, "Search Word End."},
-                      }));
+  EXPECT_EQ(messages, search_fixture::kAmoreXyzLog);
 }
 
 TEST_F(FulltextSearchTest, LogTextsAreInTheCodePage) {

@@ -99,16 +99,9 @@ TEST_F(SideIndexTest, LogsAsTheSearchThroughQzOdDoes) {
   ScopedLogCapture log;
   SearchFulltextIndex(u"amore xyz");
   ASSERT_NE(GetFulltextSideIndex(), nullptr);
-  std::vector<std::pair<uint32_t, std::string>> messages;
+  search_fixture::LogLines messages;
   for (const auto& m : log.Messages()) messages.emplace_back(m.kind, m.text);
-  EXPECT_EQ(messages, (std::vector<std::pair<uint32_t, std::string>>{
-                          {6, "Processing Search Word AMORE."},
-                          {1, "Found Search Word in Item: AMORE"},
-                          {1, "Found Search Word in Item: AMOREVOLE"},
-                          {7, "Search Word End."},
-                          {6, "Processing Search Word XYZ."},
-                          {7, "Search Word End."},
-                      }));
+  EXPECT_EQ(messages, search_fixture::kAmoreXyzLog);
 }
 
 // Random discs of keys over a few letters (one of them beyond U+00FF on the wide discs), some

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -40,6 +41,17 @@ inline const Pairs kIndex = {
     {u"AMORE", u"0182 0183"},     {u"AMOREVOLE", u"0182"}, {u"MORTE", u"0182a 0190"},
     {u"PACE", u"0183 0190"},      {u"PAROLE", u"0200"},    {u"RICERCA", u"0200 0201"},
     {u"VITA,", u"0300"},          {u"amore", u"0999"},     {u"CITTÀ", u"0183\t0400"},
+};
+
+// The kind and text of each message that searching "amore xyz" on the fixture disc logs.
+using LogLines = std::vector<std::pair<uint32_t, std::string>>;
+inline const LogLines kAmoreXyzLog = {
+    {6, "Processing Search Word AMORE."},
+    {1, "Found Search Word in Item: AMORE"},
+    {1, "Found Search Word in Item: AMOREVOLE"},
+    {7, "Search Word End."},
+    {6, "Processing Search Word XYZ."},
+    {7, "Search Word End."},
 };
 inline const Pairs kTitles = {
     {u"0182", u"L’amore di Dio"}, {u"0182a", u"Amore e morte"}, {u"0183", u"La pace"},
