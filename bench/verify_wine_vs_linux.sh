@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Windows tool's verification under Wine against the Linux tool's on the same demo disc: prints
-# the best of RUNS runs of `verify` and `verify --full` for each, and of a start of the Windows tool
-# that does nothing (Wine's own cost, part of every figure under Wine). The Wine prefix is the one of
+# The Windows tool's verification and search under Wine against the Linux tool's on the same demo
+# disc: prints the best of RUNS runs of `verify`, `verify --full` and, with
+# VERBALUCE_BENCH_SEARCH="WORDS", `search WORDS` for each, and of a start of the Windows tool that
+# does nothing (Wine's own cost, part of every figure under Wine). The Wine prefix is the one of
 # ./test --windows. VERBALUCE_BENCH_BASELINE_CD=PATH.exe times an earlier Windows build's tool beside
 # it; VERBALUCE_BENCH_DISC=DIR takes that disc instead of a new one.
 #   bench/verify_wine_vs_linux.sh [PROCLAMATIONS] [RUNS]   defaults: 3000, 5
@@ -51,3 +52,11 @@ for full in "" --full; do
     best "Wine, baseline: verify $full" "$wine" "$VERBALUCE_BENCH_BASELINE_CD" verify $full "Z:$disc"
   fi
 done
+if [ -n "${VERBALUCE_BENCH_SEARCH:-}" ]; then
+  read -r -a words <<< "$VERBALUCE_BENCH_SEARCH"
+  best "Linux: search ${words[*]}" "$linux_tool" search "$disc" "${words[@]}"
+  best "Wine: search ${words[*]}" "$wine" "$windows_tool" search "Z:$disc" "${words[@]}"
+  if [ -n "${VERBALUCE_BENCH_BASELINE_CD:-}" ]; then
+    best "Wine, baseline: search ${words[*]}" "$wine" "$VERBALUCE_BENCH_BASELINE_CD" search "Z:$disc" "${words[@]}"
+  fi
+fi

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::size_t i = 0; i < index->Count(); ++i) fuzz::Require(index->Key(i) == map->Key(i), "another key");
     fuzz::Require(SideIndexMismatch(bytes, *side).empty(), "the side index does not match the bytes it was made of");
   }
-  if (size >= 56) {
+  if (size >= 64) {
     std::vector<std::uint8_t> side(data, data + size);
     byte_order::PutU32(side.data() + side.size() - 4, Crc32(std::span(side).first(side.size() - 4)));
     std::string problem;
@@ -45,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (index) {
       for (std::size_t i = 0; i < index->Count(); ++i) index->Key(i);
       for (const std::u16string_view term : {u"A", u"AB", u"ÀĀ"}) {
-        for (const std::uint32_t k : index->KeysContaining(term))
+        const auto found = index->KeysContaining(term, problem);
+        if (!found) continue;
+        for (const std::uint32_t k : *found)
           fuzz::Require(k < index->Count() && index->Key(k).find(term) != std::u16string::npos, "a key found that lacks the term");
       }
     }

@@ -6,7 +6,9 @@
 #include "base/native_file.h"
 
 FileBytes::FileBytes(std::unique_ptr<std::uint8_t[]> bytes, std::size_t size) noexcept
-    : bytes_(std::move(bytes)), size_(size) {}
+    : bytes_(bytes.release()), size_(size) {}
+
+FileBytes::FileBytes(ReadBuffer bytes, std::size_t size) noexcept : bytes_(std::move(bytes)), size_(size) {}
 
 FileBytes FileBytes::Read(const std::filesystem::path& path, std::error_code& error) {
   NativeFile native = NativeFile::Open(path, NativeFile::Mode::ReadRegular, error);
@@ -17,7 +19,7 @@ FileBytes FileBytes::Read(const std::filesystem::path& path, std::error_code& er
     error = std::make_error_code(std::errc::file_too_large);
     return {};
   }
-  auto bytes = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[static_cast<std::size_t>(length)]);
+  ReadBuffer bytes = AllocateReadBuffer(static_cast<std::size_t>(length));
   const std::size_t got = native.Read(std::span(bytes.get(), static_cast<std::size_t>(length)), error);
   if (error) return {};
   return FileBytes(std::move(bytes), got);

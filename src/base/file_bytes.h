@@ -13,11 +13,14 @@
 #include <span>
 #include <system_error>
 
+#include "base/read_buffer.h"
+
 class FileBytes {
  public:
   FileBytes() = default;
   // Bytes already in memory.
   FileBytes(std::unique_ptr<std::uint8_t[]> bytes, std::size_t size) noexcept;
+  FileBytes(ReadBuffer bytes, std::size_t size) noexcept;
 
   // The bytes of a regular file, read whole (links followed; other readers allowed). A pipe or a
   // device, which could hold the read for ever, is refused (EINVAL), as is a folder (EISDIR).
@@ -27,6 +30,6 @@ class FileBytes {
   std::span<const std::uint8_t> Bytes() const noexcept { return {bytes_.get(), size_}; }
 
  private:
-  std::unique_ptr<std::uint8_t[]> bytes_;
+  ReadBuffer bytes_;
   std::size_t size_ = 0;
 };

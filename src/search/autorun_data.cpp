@@ -161,13 +161,13 @@ const FulltextSideIndex* GetFulltextSideIndex() {
     side_index_problem = "qz.od: " + ReasonText(error);
     return nullptr;
   }
-  const FileBytes bytes = FileBytes::Read(*path, error);
+  FileBytes bytes = FileBytes::Read(*path, error);
   if (error) {
     side_index_problem = error == std::errc::no_such_file_or_directory ? "absent" : ReasonText(error);
     return nullptr;
   }
   try {
-    side_index = FulltextSideIndex::Parse(bytes.Bytes(), qz_size, side_index_problem);
+    side_index = FulltextSideIndex::Parse(std::move(bytes), qz_size, side_index_problem);
   } catch (const std::exception& e) {
     side_index_problem = e.what();
   }

@@ -135,14 +135,20 @@ FulltextSearchResult IntersectTermHits(const DArray& terms, ForEachWord&& for_ea
 std::optional<FulltextSearchResult> SearchWithSideIndex(const FulltextSideIndex& side, const DArray& terms) {
   std::vector<std::vector<std::uint32_t>> words_of_term;
   std::vector<std::uint32_t> words;
+  std::string problem;
   for (DIterator it = terms.First(); !it.IsEnd(); it.Next()) {
-    words_of_term.push_back(side.KeysContaining(it.CurrentRef().WideStringView()));
+    std::optional<std::vector<std::uint32_t>> found = side.KeysContaining(it.CurrentRef().WideStringView(), problem);
+    if (!found) {
+      DropFulltextSideIndex(std::move(problem));
+      return std::nullopt;
+    }
+    words_of_term.push_back(*std::move(found));
     words.insert(words.end(), words_of_term.back().begin(), words_of_term.back().end());
   }
   std::sort(words.begin(), words.end());
   words.erase(std::unique(words.begin(), words.end()), words.end());
   const std::optional<std::filesystem::path> qz_od = DiscPath(kFulltextIndexFile);
-  std::string problem = "qz.od is missing";
+  problem = "qz.od is missing";
   std::optional<FulltextSideIndex::Lists> lists;
   if (qz_od) lists = side.ReadLists(*qz_od, words, problem);
   if (!lists) {

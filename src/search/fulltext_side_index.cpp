@@ -10,16 +10,22 @@
 #include "base/errors.h"
 #include "base/file_io.h"
 #include "base/native_file.h"
+#include "base/read_buffer.h"
 #include "objstream/wide_map_record.h"
 #include "search/wide_string_map.h"
 
 namespace {
 
-constexpr char kMagic[8] = {'V', 'L', 'Q', 'Z', 'I', 'D', 'X', '1'};
-constexpr std::size_t kHead = 52;
+constexpr char kMagic[8] = {'V', 'L', 'Q', 'Z', 'I', 'D', 'X', '2'};
+constexpr std::size_t kHead = 48;
+constexpr std::size_t kBlockEntry = 12;
 constexpr std::size_t kTrailer = 4;
 constexpr std::size_t kAtomHead = 6;
+constexpr std::size_t kPairHeads = 2 * kAtomHead;
 constexpr std::uint8_t kWideStringTag = 15;
+// Keys per block that a side index may declare: enough for any layout, few enough that a block's
+// keys are walked quickly.
+constexpr std::uint32_t kMostKeysPerBlock = 1 << 16;
 
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -29,37 +35,9 @@ void PutU64(std::vector<std::uint8_t>& out, std::uint64_t value) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-void PutVarint(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  while (value >= 0x80) {
-    out.push_back(static_cast<std::uint8_t>(value | 0x80));
-    value >>= 7;
-  }
-  out.push_back(static_cast<std::uint8_t>(value));
-}
-
-// Reads a varint of at most 32 bits; false when it runs past the end or is longer.
-bool GetVarint(const std::uint8_t*& at, const std::uint8_t* end, std::uint32_t& value) {
-  if (at != end && *at < 0x80) {
-    value = *at++;
-    return true;
-  }
-  value = 0;
-  for (unsigned shift = 0; shift < 35; shift += 7) {
-    if (at == end) return false;
-    const std::uint8_t byte = *at++;
-    if (shift == 28 && byte > 0x0F) return false;
-    value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
-    if ((byte & 0x80) == 0) return true;
-  }
-  return false;
-}
-
 char16_t UnitAt(std::span<const std::uint8_t> utf16le, std::size_t i) {
   return static_cast<char16_t>(byte_order::GetU16(utf16le.data() + 2 * i));
 }
-
-// The check of a value: the CRC-32 of its UTF-16LE bytes.
-std::uint32_t ValueCheck(const std::uint8_t* bytes, std::size_t size) { return Crc32({bytes, size}); }
 
 bool LessUtf16Le(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
   const std::size_t n = std::min(a.size(), b.size()) / 2;
@@ -70,158 +48,228 @@ bool LessUtf16Le(std::span<const std::uint8_t> a, std::span<const std::uint8_t> 
   return a.size() < b.size();
 }
 
+std::uint64_t Padded(std::uint64_t bytes) { return (bytes + 3) / 4 * 4; }
+
+// A wide-string atom at `at` within [at, end): its units' bytes, or none.
+std::optional<std::span<const std::uint8_t>> WideAtom(const std::uint8_t*& at, const std::uint8_t* end) {
+  if (end - at < static_cast<std::ptrdiff_t>(kAtomHead) || at[0] != kWideStringTag || at[1] != 0) return std::nullopt;
+  const std::uint32_t n = byte_order::GetU32(at + 2);
+  if ((n & 1) != 0 || static_cast<std::size_t>(end - at) - kAtomHead < n) return std::nullopt;
+  const std::span<const std::uint8_t> units(at + kAtomHead, n);
+  at += kAtomHead + n;
+  return units;
+}
+
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> FulltextSideIndex::Build(std::span<const std::uint8_t> qz_od) {
+std::optional<std::vector<std::uint8_t>> FulltextSideIndex::Build(std::span<const std::uint8_t> qz_od,
+                                                                  std::uint32_t keys_per_block) {
   const std::optional<WideMapPairs> record = WideMapRecordPairs(qz_od);
-  if (!record || qz_od.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  if (!record || qz_od.size() > std::numeric_limits<std::uint32_t>::max() || keys_per_block == 0 ||
+      keys_per_block > kMostKeysPerBlock)
+    return std::nullopt;
   struct Found {
-    std::span<const std::uint8_t> key, value;
+    std::span<const std::uint8_t> key;
+    std::size_t offset;  // of the pair in qz.od
   };
   std::vector<Found> pairs;
   pairs.reserve(std::min(record->count, qz_od.size() / 12));
-  bool ascending = true, narrow = true;
+  bool usable = true, narrow = true;
   std::size_t offset = record->offset;
-  const bool complete = ReadWideMapPairs(qz_od, offset, record->count, [&](auto key, auto value) {
-    if (!pairs.empty() && !LessUtf16Le(pairs.back().key, key)) ascending = false;
-    for (std::size_t i = 1; i < key.size(); i += 2) narrow = narrow && key[i] == 0;
-    pairs.push_back({key, value});
-    return ascending;
+  const bool complete = ReadWideMapPairs(qz_od, offset, record->count, [&](auto key, auto) {
+    if (!pairs.empty() && !LessUtf16Le(pairs.back().key, key)) usable = false;
+    for (std::size_t i = 0; i < key.size(); i += 2) {
+      narrow = narrow && key[i + 1] == 0;
+      usable = usable && (key[i] != 0 || key[i + 1] != 0);
+    }
+    pairs.push_back({key, static_cast<std::size_t>(key.data() - qz_od.data()) - kAtomHead});
+    return usable;
   });
-  if (!complete || !ascending) return std::nullopt;
+  if (!complete || !usable) return std::nullopt;
+  const std::size_t end_of_pairs = offset;
+
+  std::uint64_t text_units = 0;
+  for (const Found& pair : pairs) text_units += pair.key.size() / 2 + 1;
+  if (text_units > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  const unsigned width = narrow ? 1 : 2;
 
   std::vector<std::uint8_t> out(kMagic, kMagic + sizeof kMagic);
   PutU64(out, qz_od.size());
   const Md5Digest digest = Md5::Of(std::string_view(reinterpret_cast<const char*>(qz_od.data()), qz_od.size()));
   out.insert(out.end(), digest.begin(), digest.end());
   PutU32(out, static_cast<std::uint32_t>(pairs.size()));
-  PutU32(out, static_cast<std::uint32_t>(record->offset));
-  PutU32(out, narrow ? 1 : 2);
-  const std::size_t table_length_at = out.size();
-  PutU32(out, 0);
-  std::uint64_t text_units = 0;
-  for (const Found& pair : pairs) text_units += pair.key.size() / 2 + 1;
-  if (text_units > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  PutU32(out, width);
+  PutU32(out, keys_per_block);
   PutU32(out, static_cast<std::uint32_t>(text_units));
-  std::span<const std::uint8_t> previous;
-  for (const Found& pair : pairs) {
-    const std::size_t units = pair.key.size() / 2;
-    std::size_t shared = 0;
-    while (shared < units && 2 * shared < previous.size() && UnitAt(pair.key, shared) == UnitAt(previous, shared))
-      ++shared;
-    PutVarint(out, static_cast<std::uint32_t>(shared));
-    PutVarint(out, static_cast<std::uint32_t>(units - shared));
-    for (std::size_t i = shared; i < units; ++i) {
-      out.push_back(pair.key[2 * i]);
-      if (!narrow) out.push_back(pair.key[2 * i + 1]);
+  out.reserve(kHead + static_cast<std::size_t>(Padded(text_units * width)) + (pairs.size() / keys_per_block + 2) * kBlockEntry + kTrailer);
+  std::vector<std::uint32_t> block_text;
+  std::uint32_t units = 0;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (i % keys_per_block == 0) block_text.push_back(units);
+    const std::span<const std::uint8_t> key = pairs[i].key;
+    for (std::size_t b = 0; b < key.size(); b += 2) {
+      out.push_back(key[b]);
+      if (!narrow) out.push_back(key[b + 1]);
     }
-    PutVarint(out, static_cast<std::uint32_t>(pair.value.size() / 2));
-    PutU32(out, ValueCheck(pair.value.data(), pair.value.size()));
-    previous = pair.key;
+    out.insert(out.end(), width, 0);
+    units += static_cast<std::uint32_t>(key.size() / 2 + 1);
   }
-  byte_order::PutU32(out.data() + table_length_at, static_cast<std::uint32_t>(out.size() - kHead));
+  out.resize(kHead + static_cast<std::size_t>(Padded(text_units * width)), 0);
+  for (std::size_t b = 0; b < block_text.size(); ++b) {
+    const std::size_t begin = pairs[b * keys_per_block].offset;
+    const std::size_t next = (b + 1) * keys_per_block;
+    const std::size_t end = next < pairs.size() ? pairs[next].offset : end_of_pairs;
+    PutU32(out, block_text[b]);
+    PutU32(out, static_cast<std::uint32_t>(begin));
+    PutU32(out, Crc32(qz_od.subspan(begin, end - begin)));
+  }
+  PutU32(out, static_cast<std::uint32_t>(text_units));
+  PutU32(out, static_cast<std::uint32_t>(pairs.empty() ? record->offset : end_of_pairs));
+  PutU32(out, 0);
   PutU32(out, Crc32(out));
   return out;
 }
 
 std::unique_ptr<FulltextSideIndex> FulltextSideIndex::Parse(std::span<const std::uint8_t> bytes,
                                                             std::uint64_t qz_od_size, std::string& problem) {
+  auto copy = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
+  if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
+  return Parse(FileBytes(std::move(copy), bytes.size()), qz_od_size, problem);
+}
+
+std::unique_ptr<FulltextSideIndex> FulltextSideIndex::Parse(FileBytes file, std::uint64_t qz_od_size,
+                                                            std::string& problem) {
   auto fail = [&](const char* reason) {
     problem = reason;
     return nullptr;
   };
-  if (bytes.size() < kHead + kTrailer || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+  const std::span<const std::uint8_t> bytes = file.Bytes();
+  if (bytes.size() < kHead + kBlockEntry + kTrailer || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
     return fail("not a side index");
-  if (Crc32(bytes.first(bytes.size() - kTrailer)) != byte_order::GetU32(bytes.data() + bytes.size() - kTrailer))
+  if (Crc32InParts(bytes.first(bytes.size() - kTrailer)) != byte_order::GetU32(bytes.data() + bytes.size() - kTrailer))
     return fail("damaged");
   std::unique_ptr<FulltextSideIndex> index(new FulltextSideIndex());
-  index->qz_size_ = byte_order::GetU64(bytes.data() + 8);
-  if (index->qz_size_ != qz_od_size) return fail("made from a qz.od of another size");
+  FulltextSideIndex& x = *index;
+  x.qz_size_ = byte_order::GetU64(bytes.data() + 8);
+  if (x.qz_size_ != qz_od_size) return fail("made from a qz.od of another size");
   if (qz_od_size > std::numeric_limits<std::uint32_t>::max()) return fail("qz.od too large");
-  std::memcpy(index->qz_digest_.data(), bytes.data() + 16, 16);
-  const std::uint32_t count = byte_order::GetU32(bytes.data() + 32);
-  std::uint64_t offset = byte_order::GetU32(bytes.data() + 36);
-  const unsigned width = index->width_ = byte_order::GetU32(bytes.data() + 40);
+  std::memcpy(x.qz_digest_.data(), bytes.data() + 16, 16);
+  x.count_ = byte_order::GetU32(bytes.data() + 32);
+  const std::uint32_t width = byte_order::GetU32(bytes.data() + 36);
+  x.keys_per_block_ = byte_order::GetU32(bytes.data() + 40);
+  x.text_units_ = byte_order::GetU32(bytes.data() + 44);
   if (width != 1 && width != 2) return fail("unknown key width");
-  if (byte_order::GetU32(bytes.data() + 44) != bytes.size() - kHead - kTrailer) return fail("wrong table length");
-  const std::uint32_t text_units = byte_order::GetU32(bytes.data() + 48);
-
-  const std::uint8_t* at = bytes.data() + kHead;
-  const std::uint8_t* const end = bytes.data() + bytes.size() - kTrailer;
-  // Every entry takes at least 7 bytes, and a key at least its end mark in the text.
-  if (count > static_cast<std::size_t>(end - at) / 7 || count > text_units) return fail("wrong pair count");
-  // Each key stands in qz.od in two bytes a unit.
-  if (text_units > qz_od_size / 2 + count) return fail("wrong key text length");
-  // Filled, not cleared: every unit and entry is written below before it is read.
-  char* narrow_keys = nullptr;
-  char16_t* wide_keys = nullptr;
-  if (width == 1) narrow_keys = (index->narrow_keys_ = std::make_unique_for_overwrite<char[]>(text_units)).get();
-  else wide_keys = (index->wide_keys_ = std::make_unique_for_overwrite<char16_t[]>(text_units)).get();
-  index->key_units_ = text_units;
-  index->count_ = count;
-  std::uint32_t* const starts = (index->starts_ = std::make_unique_for_overwrite<std::uint32_t[]>(count + 1)).get();
-  Pair* const pairs = (index->pairs_ = std::make_unique_for_overwrite<Pair[]>(count)).get();
-  std::size_t previous_begin = 0, previous_units = 0, text_size = 0;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    std::uint32_t shared = 0, rest = 0, value_units = 0;
-    if (!GetVarint(at, end, shared) || !GetVarint(at, end, rest)) return fail("table cut short");
-    if (shared > previous_units) return fail("wrong shared prefix");
-    if (rest > static_cast<std::size_t>(end - at) / width) return fail("table cut short");
-    const std::size_t begin = text_size;
-    if (std::uint64_t{shared} + rest + 1 > text_units - begin) return fail("wrong key text length");
-    starts[i] = static_cast<std::uint32_t>(begin);
-    if (narrow_keys) {
-      std::memmove(narrow_keys + begin, narrow_keys + previous_begin, shared);
-      std::memcpy(narrow_keys + begin + shared, at, rest);
-      narrow_keys[begin + shared + rest] = '\0';
-    } else {
-      std::memmove(wide_keys + begin, wide_keys + previous_begin, shared * sizeof(char16_t));
-      for (std::uint32_t u = 0; u < rest; ++u)
-        wide_keys[begin + shared + u] = static_cast<char16_t>(byte_order::GetU16(at + 2 * u));
-      wide_keys[begin + shared + rest] = u'\0';
-    }
-    text_size = begin + shared + rest + 1;
-    at += static_cast<std::size_t>(rest) * width;
-    if (!GetVarint(at, end, value_units) || end - at < 4) return fail("table cut short");
-    pairs[i] = Pair{static_cast<std::uint32_t>(offset), shared + rest, value_units, byte_order::GetU32(at)};
-    at += 4;
-    offset += 2 * kAtomHead + 2 * std::uint64_t{shared + rest} + 2 * std::uint64_t{value_units};
-    if (offset > qz_od_size) return fail("pairs beyond the end of qz.od");
-    previous_begin = begin;
-    previous_units = shared + rest;
+  if (x.keys_per_block_ == 0 || x.keys_per_block_ > kMostKeysPerBlock) return fail("wrong keys per block");
+  // Every key takes at least its end mark in the text.
+  if (x.count_ > x.text_units_) return fail("wrong pair count");
+  x.block_count_ = (x.count_ + x.keys_per_block_ - 1) / x.keys_per_block_;
+  const std::uint64_t text_bytes = Padded(std::uint64_t{x.text_units_} * width);
+  if (bytes.size() != kHead + text_bytes + (std::uint64_t{x.block_count_} + 1) * kBlockEntry + kTrailer)
+    return fail("wrong table length");
+  x.bytes_ = std::move(file);
+  const std::uint8_t* const text = x.bytes_.Bytes().data() + kHead;
+  x.blocks_ = text + text_bytes;
+  if (width == 1) {
+    x.narrow_ = reinterpret_cast<const char*>(text);
+  } else {
+    x.wide_ = std::make_unique_for_overwrite<char16_t[]>(x.text_units_);
+    for (std::size_t u = 0; u < x.text_units_; ++u) x.wide_[u] = static_cast<char16_t>(byte_order::GetU16(text + 2 * u));
   }
-  if (at != end) return fail("wrong table length");
-  if (text_size != text_units) return fail("wrong key text length");
-  starts[count] = static_cast<std::uint32_t>(text_size);
+  if (x.count_ != 0 && x.Unit(x.text_units_ - 1) != 0) return fail("wrong key text");
+  // The blocks in order: each holds its keys' text and at least their pairs' heads, the last
+  // ends with the text and within qz.od. That each block's text holds its number of keys is
+  // checked where a search looks into it.
+  if (x.BlockText(0) != 0 || x.BlockText(x.block_count_) != x.text_units_ || x.BlockOffset(x.block_count_) > qz_od_size)
+    return fail("wrong block table");
+  for (std::size_t b = 0; b < x.block_count_; ++b) {
+    const std::size_t keys = x.KeysIn(b);
+    if (x.BlockText(b + 1) < x.BlockText(b) + std::uint64_t{keys} ||
+        x.BlockOffset(b + 1) < x.BlockOffset(b) + std::uint64_t{keys} * kPairHeads)
+      return fail("wrong block table");
+  }
   return index;
 }
 
+std::uint32_t FulltextSideIndex::BlockText(std::size_t b) const noexcept { return byte_order::GetU32(blocks_ + kBlockEntry * b); }
+std::uint32_t FulltextSideIndex::BlockOffset(std::size_t b) const noexcept {
+  return byte_order::GetU32(blocks_ + kBlockEntry * b + 4);
+}
+std::uint32_t FulltextSideIndex::BlockCheck(std::size_t b) const noexcept {
+  return byte_order::GetU32(blocks_ + kBlockEntry * b + 8);
+}
+std::size_t FulltextSideIndex::KeysIn(std::size_t b) const noexcept {
+  return std::min(keys_per_block_, count_ - b * keys_per_block_);
+}
+
+std::size_t FulltextSideIndex::KeyEnd(std::size_t i, std::size_t b) const noexcept {
+  const std::size_t limit = BlockText(b + 1);
+  if (narrow_) {
+    const void* mark = std::memchr(narrow_ + i, 0, limit - i);
+    return mark ? static_cast<std::size_t>(static_cast<const char*>(mark) - narrow_) + 1 : limit;
+  }
+  while (i < limit && wide_[i] != 0) ++i;
+  return std::min(i + 1, limit);
+}
+
 std::u16string FulltextSideIndex::Key(std::size_t i) const {
-  const std::size_t begin = starts_[i], end = starts_[i + 1] - 1;
-  if (width_ == 2) return std::u16string(wide_keys_.get() + begin, end - begin);
-  std::u16string key(end - begin, u'\0');
-  for (std::size_t u = 0; u < key.size(); ++u) key[u] = static_cast<unsigned char>(narrow_keys_[begin + u]);
+  const std::size_t b = i / keys_per_block_;
+  std::size_t begin = BlockText(b);
+  for (std::size_t k = 0; k < i % keys_per_block_; ++k) begin = KeyEnd(begin, b);
+  const std::size_t end = KeyEnd(begin, b);
+  std::u16string key;
+  key.reserve(end - begin);
+  for (std::size_t u = begin; u + 1 < end; ++u) key.push_back(Unit(u));
   return key;
 }
 
-std::vector<std::uint32_t> FulltextSideIndex::KeysContaining(std::u16string_view term) const {
+std::optional<std::vector<std::uint32_t>> FulltextSideIndex::KeysContaining(std::u16string_view term,
+                                                                           std::string& problem) const {
   std::vector<std::uint32_t> found;
-  auto scan = [&](const auto* text, std::size_t limit, const auto& searcher) {
-    std::size_t key = 0;
-    for (std::size_t pos = 0; (pos = searcher.Find(text, pos, limit)) != std::u16string_view::npos;) {
-      key = static_cast<std::size_t>(std::upper_bound(starts_.get() + key + 1, starts_.get() + count_ + 1, pos) - starts_.get()) - 1;
-      found.push_back(static_cast<std::uint32_t>(key));
-      pos = starts_[key + 1];
+  std::size_t block = 0;
+  bool block_checked = false;
+  // The block that holds unit pos, checked to hold its number of keys when first looked into.
+  auto block_of = [&](std::size_t pos) {
+    std::size_t low = block, high = block_count_;  // BlockText(low) <= pos < BlockText(high)
+    while (high - low > 1) {
+      const std::size_t mid = low + (high - low) / 2;
+      (BlockText(mid) <= pos ? low : high) = mid;
     }
+    if (low != block || !block_checked) {
+      block = low;
+      std::size_t keys = 0;
+      for (std::size_t at = BlockText(block); at < BlockText(block + 1); at = KeyEnd(at, block)) ++keys;
+      block_checked = keys == KeysIn(block) && Unit(BlockText(block + 1) - 1) == 0;
+      if (!block_checked) return false;
+    }
+    return true;
   };
-  if (width_ == 2) {
-    scan(wide_keys_.get(), key_units_, TermSearcher<char16_t>(term));
+  // The key at and where it starts; keys are counted on from the last one found in the same block.
+  std::size_t key = 0, at = 0;
+  auto scan = [&](const auto* text, const auto& searcher) {
+    for (std::size_t pos = 0; (pos = searcher.Find(text, pos, text_units_)) != std::u16string_view::npos;) {
+      const std::size_t previous = block;
+      if (!block_of(pos)) {
+        problem = "block " + std::to_string(block) + " does not hold its keys";
+        return false;
+      }
+      if (block != previous || found.empty()) {
+        key = block * keys_per_block_;
+        at = BlockText(block);
+      }
+      for (std::size_t next; (next = KeyEnd(at, block)) <= pos; at = next) ++key;
+      found.push_back(static_cast<std::uint32_t>(key));
+      pos = KeyEnd(pos, block);
+    }
+    return true;
+  };
+  if (wide_) {
+    if (!scan(wide_.get(), TermSearcher<char16_t>(term))) return std::nullopt;
     return found;
   }
   if (std::any_of(term.begin(), term.end(), [](char16_t c) { return c >= 0x100; })) return found;
   std::string narrow(term.size(), '\0');
   for (std::size_t i = 0; i < term.size(); ++i) narrow[i] = static_cast<char>(static_cast<unsigned char>(term[i]));
-  scan(narrow_keys_.get(), key_units_, TermSearcher<char>(narrow));
+  if (!scan(narrow_, TermSearcher<char>(narrow))) return std::nullopt;
   return found;
 }
 
@@ -231,21 +279,34 @@ std::optional<FulltextSideIndex::Lists> FulltextSideIndex::ReadLists(const std::
   Lists lists;
   lists.begins.reserve(keys.size() + 1);
   if (reads) *reads = 0;
-  auto pair_end = [&](std::uint32_t k) {
-    const Pair& p = pairs_[k];
-    return p.offset + 2 * kAtomHead + 2 * std::uint64_t{p.key_units} + 2 * std::uint64_t{p.value_units};
-  };
+  if (!keys.empty() && keys.back() >= count_) {
+    problem = "no such key";
+    return std::nullopt;
+  }
+  // The lists take at most the bytes of their blocks: room for them at once.
+  std::uint64_t block_bytes = 0;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const std::size_t b = keys[k] / keys_per_block_;
+    if (k == 0 || b != keys[k - 1] / keys_per_block_) block_bytes += BlockOffset(b + 1) - BlockOffset(b);
+  }
   const ForegroundRead foreground;
   try {
+    lists.units.reserve(static_cast<std::size_t>(block_bytes / 2));
     NativeFile file;
-    std::vector<std::uint8_t> buffer;
+    ReadBuffer buffer;
+    std::size_t capacity = 0;
     for (std::size_t first = 0; first < keys.size();) {
-      // The keys whose pairs one read brings in.
+      // The blocks that one read brings in, and the keys in them.
       std::size_t last = first;
-      std::uint64_t region_end = pair_end(keys[first]);
-      while (last + 1 < keys.size() && pairs_[keys[last + 1]].offset <= region_end + kJoinGap)
-        region_end = pair_end(keys[++last]);
-      const std::uint64_t region_begin = pairs_[keys[first]].offset;
+      std::size_t last_block = keys[first] / keys_per_block_;
+      const std::size_t first_block = last_block;
+      while (last + 1 < keys.size()) {
+        const std::size_t b = keys[last + 1] / keys_per_block_;
+        if (b != last_block && BlockOffset(b) > BlockOffset(last_block + 1) + kJoinGap) break;
+        last_block = b;
+        ++last;
+      }
+      const std::uint64_t region_begin = BlockOffset(first_block);
       if (!file.IsOpen()) {
         file = OpenRegularFile(qz_od);
         if (FileSize(file, qz_od) != qz_size_) {
@@ -253,31 +314,46 @@ std::optional<FulltextSideIndex::Lists> FulltextSideIndex::ReadLists(const std::
           return std::nullopt;
         }
       }
-      buffer.resize(static_cast<std::size_t>(region_end - region_begin));
-      ReadExactlyAt(file, qz_od, region_begin, buffer);
+      const auto region_size = static_cast<std::size_t>(BlockOffset(last_block + 1) - region_begin);
+      if (region_size > capacity) {
+        buffer = AllocateReadBuffer(region_size);
+        capacity = region_size;
+      }
+      ReadExactlyAt(file, qz_od, region_begin, std::span(buffer.get(), region_size));
       if (reads) ++*reads;
-      for (std::size_t k = first; k <= last; ++k) {
-        const Pair& p = pairs_[keys[k]];
-        const std::uint8_t* at = buffer.data() + (p.offset - region_begin);
-        const std::uint32_t key_bytes = 2 * p.key_units, value_bytes = 2 * p.value_units;
-        const std::size_t key_begin = starts_[keys[k]];
-        bool same = at[0] == kWideStringTag && at[1] == 0 && byte_order::GetU32(at + 2) == key_bytes;
-        for (std::uint32_t u = 0; same && u < p.key_units; ++u) {
-          const char16_t unit = width_ == 2 ? wide_keys_[key_begin + u] : static_cast<unsigned char>(narrow_keys_[key_begin + u]);
-          same = byte_order::GetU16(at + kAtomHead + 2 * u) == unit;
-        }
-        const std::uint8_t* value = at + kAtomHead + key_bytes;
-        same = same && value[0] == kWideStringTag && value[1] == 0 && byte_order::GetU32(value + 2) == value_bytes;
-        same = same && ValueCheck(value + kAtomHead, value_bytes) == p.check;
-        if (!same) {
-          problem = "the pair of key " + std::to_string(keys[k]) + " in qz.od is not the one recorded";
+      // Each block of the keys, checked, then its pairs walked to the keys wanted in it.
+      for (std::size_t k = first; k <= last;) {
+        const std::size_t b = keys[k] / keys_per_block_;
+        const std::uint8_t* at = buffer.get() + (BlockOffset(b) - region_begin);
+        const std::uint8_t* const end = buffer.get() + (BlockOffset(b + 1) - region_begin);
+        const std::size_t first_key = b * keys_per_block_, last_key = first_key + KeysIn(b) - 1;
+        auto refuse = [&] {
+          problem = "the pairs of keys " + std::to_string(first_key) + " to " + std::to_string(last_key) +
+                    " in qz.od are not the ones recorded";
           return std::nullopt;
+        };
+        if (Crc32({at, static_cast<std::size_t>(end - at)}) != BlockCheck(b)) return refuse();
+        std::size_t text = BlockText(b);
+        for (std::size_t key = first_key; key <= last_key; ++key) {
+          const auto key_units = WideAtom(at, end);
+          const auto value_units = key_units ? WideAtom(at, end) : std::nullopt;
+          if (!value_units) return refuse();
+          const std::size_t text_end = KeyEnd(text, b);
+          if (k > last || keys[k] != key) {
+            text = text_end;
+            continue;
+          }
+          bool same = key_units->size() == 2 * (text_end - text - 1);
+          for (std::size_t u = 0; same && u + 1 < text_end - text; ++u) same = UnitAt(*key_units, u) == Unit(text + u);
+          if (!same) return refuse();
+          lists.begins.push_back(lists.units.size());
+          const std::size_t size = lists.units.size();
+          lists.units.resize(size + value_units->size() / 2);
+          for (std::size_t u = 0; u < value_units->size() / 2; ++u) lists.units[size + u] = UnitAt(*value_units, u);
+          text = text_end;
+          ++k;
         }
-        lists.begins.push_back(lists.units.size());
-        const std::size_t size = lists.units.size();
-        lists.units.resize(size + p.value_units);
-        for (std::uint32_t u = 0; u < p.value_units; ++u)
-          lists.units[size + u] = static_cast<char16_t>(byte_order::GetU16(value + kAtomHead + 2 * u));
+        if (at != end) return refuse();
       }
       first = last + 1;
     }

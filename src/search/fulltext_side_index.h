@@ -1,25 +1,27 @@
 // The side index of the full-text index: "09_data\qz.idx", written beside "09_data\qz.od" by the
-// index tool. It holds every key of qz.od in order and, for each, where its number list lies in
-// qz.od, tied to the exact qz.od it was made from (its size and MD5). With it a search finds the
-// keys that contain its terms in one small read and then reads only the number lists of those
-// keys; without it (absent, damaged, made from another qz.od) the search loads qz.od whole.
+// index tool. It holds every key of qz.od in order, as plain text that a search scans where it
+// lies, and, for each block of consecutive keys, where their pairs lie in qz.od and a CRC-32 of
+// those bytes; it is tied to the exact qz.od it was made from (its size and MD5). With it a search
+// finds the keys that contain its terms in one small read and then reads only the blocks of pairs
+// that hold those keys; without it (absent, damaged, made from another qz.od) the search loads
+// qz.od whole.
 //
 // Layout, integers little-endian (docs/publishing.md describes it for publishers):
-//   0   8 bytes  "VLQZIDX1"
+//   0   8 bytes  "VLQZIDX2"
 //   8   u64      size of qz.od in bytes
 //   16  16 bytes MD5 of qz.od
-//   32  u32      number of pairs
-//   36  u32      offset in qz.od of the first pair's key atom
-//   40  u32      bytes per key unit: 1 (every key unit below U+0100, stored as its low byte) or 2
-//   44  u32      length of the pair table in bytes
-//   48  u32      units of all keys, each counted with one more for its end
-//   52  the pair table, one entry per pair in key order: varint length of the prefix shared
-//       with the previous key (in units), varint length of the rest, the rest's units, varint
-//       length of the value in UTF-16 units, u32: the CRC-32 of the value's UTF-16LE bytes
+//   32  u32      number of pairs (keys)
+//   36  u32      bytes per key unit: 1 (every key unit below U+0100, stored as its low byte) or 2
+//   40  u32      keys per block
+//   44  u32      units of the key text
+//   48  the key text: every key in key order followed by U+0000 (which no key holds), in units
+//       of the width above (UTF-16LE when 2), then zero bytes up to a multiple of 4
+//   ..  the block table: per block (the last may hold fewer keys) and once more for the end, 12
+//       bytes: u32 where its first key starts in the key text (in units), u32 where its first
+//       pair begins in qz.od, u32 the CRC-32 of the bytes of its pairs in qz.od (0 for the end)
 //   end u32      CRC-32 of everything before
-// (A varint is 7 bits a byte, lowest first, the top bit set on every byte but the last.) Pair i
-// of qz.od begins where pair i-1 ends; each pair is a key atom and a value atom, 6 bytes of head
-// and the UTF-16LE units each.
+// The pairs of qz.od follow one another in key order: pair i begins where pair i-1 ends, and
+// each is a key atom and a value atom, 6 bytes of head and the UTF-16LE units each.
 #pragma once
 
 #include <cstddef>
@@ -33,17 +35,27 @@
 #include <vector>
 
 #include "base/crypto.h"
+#include "base/file_bytes.h"
 
 inline constexpr std::string_view kFulltextSideIndexFile = "09_data\\qz.idx";
 
 class FulltextSideIndex {
  public:
-  // The side index of the bytes of a qz.od; none when they are not the record of a map of wide
-  // strings in ascending key order as the index tool writes it (the only form it describes).
-  static std::optional<std::vector<std::uint8_t>> Build(std::span<const std::uint8_t> qz_od);
+  // Keys per block as the index tool writes them: a block of pairs is about 8 KB of qz.od on the
+  // demo discs, a small read beside a seek.
+  static constexpr std::uint32_t kKeysPerBlock = 32;
 
-  // Reads side index bytes; none, with the reason in problem, when they are damaged (a wrong
-  // head or CRC, a table that does not add up) or describe a qz.od of another size.
+  // The side index of the bytes of a qz.od; none when they are not the record of a map of wide
+  // strings in ascending key order as the index tool writes it (the only form it describes), or
+  // a key holds U+0000.
+  static std::optional<std::vector<std::uint8_t>> Build(std::span<const std::uint8_t> qz_od,
+                                                        std::uint32_t keys_per_block = kKeysPerBlock);
+
+  // Reads side index bytes, which it keeps and searches where they lie; none, with the reason in
+  // problem, when they are damaged (a wrong head or CRC, a table that does not add up) or
+  // describe a qz.od of another size.
+  static std::unique_ptr<FulltextSideIndex> Parse(FileBytes bytes, std::uint64_t qz_od_size, std::string& problem);
+  // The same of bytes that stay the caller's (they are copied).
   static std::unique_ptr<FulltextSideIndex> Parse(std::span<const std::uint8_t> bytes, std::uint64_t qz_od_size,
                                                   std::string& problem);
 
@@ -56,14 +68,15 @@ class FulltextSideIndex {
   std::u16string Key(std::size_t i) const;
 
   // The indexes, ascending, of the keys that contain the term (code units compared exactly).
-  // The term holds no code unit up to U+0020, as query terms do not.
-  std::vector<std::uint32_t> KeysContaining(std::u16string_view term) const;
+  // The term holds no code unit up to U+0020, as query terms do not. None, with the reason in
+  // problem, when a block of keys that it looks into does not hold its number of keys.
+  std::optional<std::vector<std::uint32_t>> KeysContaining(std::u16string_view term, std::string& problem) const;
 
-  // The number lists of the keys (ascending indexes, no repeats), read from the file qz_od in
-  // few reads: lists that lie close together are read with the bytes between them. Each pair
-  // read is checked against the side index (the key atom holds the key, the value atom has the
-  // length and CRC-32 recorded); none, with the reason in problem, when one fails or a read
-  // fails. `reads` counts the reads made, when given.
+  // The number lists of the keys (ascending indexes, no repeats), read from the file qz_od: the
+  // blocks of pairs that hold them, blocks that lie close together in one read with the bytes
+  // between them. Each block read is checked against the side index (its CRC-32, and the key
+  // atom of each list read holds the key); none, with the reason in problem, when one fails or a
+  // read fails. `reads` counts the reads made, when given.
   struct Lists {
     std::u16string units;               // the lists, one after another
     std::vector<std::size_t> begins;    // where the list of keys[k] begins in units; and the end
@@ -72,29 +85,30 @@ class FulltextSideIndex {
   std::optional<Lists> ReadLists(const std::filesystem::path& qz_od, std::span<const std::uint32_t> keys,
                                  std::string& problem, std::size_t* reads = nullptr) const;
 
-  // Lists separated by at most this many bytes are read in one read: on a CD (3.6 MB/s, 100 ms a
+  // Blocks separated by at most this many bytes are read in one read: on a CD (3.6 MB/s, 100 ms a
   // seek) reading the bytes between costs less than a seek over them.
   static constexpr std::uint64_t kJoinGap = 360 * 1000;
 
  private:
-  struct Pair {
-    std::uint32_t offset;      // of the key atom in qz.od
-    std::uint32_t key_units;
-    std::uint32_t value_units;
-    std::uint32_t check;  // CRC-32 of the value's bytes
-  };
   FulltextSideIndex() = default;
+  std::size_t BlockCount() const noexcept { return block_count_; }
+  // Of block b (b up to BlockCount(), the end): where its keys start in the key text, where its
+  // pairs begin in qz.od, the CRC-32 of its pairs.
+  std::uint32_t BlockText(std::size_t b) const noexcept;
+  std::uint32_t BlockOffset(std::size_t b) const noexcept;
+  std::uint32_t BlockCheck(std::size_t b) const noexcept;
+  std::size_t KeysIn(std::size_t b) const noexcept;
+  char16_t Unit(std::size_t i) const noexcept { return wide_ ? wide_[i] : static_cast<unsigned char>(narrow_[i]); }
+  // The unit after the end mark of the key that holds unit i, within block b's text.
+  std::size_t KeyEnd(std::size_t i, std::size_t b) const noexcept;
+
+  FileBytes bytes_;  // the file, whose key text (narrow) and block table are read where they lie
   std::uint64_t qz_size_ = 0;
   Md5Digest qz_digest_{};
-  unsigned width_ = 1;
-  // Every key followed by U+0000 (which no term holds), in units of width_ bytes: key_units_ of
-  // them in narrow_keys_ or wide_keys_.
-  std::unique_ptr<char[]> narrow_keys_;
-  std::unique_ptr<char16_t[]> wide_keys_;
-  std::size_t key_units_ = 0;
-  std::size_t count_ = 0;
-  std::unique_ptr<std::uint32_t[]> starts_;  // where each key starts in the key text, and the end
-  std::unique_ptr<Pair[]> pairs_;
+  std::size_t count_ = 0, keys_per_block_ = 1, text_units_ = 0, block_count_ = 0;
+  const char* narrow_ = nullptr;        // the key text of 1-byte units, in bytes_
+  std::unique_ptr<char16_t[]> wide_;    // the key text of 2-byte units, decoded once
+  const std::uint8_t* blocks_ = nullptr;  // the block table, in bytes_
 };
 
 // Whether side index bytes belong to the bytes of a qz.od: empty when they are exactly the side

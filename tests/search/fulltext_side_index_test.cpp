@@ -9,6 +9,8 @@
 #include <random>
 #include <set>
 
+#include "base/byte_order.h"
+#include "base/crc32.h"
 #include "base/crypto.h"
 #include "search/fulltext_search.h"
 #include "search/fulltext_side_index.h"
@@ -28,15 +30,15 @@ std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(by
 
 class SideIndexTest : public search_fixture::SearchDisc {
  protected:
-  void WriteDisc(const Pairs& index) {
+  void WriteDisc(const Pairs& index, std::uint32_t keys_per_block = FulltextSideIndex::kKeysPerBlock) {
     WriteMap("09_data/qz.od", index);
     WriteMap("09_data/qzt.od", search_fixture::kTitles);
     WriteSet("09_data/qzs.od", search_fixture::kStopWords);
-    WriteSideIndex();
+    WriteSideIndex(keys_per_block);
   }
   // The side index of the qz.od on the disc.
-  static void WriteSideIndex() {
-    const auto side = FulltextSideIndex::Build(Span(ReadFile("09_data/qz.od")));
+  static void WriteSideIndex(std::uint32_t keys_per_block = FulltextSideIndex::kKeysPerBlock) {
+    const auto side = FulltextSideIndex::Build(Span(ReadFile("09_data/qz.od")), keys_per_block);
     ASSERT_TRUE(side);
     WriteFile("09_data/qz.idx", Text(*side));
   }
@@ -63,7 +65,7 @@ TEST_F(SideIndexTest, RecordsTheKeysOfQzOdInOrderWithItsSizeAndDigest) {
     WriteDisc(index);
     const std::string qz = ReadFile("09_data/qz.od");
     const std::string bytes = ReadFile("09_data/qz.idx");
-    EXPECT_EQ(bytes.substr(0, 8), "VLQZIDX1");
+    EXPECT_EQ(bytes.substr(0, 8), "VLQZIDX2");
     std::string problem;
     const auto side = FulltextSideIndex::Parse(Span(bytes), qz.size(), problem);
     ASSERT_TRUE(side) << problem;
@@ -74,6 +76,27 @@ TEST_F(SideIndexTest, RecordsTheKeysOfQzOdInOrderWithItsSizeAndDigest) {
     for (const auto& [key, value] : sorted) EXPECT_EQ(side->Key(i++), key);
     EXPECT_EQ(SideIndexMismatch(Span(qz), Span(bytes)), "");
   }
+}
+
+// Little-endian integers as bytes.
+std::string U32(std::uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+
+TEST_F(SideIndexTest, LaysOutTheKeyTextAndTheBlockTable) {
+  WriteDisc({{u"AB", u"0001"}, {u"C", u"0002 0003"}, {u"DE", u""}}, 2);
+  const std::string qz = ReadFile("09_data/qz.od"), bytes = ReadFile("09_data/qz.idx");
+  auto crc = [](std::string_view b) { return Crc32({reinterpret_cast<const std::uint8_t*>(b.data()), b.size()}); };
+  // The pairs: key atom and value atom of 6 bytes of head each, two bytes a unit.
+  const std::size_t first = qz.find(std::string("\x0f\0\x04\0\0\0A\0B\0", 10));
+  ASSERT_NE(first, std::string::npos);
+  const std::size_t third = first + 12 + 4 + 8 + 12 + 2 + 18, end = third + 12 + 4;
+  const Md5Digest md5 = Md5::Of(qz);
+  std::string expected = "VLQZIDX2" + U32(std::uint32_t(qz.size())) + U32(0) + std::string(md5.begin(), md5.end()) +
+                         U32(3) + U32(1) + U32(2) + U32(8) + std::string("AB\0C\0DE\0", 8) +
+                         U32(0) + U32(std::uint32_t(first)) + U32(crc(std::string_view(qz).substr(first, third - first))) +
+                         U32(5) + U32(std::uint32_t(third)) + U32(crc(std::string_view(qz).substr(third, end - third))) +
+                         U32(8) + U32(std::uint32_t(end)) + U32(0);
+  expected += U32(crc(expected));
+  EXPECT_EQ(bytes, expected);
 }
 
 TEST_F(SideIndexTest, FindsTheSameHitsAsTheSearchThroughQzOd) {
@@ -113,7 +136,8 @@ TEST_F(SideIndexTest, RandomQueriesFindWhatAPlainScanFinds) {
     std::u16string letters;
     std::size_t keys;
     std::size_t long_list;  // numbers of every 10th key's list
-  } discs[] = {{u"ABCÀ", 300, 0}, {u"ABCĀ", 300, 0}, {u"ABÀC", 400, 12000}};
+    std::uint32_t keys_per_block;
+  } discs[] = {{u"ABCÀ", 300, 0, FulltextSideIndex::kKeysPerBlock}, {u"ABCĀ", 300, 0, 5}, {u"ABÀC", 400, 12000, 1}};
   for (const auto& d : discs) {
     auto word = [&](std::size_t min, std::size_t max) {
       std::u16string w(std::uniform_int_distribution<std::size_t>(min, max)(random), u'A');
@@ -137,7 +161,7 @@ TEST_F(SideIndexTest, RandomQueriesFindWhatAPlainScanFinds) {
       for (const auto& n : numbers) list += (list.empty() ? u"" : u" ") + n;
       index.emplace_back(key, list);
     }
-    WriteDisc(index);
+    WriteDisc(index, d.keys_per_block);
     for (int q = 0; q < 60; ++q) {
       std::vector<std::u16string> terms(1 + random() % 3);
       std::u16string query;
@@ -164,7 +188,8 @@ TEST_F(SideIndexTest, ReadsListsThatLieCloseTogetherInOneRead) {
   // A list of 100 KB between B and D, of 400 KB between D and F: A, B and D are read at once, F
   // apart.
   const std::u16string big(50 * 1000, u'1');
-  WriteDisc({{u"A", u"0001"}, {u"B", u"0002"}, {u"C", big}, {u"D", u"0004"}, {u"E", big + big + big + big}, {u"F", u"0006"}});
+  const Pairs index = {{u"A", u"0001"}, {u"B", u"0002"}, {u"C", big}, {u"D", u"0004"}, {u"E", big + big + big + big}, {u"F", u"0006"}};
+  WriteDisc(index, 1);
   std::string problem;
   const std::string bytes = ReadFile("09_data/qz.idx");
   const auto side = FulltextSideIndex::Parse(Span(bytes), fs::file_size("09_data/qz.od"), problem);
@@ -180,6 +205,17 @@ TEST_F(SideIndexTest, ReadsListsThatLieCloseTogetherInOneRead) {
     EXPECT_EQ(reads, c.reads);
     for (std::size_t k = 0; k < c.keys.size(); ++k) EXPECT_EQ(lists->List(k), u"000" + std::u16string(1, char16_t(u'1' + c.keys[k])));
   }
+  // In blocks of 32 keys, the six keys are one block, read once.
+  WriteDisc(index);
+  const auto blocks = FulltextSideIndex::Parse(Span(ReadFile("09_data/qz.idx")), fs::file_size("09_data/qz.od"), problem);
+  ASSERT_TRUE(blocks) << problem;
+  std::size_t reads = 99;
+  const std::vector<std::uint32_t> keys = {0, 5};
+  const auto lists = blocks->ReadLists("09_data/qz.od", keys, problem, &reads);
+  ASSERT_TRUE(lists) << problem;
+  EXPECT_EQ(reads, 1u);
+  EXPECT_EQ(lists->List(0), u"0001");
+  EXPECT_EQ(lists->List(1), u"0006");
 }
 
 // A byte of a file changed in place, counted from the end.
@@ -221,10 +257,21 @@ TEST_F(SideIndexTest, WithoutAMatchingSideIndexTheSearchLoadsQzOd) {
        },
        "made from a qz.od of another size",
        {u"0182", u"0183"}},
-      // AMORE's list (key 0) changed: the list read does not match.
+      // AMORE's list (key 0) changed: the block read does not match.
       {"a list that the search reads changed", [] { ChangeList("0182 0183", "0182 0184"); },
-       "the pair of key 0 in qz.od is not the one recorded",
+       "the pairs of keys 0 to 8 in qz.od are not the ones recorded",
        {u"0182", u"0184"}},
+      // The end mark of AMORE turned into a letter (the CRC mended): its block holds a key less.
+      {"a block that does not hold its keys",
+       [] {
+         std::string side = test_fixtures::ReadFileBytes("09_data/qz.idx");
+         side[48 + 5] = 'X';
+         byte_order::PutU32(reinterpret_cast<std::uint8_t*>(side.data()) + side.size() - 4,
+                            Crc32(Span(side.substr(0, side.size() - 4))));
+         test_fixtures::WriteFileBytes("09_data/qz.idx", side);
+       },
+       "block 0 does not hold its keys",
+       {u"0182", u"0183"}},
   };
   for (const auto& c : cases) {
     WriteDisc(search_fixture::kIndex);
@@ -245,7 +292,7 @@ TEST_F(SideIndexTest, AMissingQzOdIsReportedAsWithoutTheSideIndex) {
 }
 
 TEST_F(SideIndexTest, DamageThatTheSearchSkipsIsFoundByTheCheckOfTheWholeFile) {
-  WriteDisc(search_fixture::kIndex);
+  WriteDisc(search_fixture::kIndex, 1);
   ChangeList("0999", "0998");
   EXPECT_EQ(Search(u"pace").hits, (std::vector<std::u16string>{u"0183", u"0190"}));
   EXPECT_NE(GetFulltextSideIndex(), nullptr);
