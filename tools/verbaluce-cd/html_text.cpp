@@ -150,14 +150,14 @@ struct ConverterCloser {
 // full data (VERBALUCE_LIBICUDATA_SONAME, the build's) is then loaded at the first page in
 // another character set, and ICU looks in both.
 void UseEveryConverter() {
-  static const bool loaded = [] {
+  [[maybe_unused]] static const bool loaded = [] {
     const SharedLibrary data = SharedLibrary::Load(VERBALUCE_LIBICUDATA_SONAME);
     UErrorCode status = U_ZERO_ERROR;
     udata_setCommonData(data.Symbol(VERBALUCE_NAME_OF(U_ICUDATA_ENTRY_POINT)), &status);
-    if (U_FAILURE(status)) throw std::runtime_error(std::string("the character sets' data cannot be used: ") + u_errorName(status));
+    if (U_FAILURE(status))
+      throw std::runtime_error(std::string("ICU's data cannot be used: ") + u_errorName(status));
     return true;
   }();
-  (void)loaded;
 }
 
 std::u16string DecodeWithIcu(std::string_view bytes, const std::string& charset) {
