@@ -74,27 +74,13 @@ while [ ${#queue[@]} -gt 0 ]; do
   done
 done
 
-# ICU's data, 30 MB in full, down to the items that the program takes from it: the converter of
-# windows-1252 and the alias table that finds it by that name. The case mapping runs on ICU's
-# built-in tables, and Qt reads nothing of the data for this program (its own Unicode tables, the
-# system's time zones). A library of the same name and entry point holds the reduced package.
-ICU_DATA_ITEMS=(cnvalias.icu ibm-5348_P100-1997.cnv)
+# ICU's data, 30 MB in full, down to the items that the program takes from it
+# (scripts/reduce-icu-data.sh): a library of the same name and entry point holds the reduced package.
 reduce_icu_data() {
-  local lib=$1 version=${1##*.so.}
-  local symbol=icudt${version}_dat package=icudt${version}l work address size section
+  local lib=$1 version=${1##*.so.} work
   work=$(mktemp -d)
-  read -r address size < <(nm -D -S "$lib" | awk -v s="$symbol" '$4 == s { print $1, $2 }') ||
-    die "$lib has no $symbol"
-  section=$(objdump -h "$lib" | awk '$2 == ".rodata" { print $4 }')
-  objcopy -O binary --only-section=.rodata "$lib" "$work/rodata"
-  dd if="$work/rodata" of="$work/$package.dat" bs=64K iflag=skip_bytes,count_bytes \
-    skip=$((0x$address - 0x$section)) count=$((0x$size)) status=none
-  printf '%s\n' "${ICU_DATA_ITEMS[@]}" > "$work/items.txt"
-  mkdir "$work/items" "$work/reduced"
-  icupkg -x "$work/items.txt" -d "$work/items" "$work/$package.dat"
-  icupkg -a "$work/items.txt" -s "$work/items" new "$work/reduced/$package.dat"
-  genccode -e "icudt$version" -a gcc -d "$work/reduced" "$work/reduced/$package.dat" > /dev/null
-  cc -shared -Wl,-soname,"libicudata.so.$version" -Wl,-z,noexecstack -o "$lib" "$work/reduced/${package}_dat.S"
+  "$(dirname "$0")/reduce-icu-data.sh" "$lib" "$work/data.S"
+  cc -shared -Wl,-soname,"libicudata.so.$version" -Wl,-z,noexecstack -o "$lib" "$work/data.S"
   rm -rf -- "$work"
 }
 for file in "$out"/lib/libicudata.so.*; do

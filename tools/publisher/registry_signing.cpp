@@ -1,7 +1,6 @@
 #include "publisher/registry_signing.h"
 
 #include <openssl/rand.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <memory>
@@ -10,6 +9,7 @@
 #include "base/crypto.h"
 #include "base/errors.h"
 #include "base/file_io.h"
+#include "publisher/zip_library_libzip.h"
 #include "publisher/zip_writer.h"
 
 std::vector<std::uint8_t> EncryptBlock(const RsaPrivateKey& key, std::span<const std::uint8_t> data, int block_type) {
@@ -58,7 +58,7 @@ void EncryptRegistry(const std::filesystem::path& input, const std::filesystem::
 namespace {
 
 struct ZipDiscard {
-  void operator()(zip_t* archive) const noexcept { zip_discard(archive); }
+  void operator()(zip_t* archive) const noexcept { Libzip().zip_discard(archive); }
 };
 using ZipArchivePtr = std::unique_ptr<zip_t, ZipDiscard>;
 
@@ -66,29 +66,30 @@ using ZipArchivePtr = std::unique_ptr<zip_t, ZipDiscard>;
 
 void PackRegistry(const std::filesystem::path& input, std::string_view entry_name,
                   const std::filesystem::path& archive, std::string_view password) {
+  const LibzipFunctions& lib = Libzip();
   // libzip writes the archive under a temporary name of its own and renames it on close.
   int code = 0;
-  ZipArchivePtr zip(zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+  ZipArchivePtr zip(lib.zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
   if (!zip) throw Error("Cannot create archive " + archive.string() + ": " + ZipLibraryErrorText(code));
   const auto fail = [&](zip_t* z) {
-    throw Error("Cannot create archive " + archive.string() + ": " + zip_strerror(z));
+    throw Error("Cannot create archive " + archive.string() + ": " + lib.zip_strerror(z));
   };
-  zip_source_t* source = zip_source_file(zip.get(), input.c_str(), 0, -1);
+  zip_source_t* source = lib.zip_source_file(zip.get(), input.c_str(), 0, -1);
   if (!source) fail(zip.get());
   const std::string name(entry_name);
-  const zip_int64_t index = zip_file_add(zip.get(), name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS);
+  const zip_int64_t index = lib.zip_file_add(zip.get(), name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS);
   if (index < 0) {
-    zip_source_free(source);
+    lib.zip_source_free(source);
     fail(zip.get());
   }
   const std::string pass(password);
-  if (zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 9) != 0 ||
-      zip_file_set_encryption(zip.get(), zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, pass.c_str()) != 0)
+  if (lib.zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 9) != 0 ||
+      lib.zip_file_set_encryption(zip.get(), zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, pass.c_str()) != 0)
     fail(zip.get());
   zip_t* raw = zip.release();
-  if (zip_close(raw) != 0) {
-    const std::string reason = zip_strerror(raw);
-    zip_discard(raw);
+  if (lib.zip_close(raw) != 0) {
+    const std::string reason = lib.zip_strerror(raw);
+    lib.zip_discard(raw);
     throw Error("Cannot create archive " + archive.string() + ": " + reason);
   }
 }

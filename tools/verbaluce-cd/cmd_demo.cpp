@@ -10,6 +10,7 @@
 #include "build_settings.h"
 #include "commands.h"
 #include "demo_disc.h"
+#include "publisher/zip_library_libzip.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ int CmdDemo(const Arguments& args) {
   }
   if (dir.empty()) return DemoUsage("no disc folder given");
   if (options.key.empty()) return DemoUsage("this build has no demo key; give --key PRIVATE.pem");
+  Libzip();  // the archives' writer: where it cannot be loaded, the command fails before it writes anything
   if (options.proclamations >= 1000)
     options.progress = [](const std::string& step) { std::fprintf(stderr, "demo: %s\n", step.c_str()); };
   const DemoSummary s = WriteDemoDisc(dir, options);

@@ -1,6 +1,7 @@
 #include "html_text.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/udata.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/codepage.h"
+#include "base/shared_library.h"
 
 namespace {
 
@@ -140,7 +142,26 @@ struct ConverterCloser {
   void operator()(UConverter* c) const { ucnv_close(c); }
 };
 
+#define VERBALUCE_NAME_OF(symbol) VERBALUCE_NAME_OF_EXPANDED(symbol)
+#define VERBALUCE_NAME_OF_EXPANDED(symbol) #symbol
+
+// The converters of every character set. A program may carry only a part of ICU's data (the
+// mastering tool carries the code page's converter, scripts/reduce-icu-data.sh); the library's
+// full data (VERBALUCE_LIBICUDATA_SONAME, the build's) is then loaded at the first page in
+// another character set, and ICU looks in both.
+void UseEveryConverter() {
+  [[maybe_unused]] static const bool loaded = [] {
+    const SharedLibrary data = SharedLibrary::Load(VERBALUCE_LIBICUDATA_SONAME);
+    UErrorCode status = U_ZERO_ERROR;
+    udata_setCommonData(data.Symbol(VERBALUCE_NAME_OF(U_ICUDATA_ENTRY_POINT)), &status);
+    if (U_FAILURE(status))
+      throw std::runtime_error(std::string("ICU's data cannot be used: ") + u_errorName(status));
+    return true;
+  }();
+}
+
 std::u16string DecodeWithIcu(std::string_view bytes, const std::string& charset) {
+  UseEveryConverter();
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(charset.c_str(), &status));
   if (U_FAILURE(status))
