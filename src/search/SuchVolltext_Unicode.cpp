@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/autorun_resource.h"
+#include "search/autorun_data.h"
 
 TfrmSuchVolltext::TfrmSuchVolltext(PrintProclamationFn print) : print_(std::move(print)), looks_(LooksOf(kControls)) {
   window_.width = kClientWidth;
@@ -62,6 +63,10 @@ void SearchFulltext(const std::u16string& field_text, const PrintProclamationFn&
   if (EndsWithoutWindow(result.outcome, notice)) return;
   TfrmSuchVolltext window(print);
   window.SetSearchText(field_text);
+  const std::uint64_t failures = SearchDataReadFailures();
   window.ShowHits(result.hits);
+  // A title index that could not be read while the list was made (read whole when its side
+  // index no longer matched it) has been reported, and the program ends: no window.
+  if (SearchDataReadFailures() != failures) return;
   show_modal(window);
 }

@@ -18,7 +18,7 @@
 #include "diag/DebugLog.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
-#include "search/fulltext_side_index.h"
+#include "search/side_index.h"
 #include "search/qztools_unicode.h"
 #include "search/utf8_line_reader.h"
 #include "search/wide_string_map.h"
@@ -29,9 +29,14 @@ namespace {
 
 std::unique_ptr<WideStringMap> fulltext_index;
 std::unique_ptr<WideStringMap> title_index;
-std::unique_ptr<FulltextSideIndex> side_index;
-bool side_index_sought = false;
-std::string side_index_problem;
+// A side index as it is kept: read once when first asked for, or given up.
+struct SideIndexSlot {
+  std::unique_ptr<SideIndex> index;
+  bool sought = false;
+  std::string problem;
+};
+SideIndexSlot fulltext_side_index;
+SideIndexSlot title_side_index;
 std::unique_ptr<DSet> stop_words;
 std::unique_ptr<DMap> topic_table;
 std::string last_load_error;
@@ -130,9 +135,8 @@ void ClearSearchData() { FreeSearchData(); }
 
 void FreeSearchData() {
   fulltext_index.reset();
-  side_index.reset();
-  side_index_sought = false;
-  side_index_problem.clear();
+  fulltext_side_index = {};
+  title_side_index = {};
   title_index.reset();
   stop_words.reset();
   FreeTopicTable();
@@ -144,43 +148,64 @@ const WideStringMap* GetFulltextIndex() {
   return fulltext_index.get();
 }
 
-const FulltextSideIndex* GetFulltextSideIndex() {
-  if (fulltext_index) return nullptr;
-  if (side_index_sought) return side_index.get();
-  side_index_sought = true;
-  const std::optional<std::filesystem::path> path = DiscPath(kFulltextSideIndexFile);
-  const std::optional<std::filesystem::path> qz_od = DiscPath(kFulltextIndexFile);
-  if (!path || !qz_od) {
-    side_index_problem = "absent";
+namespace {
+
+// The side index `side_file` of the index `index_file`, read into the slot on first use; none, with
+// the reason in the slot, when it is absent, damaged or of another index file.
+const SideIndex* GetSideIndex(SideIndexSlot& slot, std::string_view side_file, std::string_view index_file) {
+  if (slot.sought) return slot.index.get();
+  slot.sought = true;
+  const std::optional<std::filesystem::path> path = DiscPath(side_file);
+  const std::optional<std::filesystem::path> indexed = DiscPath(index_file);
+  if (!path || !indexed) {
+    slot.problem = "absent";
     return nullptr;
   }
   const ForegroundRead foreground;
   std::error_code error;
-  const std::uintmax_t qz_size = std::filesystem::file_size(*qz_od, error);
+  const std::uintmax_t indexed_size = std::filesystem::file_size(*indexed, error);
   if (error) {
-    side_index_problem = "qz.od: " + ReasonText(error);
+    slot.problem = std::string(index_file.substr(index_file.rfind('\\') + 1)) + ": " + ReasonText(error);
     return nullptr;
   }
   FileBytes bytes = FileBytes::Read(*path, error);
   if (error) {
-    side_index_problem = error == std::errc::no_such_file_or_directory ? "absent" : ReasonText(error);
+    slot.problem = error == std::errc::no_such_file_or_directory ? "absent" : ReasonText(error);
     return nullptr;
   }
   try {
-    side_index = FulltextSideIndex::Parse(std::move(bytes), qz_size, side_index_problem);
+    slot.index = SideIndex::Parse(std::move(bytes), indexed_size, slot.problem);
   } catch (const std::exception& e) {
-    side_index_problem = e.what();
+    slot.problem = e.what();
   }
-  return side_index.get();
+  return slot.index.get();
 }
 
-void DropFulltextSideIndex(std::string problem) {
-  side_index.reset();
-  side_index_sought = true;
-  side_index_problem = std::move(problem);
+void DropSideIndex(SideIndexSlot& slot, std::string problem) {
+  slot.index.reset();
+  slot.sought = true;
+  slot.problem = std::move(problem);
 }
 
-const std::string& FulltextSideIndexProblem() { return side_index_problem; }
+}  // namespace
+
+const SideIndex* GetFulltextSideIndex() {
+  if (fulltext_index) return nullptr;
+  return GetSideIndex(fulltext_side_index, kFulltextSideIndexFile, kFulltextIndexFile);
+}
+
+void DropFulltextSideIndex(std::string problem) { DropSideIndex(fulltext_side_index, std::move(problem)); }
+
+const std::string& FulltextSideIndexProblem() { return fulltext_side_index.problem; }
+
+const SideIndex* GetTitleSideIndex() {
+  if (title_index) return nullptr;
+  return GetSideIndex(title_side_index, kTitleSideIndexFile, kTitleIndexFile);
+}
+
+void DropTitleSideIndex(std::string problem) { DropSideIndex(title_side_index, std::move(problem)); }
+
+const std::string& TitleSideIndexProblem() { return title_side_index.problem; }
 
 const WideStringMap* GetTitleIndex() {
   if (!title_index) LoadIndex(kTitleIndexFile, title_index);

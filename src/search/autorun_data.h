@@ -17,7 +17,7 @@
 class DArray;
 class DMap;
 class DSet;
-class FulltextSideIndex;
+class SideIndex;
 class WideStringMap;
 
 inline constexpr std::string_view kFulltextIndexFile = "09_data\\qz.od";
@@ -53,15 +53,20 @@ class singleThema : public TObject {
 //
 // Full-text index: upper-case word -> number list, both wide strings.
 const WideStringMap* GetFulltextIndex();
-// The side index of the full-text index (search/fulltext_side_index.h), read on first use when
+// The side index of the full-text index (search/side_index.h), read on first use when
 // "09_data\qz.idx" is on the disc and was made from a qz.od of the size that qz.od has; none
 // when it is absent, damaged or of another qz.od, once the full-text index is loaded, and after
 // DropFulltextSideIndex. Nothing is reported: without it the search loads the full-text index.
-const FulltextSideIndex* GetFulltextSideIndex();
+const SideIndex* GetFulltextSideIndex();
 // Gives the side index up for the rest of the run (a number list it led to did not match it).
 void DropFulltextSideIndex(std::string problem);
 // Why the side index is not used (empty while it is, or before it was looked for).
 const std::string& FulltextSideIndexProblem();
+// The same for the title index: "09_data\qzt.idx" beside "09_data\qzt.od", through which the
+// titles of a hit list are read without loading the title index; none once that is loaded.
+const SideIndex* GetTitleSideIndex();
+void DropTitleSideIndex(std::string problem);
+const std::string& TitleSideIndexProblem();
 // Title index: proclamation number -> title, both wide strings.
 const WideStringMap* GetTitleIndex();
 // Stop words: upper-case wide strings. Each word is logged when the set is loaded; when that

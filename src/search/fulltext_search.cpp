@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -12,7 +13,7 @@
 #include "diag/DebugLog.h"
 #include "objstream/containers.h"
 #include "search/autorun_data.h"
-#include "search/fulltext_side_index.h"
+#include "search/side_index.h"
 #include "search/qztools_unicode.h"
 #include "search/wide_string_map.h"
 
@@ -132,7 +133,7 @@ FulltextSearchResult IntersectTermHits(const DArray& terms, ForEachWord&& for_ea
 // The search through the side index: the words of every term found in its keys, then their
 // number lists read from qz.od in one pass. None when a list read does not match the side index,
 // which is then given up.
-std::optional<FulltextSearchResult> SearchWithSideIndex(const FulltextSideIndex& side, const DArray& terms) {
+std::optional<FulltextSearchResult> SearchWithSideIndex(const SideIndex& side, const DArray& terms) {
   std::vector<std::vector<std::uint32_t>> words_of_term;
   std::vector<std::uint32_t> words;
   std::string problem;
@@ -149,7 +150,7 @@ std::optional<FulltextSearchResult> SearchWithSideIndex(const FulltextSideIndex&
   words.erase(std::unique(words.begin(), words.end()), words.end());
   const std::optional<std::filesystem::path> qz_od = DiscPath(kFulltextIndexFile);
   problem = "qz.od is missing";
-  std::optional<FulltextSideIndex::Lists> lists;
+  std::optional<SideIndex::Lists> lists;
   if (qz_od) lists = side.ReadLists(*qz_od, words, problem);
   if (!lists) {
     DropFulltextSideIndex(std::move(problem));
@@ -171,7 +172,7 @@ FulltextSearchResult SearchFulltextIndex(std::u16string_view field_text) {
   // A stop-word set that failed while it was read stays loaded, but the program is ending.
   if (!terms || SearchDataReadFailures() != failures) return {};
   if (terms->Count() == 0) return {SearchOutcome::NoTerms, {}};
-  if (const FulltextSideIndex* side = GetFulltextSideIndex())
+  if (const SideIndex* side = GetFulltextSideIndex())
     if (std::optional<FulltextSearchResult> result = SearchWithSideIndex(*side, *terms)) return *std::move(result);
   const WideStringMap* index = GetFulltextIndex();
   if (!index) return {};
@@ -188,6 +189,8 @@ FulltextSearchResult SearchFulltextIndex(std::u16string_view field_text) {
 FulltextSearchResult RunFulltextSearch(std::u16string_view field_text) {
   FulltextSearchResult result = SearchFulltextIndex(field_text);
   if (result.outcome != SearchOutcome::Hits) return result;
+  // With a side index of the titles, the hit list reads only the titles it shows.
+  if (GetTitleSideIndex()) return result;
   const std::uint64_t failures = SearchDataReadFailures();
   GetTitleIndex();
   if (SearchDataReadFailures() != failures) return {};
@@ -207,7 +210,47 @@ std::u16string ProclamationLine(const WideStringMap& title_index, std::u16string
   return line;
 }
 
+namespace {
+
+// The hit lines through the side index of the titles: the titles of the hits read from their
+// blocks of qzt.od. None, and the side index given up, when a block read does not match it.
+std::optional<std::vector<std::u16string>> HitLinesThroughSideIndex(const SideIndex& side,
+                                                                    const std::vector<std::u16string>& hits) {
+  std::vector<std::uint32_t> keys;
+  std::vector<bool> titled(hits.size());
+  keys.reserve(hits.size());
+  for (std::size_t h = 0; h < hits.size(); ++h) {
+    if (const std::optional<std::uint32_t> key = side.Find(hits[h])) {
+      keys.push_back(*key);
+      titled[h] = true;
+    }
+  }
+  const std::optional<std::filesystem::path> qzt_od = DiscPath(kTitleIndexFile);
+  std::string problem = "qzt.od is missing";
+  std::optional<SideIndex::Lists> titles;
+  // Hits come in ascending code-unit order, as the keys do, and without repeats.
+  if (qzt_od && std::adjacent_find(keys.begin(), keys.end(), std::greater_equal<>()) == keys.end())
+    titles = side.ReadLists(*qzt_od, keys, problem);
+  if (!titles) {
+    DropTitleSideIndex(std::move(problem));
+    return std::nullopt;
+  }
+  std::vector<std::u16string> lines;
+  lines.reserve(hits.size());
+  std::size_t k = 0;
+  for (std::size_t h = 0; h < hits.size(); ++h) {
+    std::u16string line = hits[h] + u' ';
+    line += titled[h] ? titles->List(k++) : sNotYetTranslated;
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+}  // namespace
+
 std::vector<std::u16string> FulltextHitLines(const std::vector<std::u16string>& hits) {
+  if (const SideIndex* side = GetTitleSideIndex())
+    if (std::optional<std::vector<std::u16string>> lines = HitLinesThroughSideIndex(*side, hits)) return *std::move(lines);
   const WideStringMap* titles = GetTitleIndex();
   std::vector<std::u16string> lines;
   if (!titles) return lines;

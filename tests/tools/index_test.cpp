@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/codepage.h"
-#include "search/fulltext_side_index.h"
+#include "search/side_index.h"
 #include "tools/tool_helpers.h"
 
 namespace fs = std::filesystem;

@@ -26,7 +26,8 @@
 #include "objstream/containers.h"
 #include "output_text.h"
 #include "publisher/disc_names.h"
-#include "search/fulltext_side_index.h"
+#include "search/autorun_data.h"
+#include "search/side_index.h"
 #include "search_index.h"
 #include "verify/autorun_check.h"
 #include "verify/ed25519_signature.h"
@@ -185,14 +186,23 @@ void CheckSearchFiles(DiscCheck& check, const fs::path& root) {
     check.Problem("search: 09_data/qz.od does not match the pages: " + d + "; run verbaluce-cd index");
   if (const std::string d = Difference(titles, pages.titles, "title"); !d.empty())
     check.Problem("search: 09_data/qzt.od does not match the pages' titles: " + d + "; run verbaluce-cd index");
-  // The side index is optional; one that a disc carries must be the one `index` makes of its qz.od.
-  if (const auto side_file = check.Find(kFulltextSideIndexFile); side_file && side_file->type != fs::file_type::directory) {
+  // The side indexes are optional; one that a disc carries must be the one `index` makes of its
+  // index file.
+  const struct {
+    std::string_view side, indexed;
+    const fs::path& indexed_path;
+  } sides[] = {{kFulltextSideIndexFile, kFulltextIndexFile, words_file->path},
+               {kTitleSideIndexFile, kTitleIndexFile, titles_file->path}};
+  for (const auto& s : sides) {
+    const auto side_file = check.Find(s.side);
+    if (!side_file || side_file->type == fs::file_type::directory) continue;
     std::error_code ec, side_ec;
-    const FileBytes qz_od = FileBytes::Read(words_file->path, ec);
+    const FileBytes indexed = FileBytes::Read(s.indexed_path, ec);
     const FileBytes side = FileBytes::Read(side_file->path, side_ec);
-    std::string reason = ec ? ec.message() : side_ec ? side_ec.message() : SideIndexMismatch(qz_od.Bytes(), side.Bytes());
+    const std::string reason = ec ? ec.message() : side_ec ? side_ec.message() : SideIndexMismatch(indexed.Bytes(), side.Bytes());
     if (!reason.empty())
-      check.Problem("search: 09_data/qz.idx does not match 09_data/qz.od: " + reason + "; run verbaluce-cd index");
+      check.Problem("search: " + Shown(s.side) + " does not match " + Shown(s.indexed) + ": " + reason +
+                    "; run verbaluce-cd index");
   }
 }
 

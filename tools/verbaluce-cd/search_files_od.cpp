@@ -1,5 +1,5 @@
-// The search files as object stream files (two maps and a set of wide strings) and the side index
-// of the full-text index.
+// The search files as object stream files (two maps and a set of wide strings) and the side
+// indexes of the two maps.
 #include <stdexcept>
 #include <system_error>
 
@@ -7,7 +7,8 @@
 #include "disc_files.h"
 #include "objstream/ObjStream.h"
 #include "objstream/containers.h"
-#include "search/fulltext_side_index.h"
+#include "search/autorun_data.h"
+#include "search/side_index.h"
 #include "search_index.h"
 
 namespace fs = std::filesystem;
@@ -30,13 +31,18 @@ void WriteSearchFiles(const fs::path& root, const SearchFiles& files) {
   DSet stop_words;
   for (const std::u16string& word : files.stop_words) stop_words.Insert(Atom::WideString(word));
   WriteObjectFile(DiscFile(root, "09_data\\qzs.od"), &stop_words);
-  WriteObjectFile(DiscFile(root, "09_data\\qzt.od"), WideMap(files.titles).get());
-  const std::string qz_od = WriteObjectBytes(WideMap(files.words).get());
-  const std::span<const std::uint8_t> qz_bytes(reinterpret_cast<const std::uint8_t*>(qz_od.data()), qz_od.size());
-  WriteFileAtomically(DiscFile(root, "09_data\\qz.od"), qz_bytes);
-  // The side index follows the qz.od it describes; a stale one left by a failure here does not
-  // match the new qz.od and is not used.
-  const std::optional<std::vector<std::uint8_t>> side_index = FulltextSideIndex::Build(qz_bytes);
-  if (!side_index) throw std::runtime_error("qz.od: no side index can be made of it");
-  WriteFileAtomically(DiscFile(root, kFulltextSideIndexFile), *side_index);
+  // Each side index follows the index file it describes; a stale one left by a failure here does
+  // not match the new file and is not used.
+  const struct {
+    std::string_view file, side_file;
+    const std::map<std::u16string, std::u16string>& pairs;
+  } indexes[] = {{kTitleIndexFile, kTitleSideIndexFile, files.titles}, {kFulltextIndexFile, kFulltextSideIndexFile, files.words}};
+  for (const auto& index : indexes) {
+    const std::string od = WriteObjectBytes(WideMap(index.pairs).get());
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(od.data()), od.size());
+    WriteFileAtomically(DiscFile(root, index.file), bytes);
+    const std::optional<std::vector<std::uint8_t>> side_index = SideIndex::Build(bytes);
+    if (!side_index) throw std::runtime_error(std::string(index.file.substr(8)) + ": no side index can be made of it");
+    WriteFileAtomically(DiscFile(root, index.side_file), *side_index);
+  }
 }

@@ -97,8 +97,8 @@ struct IndexOptions {
 // has no pages.
 SearchFiles IndexDisc(const std::filesystem::path& root, const IndexOptions& options);
 
-// Writes the three files, and the side index of the full-text index ("09_data\qz.idx", see
-// search/fulltext_side_index.h), into "09_data" of the disc at root (the folder is created when
+// Writes the three files, and the side indexes of the two maps ("09_data\qz.idx", "09_data\qzt.idx", see
+// search/side_index.h), into "09_data" of the disc at root (the folder is created when
 // missing). Each file is written under a temporary name and then renamed, so that a failure
 // leaves the files of an earlier run intact. Throws std::runtime_error on failure.
 void WriteSearchFiles(const std::filesystem::path& root, const SearchFiles& files);

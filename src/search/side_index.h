@@ -1,15 +1,17 @@
-// The side index of the full-text index: "09_data\qz.idx", written beside "09_data\qz.od" by the
-// index tool. It holds every key of qz.od in order, as plain text that a search scans where it
-// lies, and, for each block of consecutive keys, where their pairs lie in qz.od and a CRC-32 of
-// those bytes; it is tied to the exact qz.od it was made from (its size and MD5). With it a search
-// finds the keys that contain its terms in one small read and then reads only the blocks of pairs
-// that hold those keys; without it (absent, damaged, made from another qz.od) the search loads
-// qz.od whole.
+// The side index of an index file of the search, a map of wide strings in key order: written by
+// the index tool beside "09_data\qz.od" (the full-text index) as "09_data\qz.idx", and beside
+// "09_data\qzt.od" (the title index) as "09_data\qzt.idx". It holds every key of the index file
+// in order, as plain text that a search scans where it lies, and, for each block of consecutive
+// keys, where their pairs lie in the index file and a CRC-32 of those bytes; it is tied to the
+// exact index file it was made from (its size and MD5). With it a search finds the keys that
+// contain its terms (or the titles of its hits) in one small read and then reads only the blocks
+// of pairs that hold those keys; without it (absent, damaged, made from another file) the search
+// loads the index file whole.
 //
 // Layout, integers little-endian (docs/publishing.md describes it for publishers):
 //   0   8 bytes  "VLQZIDX2"
-//   8   u64      size of qz.od in bytes
-//   16  16 bytes MD5 of qz.od
+//   8   u64      size of the index file in bytes
+//   16  16 bytes MD5 of the index file
 //   32  u32      number of pairs (keys)
 //   36  u32      bytes per key unit: 1 (every key unit below U+0100, stored as its low byte) or 2
 //   40  u32      keys per block
@@ -18,9 +20,9 @@
 //       of the width above (UTF-16LE when 2), then zero bytes up to a multiple of 4
 //   ..  the block table: per block (the last may hold fewer keys) and once more for the end, 12
 //       bytes: u32 where its first key starts in the key text (in units), u32 where its first
-//       pair begins in qz.od, u32 the CRC-32 of the bytes of its pairs in qz.od (0 for the end)
+//       pair begins in the index file, u32 the CRC-32 of the bytes of its pairs there (0 for the end)
 //   end u32      CRC-32 of everything before
-// The pairs of qz.od follow one another in key order: pair i begins where pair i-1 ends, and
+// The pairs of the index file follow one another in key order: pair i begins where pair i-1 ends, and
 // each is a key atom and a value atom, 6 bytes of head and the UTF-16LE units each.
 #pragma once
 
@@ -38,8 +40,9 @@
 #include "base/file_bytes.h"
 
 inline constexpr std::string_view kFulltextSideIndexFile = "09_data\\qz.idx";
+inline constexpr std::string_view kTitleSideIndexFile = "09_data\\qzt.idx";
 
-class FulltextSideIndex {
+class SideIndex {
  public:
   // Keys per block as the index tool writes them: a block of pairs is about 8 KB of qz.od on the
   // demo discs, a small read beside a seek.
@@ -54,18 +57,21 @@ class FulltextSideIndex {
   // Reads side index bytes, which it keeps and searches where they lie; none, with the reason in
   // problem, when they are damaged (a wrong head or CRC, a table that does not add up) or
   // describe a qz.od of another size.
-  static std::unique_ptr<FulltextSideIndex> Parse(FileBytes bytes, std::uint64_t qz_od_size, std::string& problem);
+  static std::unique_ptr<SideIndex> Parse(FileBytes bytes, std::uint64_t qz_od_size, std::string& problem);
   // The same of bytes that stay the caller's (they are copied).
-  static std::unique_ptr<FulltextSideIndex> Parse(std::span<const std::uint8_t> bytes, std::uint64_t qz_od_size,
+  static std::unique_ptr<SideIndex> Parse(std::span<const std::uint8_t> bytes, std::uint64_t qz_od_size,
                                                   std::string& problem);
 
-  FulltextSideIndex(const FulltextSideIndex&) = delete;
-  FulltextSideIndex& operator=(const FulltextSideIndex&) = delete;
+  SideIndex(const SideIndex&) = delete;
+  SideIndex& operator=(const SideIndex&) = delete;
 
   std::size_t Count() const noexcept { return count_; }
   const Md5Digest& QzOdDigest() const noexcept { return qz_digest_; }
   // The i-th key in key order.
   std::u16string Key(std::size_t i) const;
+
+  // The index of the key that equals key (code units compared exactly), or none.
+  std::optional<std::uint32_t> Find(std::u16string_view key) const;
 
   // The indexes, ascending, of the keys that contain the term (code units compared exactly).
   // The term holds no code unit up to U+0020, as query terms do not. None, with the reason in
@@ -90,7 +96,7 @@ class FulltextSideIndex {
   static constexpr std::uint64_t kJoinGap = 360 * 1000;
 
  private:
-  FulltextSideIndex() = default;
+  SideIndex() = default;
   std::size_t BlockCount() const noexcept { return block_count_; }
   // Of block b (b up to BlockCount(), the end): where its keys start in the key text, where its
   // pairs begin in qz.od, the CRC-32 of its pairs.

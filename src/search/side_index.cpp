@@ -1,4 +1,4 @@
-#include "search/fulltext_side_index.h"
+#include "search/side_index.h"
 
 #include <algorithm>
 #include <cstring>
@@ -62,7 +62,7 @@ std::optional<std::span<const std::uint8_t>> WideAtom(const std::uint8_t*& at, c
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> FulltextSideIndex::Build(std::span<const std::uint8_t> qz_od,
+std::optional<std::vector<std::uint8_t>> SideIndex::Build(std::span<const std::uint8_t> qz_od,
                                                                   std::uint32_t keys_per_block) {
   const std::optional<WideMapPairs> record = WideMapRecordPairs(qz_od);
   if (!record || qz_od.size() > std::numeric_limits<std::uint32_t>::max() || keys_per_block == 0 ||
@@ -130,14 +130,14 @@ std::optional<std::vector<std::uint8_t>> FulltextSideIndex::Build(std::span<cons
   return out;
 }
 
-std::unique_ptr<FulltextSideIndex> FulltextSideIndex::Parse(std::span<const std::uint8_t> bytes,
+std::unique_ptr<SideIndex> SideIndex::Parse(std::span<const std::uint8_t> bytes,
                                                             std::uint64_t qz_od_size, std::string& problem) {
   auto copy = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
   if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
   return Parse(FileBytes(std::move(copy), bytes.size()), qz_od_size, problem);
 }
 
-std::unique_ptr<FulltextSideIndex> FulltextSideIndex::Parse(FileBytes file, std::uint64_t qz_od_size,
+std::unique_ptr<SideIndex> SideIndex::Parse(FileBytes file, std::uint64_t qz_od_size,
                                                             std::string& problem) {
   auto fail = [&](const char* reason) {
     problem = reason;
@@ -148,8 +148,8 @@ std::unique_ptr<FulltextSideIndex> FulltextSideIndex::Parse(FileBytes file, std:
     return fail("not a side index");
   if (Crc32InParts(bytes.first(bytes.size() - kTrailer)) != byte_order::GetU32(bytes.data() + bytes.size() - kTrailer))
     return fail("damaged");
-  std::unique_ptr<FulltextSideIndex> index(new FulltextSideIndex());
-  FulltextSideIndex& x = *index;
+  std::unique_ptr<SideIndex> index(new SideIndex());
+  SideIndex& x = *index;
   x.qz_size_ = byte_order::GetU64(bytes.data() + 8);
   if (x.qz_size_ != qz_od_size) return fail("made from a qz.od of another size");
   if (qz_od_size > std::numeric_limits<std::uint32_t>::max()) return fail("qz.od too large");
@@ -190,18 +190,18 @@ std::unique_ptr<FulltextSideIndex> FulltextSideIndex::Parse(FileBytes file, std:
   return index;
 }
 
-std::uint32_t FulltextSideIndex::BlockText(std::size_t b) const noexcept { return byte_order::GetU32(blocks_ + kBlockEntry * b); }
-std::uint32_t FulltextSideIndex::BlockOffset(std::size_t b) const noexcept {
+std::uint32_t SideIndex::BlockText(std::size_t b) const noexcept { return byte_order::GetU32(blocks_ + kBlockEntry * b); }
+std::uint32_t SideIndex::BlockOffset(std::size_t b) const noexcept {
   return byte_order::GetU32(blocks_ + kBlockEntry * b + 4);
 }
-std::uint32_t FulltextSideIndex::BlockCheck(std::size_t b) const noexcept {
+std::uint32_t SideIndex::BlockCheck(std::size_t b) const noexcept {
   return byte_order::GetU32(blocks_ + kBlockEntry * b + 8);
 }
-std::size_t FulltextSideIndex::KeysIn(std::size_t b) const noexcept {
+std::size_t SideIndex::KeysIn(std::size_t b) const noexcept {
   return std::min(keys_per_block_, count_ - b * keys_per_block_);
 }
 
-std::size_t FulltextSideIndex::KeyEnd(std::size_t i, std::size_t b) const noexcept {
+std::size_t SideIndex::KeyEnd(std::size_t i, std::size_t b) const noexcept {
   const std::size_t limit = BlockText(b + 1);
   if (narrow_) {
     const void* mark = std::memchr(narrow_ + i, 0, limit - i);
@@ -211,7 +211,7 @@ std::size_t FulltextSideIndex::KeyEnd(std::size_t i, std::size_t b) const noexce
   return std::min(i + 1, limit);
 }
 
-std::u16string FulltextSideIndex::Key(std::size_t i) const {
+std::u16string SideIndex::Key(std::size_t i) const {
   const std::size_t b = i / keys_per_block_;
   std::size_t begin = BlockText(b);
   for (std::size_t k = 0; k < i % keys_per_block_; ++k) begin = KeyEnd(begin, b);
@@ -222,7 +222,35 @@ std::u16string FulltextSideIndex::Key(std::size_t i) const {
   return key;
 }
 
-std::optional<std::vector<std::uint32_t>> FulltextSideIndex::KeysContaining(std::u16string_view term,
+std::optional<std::uint32_t> SideIndex::Find(std::u16string_view key) const {
+  // The units from begin up to the end mark against key, in code-unit order as the map orders.
+  auto compare = [&](std::size_t begin, std::size_t end) {
+    const std::size_t units = end - begin - 1;
+    for (std::size_t u = 0; u < units && u < key.size(); ++u)
+      if (Unit(begin + u) != key[u]) return Unit(begin + u) < key[u] ? -1 : 1;
+    return units < key.size() ? -1 : units > key.size() ? 1 : 0;
+  };
+  // The last block whose first key is not after key.
+  std::size_t low = 0, high = block_count_;
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (compare(BlockText(mid), KeyEnd(BlockText(mid), mid)) <= 0) low = mid + 1;
+    else high = mid;
+  }
+  if (low == 0) return std::nullopt;
+  const std::size_t b = low - 1;
+  std::size_t at = BlockText(b);
+  for (std::size_t k = 0; k < KeysIn(b) && at < BlockText(b + 1); ++k) {
+    const std::size_t end = KeyEnd(at, b);
+    const int order = compare(at, end);
+    if (order == 0) return static_cast<std::uint32_t>(b * keys_per_block_ + k);
+    if (order > 0) break;
+    at = end;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::uint32_t>> SideIndex::KeysContaining(std::u16string_view term,
                                                                            std::string& problem) const {
   std::vector<std::uint32_t> found;
   std::size_t block = 0;
@@ -273,7 +301,7 @@ std::optional<std::vector<std::uint32_t>> FulltextSideIndex::KeysContaining(std:
   return found;
 }
 
-std::optional<FulltextSideIndex::Lists> FulltextSideIndex::ReadLists(const std::filesystem::path& qz_od,
+std::optional<SideIndex::Lists> SideIndex::ReadLists(const std::filesystem::path& qz_od,
                                                                      std::span<const std::uint32_t> keys,
                                                                      std::string& problem, std::size_t* reads) const {
   Lists lists;
@@ -366,11 +394,11 @@ std::optional<FulltextSideIndex::Lists> FulltextSideIndex::ReadLists(const std::
 }
 
 std::string SideIndexMismatch(std::span<const std::uint8_t> qz_od, std::span<const std::uint8_t> side_index) {
-  const std::optional<std::vector<std::uint8_t>> expected = FulltextSideIndex::Build(qz_od);
+  const std::optional<std::vector<std::uint8_t>> expected = SideIndex::Build(qz_od);
   if (!expected) return "qz.od is not a map of wide strings in ascending key order";
   if (std::equal(expected->begin(), expected->end(), side_index.begin(), side_index.end())) return {};
   std::string problem;
-  const std::unique_ptr<FulltextSideIndex> parsed = FulltextSideIndex::Parse(side_index, qz_od.size(), problem);
+  const std::unique_ptr<SideIndex> parsed = SideIndex::Parse(side_index, qz_od.size(), problem);
   if (!parsed) return problem;
   const Md5Digest digest = Md5::Of(std::string_view(reinterpret_cast<const char*>(qz_od.data()), qz_od.size()));
   if (parsed->QzOdDigest() != digest) return "made from another qz.od";

@@ -13,7 +13,7 @@
 #include "base/crc32.h"
 #include "base/crypto.h"
 #include "search/fulltext_search.h"
-#include "search/fulltext_side_index.h"
+#include "search/side_index.h"
 #include "search/search_fixture.h"
 #include "support/log_capture.h"
 
@@ -30,15 +30,15 @@ std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(by
 
 class SideIndexTest : public search_fixture::SearchDisc {
  protected:
-  void WriteDisc(const Pairs& index, std::uint32_t keys_per_block = FulltextSideIndex::kKeysPerBlock) {
+  void WriteDisc(const Pairs& index, std::uint32_t keys_per_block = SideIndex::kKeysPerBlock) {
     WriteMap("09_data/qz.od", index);
     WriteMap("09_data/qzt.od", search_fixture::kTitles);
     WriteSet("09_data/qzs.od", search_fixture::kStopWords);
     WriteSideIndex(keys_per_block);
   }
   // The side index of the qz.od on the disc.
-  static void WriteSideIndex(std::uint32_t keys_per_block = FulltextSideIndex::kKeysPerBlock) {
-    const auto side = FulltextSideIndex::Build(Span(ReadFile("09_data/qz.od")), keys_per_block);
+  static void WriteSideIndex(std::uint32_t keys_per_block = SideIndex::kKeysPerBlock) {
+    const auto side = SideIndex::Build(Span(ReadFile("09_data/qz.od")), keys_per_block);
     ASSERT_TRUE(side);
     WriteFile("09_data/qz.idx", Text(*side));
   }
@@ -67,7 +67,7 @@ TEST_F(SideIndexTest, RecordsTheKeysOfQzOdInOrderWithItsSizeAndDigest) {
     const std::string bytes = ReadFile("09_data/qz.idx");
     EXPECT_EQ(bytes.substr(0, 8), "VLQZIDX2");
     std::string problem;
-    const auto side = FulltextSideIndex::Parse(Span(bytes), qz.size(), problem);
+    const auto side = SideIndex::Parse(Span(bytes), qz.size(), problem);
     ASSERT_TRUE(side) << problem;
     EXPECT_EQ(side->QzOdDigest(), Md5::Of(qz));
     std::map<std::u16string, std::u16string> sorted(index.begin(), index.end());
@@ -137,7 +137,7 @@ TEST_F(SideIndexTest, RandomQueriesFindWhatAPlainScanFinds) {
     std::size_t keys;
     std::size_t long_list;  // numbers of every 10th key's list
     std::uint32_t keys_per_block;
-  } discs[] = {{u"ABCÀ", 300, 0, FulltextSideIndex::kKeysPerBlock}, {u"ABCĀ", 300, 0, 5}, {u"ABÀC", 400, 12000, 1}};
+  } discs[] = {{u"ABCÀ", 300, 0, SideIndex::kKeysPerBlock}, {u"ABCĀ", 300, 0, 5}, {u"ABÀC", 400, 12000, 1}};
   for (const auto& d : discs) {
     auto word = [&](std::size_t min, std::size_t max) {
       std::u16string w(std::uniform_int_distribution<std::size_t>(min, max)(random), u'A');
@@ -192,7 +192,7 @@ TEST_F(SideIndexTest, ReadsListsThatLieCloseTogetherInOneRead) {
   WriteDisc(index, 1);
   std::string problem;
   const std::string bytes = ReadFile("09_data/qz.idx");
-  const auto side = FulltextSideIndex::Parse(Span(bytes), fs::file_size("09_data/qz.od"), problem);
+  const auto side = SideIndex::Parse(Span(bytes), fs::file_size("09_data/qz.od"), problem);
   ASSERT_TRUE(side) << problem;
   const struct {
     std::vector<std::uint32_t> keys;
@@ -207,7 +207,7 @@ TEST_F(SideIndexTest, ReadsListsThatLieCloseTogetherInOneRead) {
   }
   // In blocks of 32 keys, the six keys are one block, read once.
   WriteDisc(index);
-  const auto blocks = FulltextSideIndex::Parse(Span(ReadFile("09_data/qz.idx")), fs::file_size("09_data/qz.od"), problem);
+  const auto blocks = SideIndex::Parse(Span(ReadFile("09_data/qz.idx")), fs::file_size("09_data/qz.od"), problem);
   ASSERT_TRUE(blocks) << problem;
   std::size_t reads = 99;
   const std::vector<std::uint32_t> keys = {0, 5};
