@@ -146,7 +146,7 @@ std::unique_ptr<SideIndex> SideIndex::Parse(FileBytes file, std::uint64_t qz_od_
   const std::span<const std::uint8_t> bytes = file.Bytes();
   if (bytes.size() < kHead + kBlockEntry + kTrailer || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
     return fail("not a side index");
-  if (Crc32InParts(bytes.first(bytes.size() - kTrailer)) != byte_order::GetU32(bytes.data() + bytes.size() - kTrailer))
+  if (Crc32(bytes.first(bytes.size() - kTrailer)) != byte_order::GetU32(bytes.data() + bytes.size() - kTrailer))
     return fail("damaged");
   std::unique_ptr<SideIndex> index(new SideIndex());
   SideIndex& x = *index;
