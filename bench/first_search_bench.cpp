@@ -5,8 +5,8 @@
 //
 // Queries: a rare word, two common words, three words and three 3-letter terms, picked from the
 // index by fixed rules. Each iteration runs both programs one after the other (files in the
-// page cache, processes new); the time is the wall time from start to exit, the memory the
-// peak resident size of the process.
+// page cache, processes new, with a runtime folder of their own as in a desktop session); the
+// time is the wall time from start to exit, the memory the peak resident size of the process.
 //
 //   build/bench/first_search_bench [--benchmark_filter=...]
 //   VERBALUCE_BENCH_DISC=DIR   a disc folder made by `verbaluce-cd demo` (default: one is made,
@@ -201,6 +201,13 @@ Setup& TheSetup() {
     std::string pattern = (fs::temp_directory_path() / "first-search-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     s.folder = made_folder = pattern;
+    // Both programs run as in a desktop session, with a runtime folder of their own: the debug
+    // log's client looks for viewers there, and what other runs left in /tmp stays out of the
+    // figures.
+    const fs::path runtime = s.folder / "runtime";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     if (const char* disc = std::getenv("VERBALUCE_BENCH_DISC")) {
       s.disc = disc;
     } else {

@@ -12,7 +12,7 @@
 #include "base/crc32.h"
 #include "base/file_bytes.h"
 #include "fuzz_support.h"
-#include "search/fulltext_side_index.h"
+#include "search/side_index.h"
 #include "search/wide_string_map.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  if (const auto side = FulltextSideIndex::Build(bytes)) {
+  if (const auto side = SideIndex::Build(bytes)) {
     std::string problem;
-    const auto index = FulltextSideIndex::Parse(*side, size, problem);
+    const auto index = SideIndex::Parse(*side, size, problem);
     fuzz::Require(index != nullptr, "a side index made of the bytes does not read back: " + problem);
     auto copy = std::make_unique<std::uint8_t[]>(size);
     if (size != 0) std::memcpy(copy.get(), data, size);
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The size of qz.od that it claims, up to what the fuzzer may allocate.
     const std::uint64_t claimed = byte_order::GetU64(side.data() + 8);
     if (claimed > (std::uint64_t{256} << 20)) return 0;
-    const auto index = FulltextSideIndex::Parse(side, claimed, problem);
+    const auto index = SideIndex::Parse(side, claimed, problem);
     if (index) {
       for (std::size_t i = 0; i < index->Count(); ++i) index->Key(i);
       for (const std::u16string_view term : {u"A", u"AB", u"ÀĀ"}) {

@@ -6,7 +6,3 @@
 
 // The CRC-32 of bytes, going on from the CRC of the bytes before them (0 for none).
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc = 0);
-
-// The CRC-32 of bytes, those of a megabyte or more computed in parts on a few threads at once and
-// joined: the whole-file check of an index that every first search makes.
-std::uint32_t Crc32InParts(std::span<const std::uint8_t> bytes);

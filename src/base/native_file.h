@@ -57,6 +57,9 @@ class NativeFile {
   std::size_t Read(std::span<std::uint8_t> buffer, std::error_code& error);
   // The same at an offset, without moving the position.
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::error_code& error);
+  // Fills buffer from offset when the system holds those bytes in memory, without waiting for the
+  // medium; false when it does not, or cannot tell (the buffer's content is then undefined).
+  bool ReadAtIfCached(std::uint64_t offset, std::span<std::uint8_t> buffer);
   // Writes every byte.
   void Write(std::span<const std::uint8_t> bytes, std::error_code& error);
   // The new position.

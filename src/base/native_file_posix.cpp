@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -102,6 +103,25 @@ std::size_t NativeFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buf
   return ReadFully(buffer, error, [&](std::uint8_t* to, std::size_t n, std::size_t done) {
     return ::pread(Fd(handle_), to, n, static_cast<off_t>(offset + done));
   });
+}
+
+bool NativeFile::ReadAtIfCached(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+#ifdef RWF_NOWAIT
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    iovec part{buffer.data() + done, buffer.size() - done};
+    const ssize_t got = ::preadv2(Fd(handle_), &part, 1, static_cast<off_t>(offset + done), RWF_NOWAIT);
+    if (got < 0 && errno == EINTR) continue;
+    // Not in memory (EAGAIN), not supported by the file system, an error, or the end of the file.
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+#else
+  (void)offset;
+  (void)buffer;
+  return false;
+#endif
 }
 
 void NativeFile::Write(std::span<const std::uint8_t> bytes, std::error_code& error) {

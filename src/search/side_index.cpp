@@ -146,7 +146,7 @@ std::unique_ptr<SideIndex> SideIndex::Parse(FileBytes file, std::uint64_t qz_od_
   const std::span<const std::uint8_t> bytes = file.Bytes();
   if (bytes.size() < kHead + kBlockEntry + kTrailer || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
     return fail("not a side index");
-  if (Crc32InParts(bytes.first(bytes.size() - kTrailer)) != byte_order::GetU32(bytes.data() + bytes.size() - kTrailer))
+  if (Crc32(bytes.first(bytes.size() - kTrailer)) != byte_order::GetU32(bytes.data() + bytes.size() - kTrailer))
     return fail("damaged");
   std::unique_ptr<SideIndex> index(new SideIndex());
   SideIndex& x = *index;
@@ -302,8 +302,8 @@ std::optional<std::vector<std::uint32_t>> SideIndex::KeysContaining(std::u16stri
 }
 
 std::optional<SideIndex::Lists> SideIndex::ReadLists(const std::filesystem::path& qz_od,
-                                                                     std::span<const std::uint32_t> keys,
-                                                                     std::string& problem, std::size_t* reads) const {
+                                                     std::span<const std::uint32_t> keys, std::string& problem,
+                                                     std::size_t* reads, Reading reading) const {
   Lists lists;
   lists.begins.reserve(keys.size() + 1);
   if (reads) *reads = 0;
@@ -311,77 +311,100 @@ std::optional<SideIndex::Lists> SideIndex::ReadLists(const std::filesystem::path
     problem = "no such key";
     return std::nullopt;
   }
-  // The lists take at most the bytes of their blocks: room for them at once.
+  // The blocks of the keys, each once; the lists take at most their bytes.
+  std::vector<std::uint32_t> blocks;
   std::uint64_t block_bytes = 0;
-  for (std::size_t k = 0; k < keys.size(); ++k) {
-    const std::size_t b = keys[k] / keys_per_block_;
-    if (k == 0 || b != keys[k - 1] / keys_per_block_) block_bytes += BlockOffset(b + 1) - BlockOffset(b);
+  for (const std::uint32_t key : keys) {
+    const auto b = static_cast<std::uint32_t>(key / keys_per_block_);
+    if (!blocks.empty() && blocks.back() == b) continue;
+    blocks.push_back(b);
+    block_bytes += BlockOffset(b + 1) - BlockOffset(b);
   }
+  // Checks block b, its bytes from at to end, and takes the lists of the keys wanted in it, which
+  // begin at keys[k]; false, with the reason in problem, when the block is not the one recorded.
+  std::size_t k = 0;
+  auto take = [&](std::size_t b, const std::uint8_t* at, const std::uint8_t* const end) {
+    const std::size_t first_key = b * keys_per_block_, last_key = first_key + KeysIn(b) - 1;
+    auto refuse = [&] {
+      problem = "the pairs of keys " + std::to_string(first_key) + " to " + std::to_string(last_key) +
+                " in qz.od are not the ones recorded";
+      return false;
+    };
+    if (Crc32({at, static_cast<std::size_t>(end - at)}) != BlockCheck(b)) return refuse();
+    std::size_t text = BlockText(b);
+    for (std::size_t key = first_key; key <= last_key; ++key) {
+      const auto key_units = WideAtom(at, end);
+      const auto value_units = key_units ? WideAtom(at, end) : std::nullopt;
+      if (!value_units) return refuse();
+      const std::size_t text_end = KeyEnd(text, b);
+      if (k == keys.size() || keys[k] != key) {
+        text = text_end;
+        continue;
+      }
+      bool same = key_units->size() == 2 * (text_end - text - 1);
+      for (std::size_t u = 0; same && u + 1 < text_end - text; ++u) same = UnitAt(*key_units, u) == Unit(text + u);
+      if (!same) return refuse();
+      lists.begins.push_back(lists.units.size());
+      const std::size_t size = lists.units.size();
+      lists.units.resize(size + value_units->size() / 2);
+      for (std::size_t u = 0; u < value_units->size() / 2; ++u) lists.units[size + u] = UnitAt(*value_units, u);
+      text = text_end;
+      ++k;
+    }
+    return at == end || refuse();
+  };
   const ForegroundRead foreground;
   try {
+    if (blocks.empty()) {
+      lists.begins.push_back(0);
+      return lists;
+    }
     lists.units.reserve(static_cast<std::size_t>(block_bytes / 2));
-    NativeFile file;
+    NativeFile file = OpenRegularFile(qz_od);
+    if (FileSize(file, qz_od) != qz_size_) {
+      problem = "qz.od has changed size";
+      return std::nullopt;
+    }
+    // When the system holds the blocks in memory already, each is read alone: the bytes between
+    // them, which a medium is read across to save seeks, are then not worth copying.
+    if (reading == Reading::CachedFirst) {
+      ReadBuffer buffer = AllocateReadBuffer(static_cast<std::size_t>(block_bytes));
+      std::size_t used = 0;
+      bool cached = true;
+      for (const std::uint32_t b : blocks) {
+        const auto size = static_cast<std::size_t>(BlockOffset(b + 1) - BlockOffset(b));
+        if (!(cached = file.ReadAtIfCached(BlockOffset(b), std::span(buffer.get() + used, size)))) break;
+        used += size;
+      }
+      if (cached) {
+        used = 0;
+        for (const std::uint32_t b : blocks) {
+          const auto size = static_cast<std::size_t>(BlockOffset(b + 1) - BlockOffset(b));
+          if (!take(b, buffer.get() + used, buffer.get() + used + size)) return std::nullopt;
+          used += size;
+        }
+        lists.begins.push_back(lists.units.size());
+        return lists;
+      }
+    }
     ReadBuffer buffer;
     std::size_t capacity = 0;
-    for (std::size_t first = 0; first < keys.size();) {
-      // The blocks that one read brings in, and the keys in them.
+    for (std::size_t first = 0; first < blocks.size();) {
+      // The blocks that one read brings in.
       std::size_t last = first;
-      std::size_t last_block = keys[first] / keys_per_block_;
-      const std::size_t first_block = last_block;
-      while (last + 1 < keys.size()) {
-        const std::size_t b = keys[last + 1] / keys_per_block_;
-        if (b != last_block && BlockOffset(b) > BlockOffset(last_block + 1) + kJoinGap) break;
-        last_block = b;
+      while (last + 1 < blocks.size() && BlockOffset(blocks[last + 1]) <= BlockOffset(blocks[last] + 1) + kJoinGap)
         ++last;
-      }
-      const std::uint64_t region_begin = BlockOffset(first_block);
-      if (!file.IsOpen()) {
-        file = OpenRegularFile(qz_od);
-        if (FileSize(file, qz_od) != qz_size_) {
-          problem = "qz.od has changed size";
-          return std::nullopt;
-        }
-      }
-      const auto region_size = static_cast<std::size_t>(BlockOffset(last_block + 1) - region_begin);
+      const std::uint64_t region_begin = BlockOffset(blocks[first]);
+      const auto region_size = static_cast<std::size_t>(BlockOffset(blocks[last] + 1) - region_begin);
       if (region_size > capacity) {
         buffer = AllocateReadBuffer(region_size);
         capacity = region_size;
       }
       ReadExactlyAt(file, qz_od, region_begin, std::span(buffer.get(), region_size));
       if (reads) ++*reads;
-      // Each block of the keys, checked, then its pairs walked to the keys wanted in it.
-      for (std::size_t k = first; k <= last;) {
-        const std::size_t b = keys[k] / keys_per_block_;
-        const std::uint8_t* at = buffer.get() + (BlockOffset(b) - region_begin);
-        const std::uint8_t* const end = buffer.get() + (BlockOffset(b + 1) - region_begin);
-        const std::size_t first_key = b * keys_per_block_, last_key = first_key + KeysIn(b) - 1;
-        auto refuse = [&] {
-          problem = "the pairs of keys " + std::to_string(first_key) + " to " + std::to_string(last_key) +
-                    " in qz.od are not the ones recorded";
-          return std::nullopt;
-        };
-        if (Crc32({at, static_cast<std::size_t>(end - at)}) != BlockCheck(b)) return refuse();
-        std::size_t text = BlockText(b);
-        for (std::size_t key = first_key; key <= last_key; ++key) {
-          const auto key_units = WideAtom(at, end);
-          const auto value_units = key_units ? WideAtom(at, end) : std::nullopt;
-          if (!value_units) return refuse();
-          const std::size_t text_end = KeyEnd(text, b);
-          if (k > last || keys[k] != key) {
-            text = text_end;
-            continue;
-          }
-          bool same = key_units->size() == 2 * (text_end - text - 1);
-          for (std::size_t u = 0; same && u + 1 < text_end - text; ++u) same = UnitAt(*key_units, u) == Unit(text + u);
-          if (!same) return refuse();
-          lists.begins.push_back(lists.units.size());
-          const std::size_t size = lists.units.size();
-          lists.units.resize(size + value_units->size() / 2);
-          for (std::size_t u = 0; u < value_units->size() / 2; ++u) lists.units[size + u] = UnitAt(*value_units, u);
-          text = text_end;
-          ++k;
-        }
-        if (at != end) return refuse();
+      for (std::size_t i = first; i <= last; ++i) {
+        const std::uint8_t* const at = buffer.get() + (BlockOffset(blocks[i]) - region_begin);
+        if (!take(blocks[i], at, buffer.get() + (BlockOffset(blocks[i] + 1) - region_begin))) return std::nullopt;
       }
       first = last + 1;
     }

@@ -88,8 +88,12 @@ class SideIndex {
     std::vector<std::size_t> begins;    // where the list of keys[k] begins in units; and the end
     std::u16string_view List(std::size_t k) const { return std::u16string_view(units).substr(begins[k], begins[k + 1] - begins[k]); }
   };
+  // The blocks are first read one by one when the system holds them in memory already (CachedFirst;
+  // reads counts only the reads that may wait for the medium).
+  enum class Reading { CachedFirst, JoinedOnly };
   std::optional<Lists> ReadLists(const std::filesystem::path& qz_od, std::span<const std::uint32_t> keys,
-                                 std::string& problem, std::size_t* reads = nullptr) const;
+                                 std::string& problem, std::size_t* reads = nullptr,
+                                 Reading reading = Reading::CachedFirst) const;
 
   // Blocks separated by at most this many bytes are read in one read: on a CD (3.6 MB/s, 100 ms a
   // seek) reading the bytes between costs less than a seek over them.

@@ -51,6 +51,11 @@ TEST_F(NativeFileTest, WritesAndReadsEveryByteUnchanged) {
   EXPECT_EQ(two[0], 0x1A);
   EXPECT_EQ(in.Seek(-2, SeekOrigin::End, error), 7);
   EXPECT_EQ(in.Read(buffer, error), 2u);
+  // From memory when the system can tell (the file was just written); never beyond the end.
+  std::uint8_t three[3] = {};
+  if (in.ReadAtIfCached(3, three)) EXPECT_EQ(std::string(three, three + 3), bytes.substr(3, 3));
+  std::uint8_t past[4];
+  EXPECT_FALSE(in.ReadAtIfCached(7, past));
 }
 
 TEST_F(NativeFileTest, OpenModesRefuseWhatTheyMustNotRead) {

@@ -200,10 +200,15 @@ TEST_F(SideIndexTest, ReadsListsThatLieCloseTogetherInOneRead) {
   } cases[] = {{{0}, 1}, {{0, 1, 3}, 1}, {{0, 5}, 2}, {{0, 1, 3, 5}, 2}, {{}, 0}};
   for (const auto& c : cases) {
     std::size_t reads = 99;
-    const auto lists = side->ReadLists("09_data/qz.od", c.keys, problem, &reads);
+    const auto lists = side->ReadLists("09_data/qz.od", c.keys, problem, &reads, SideIndex::Reading::JoinedOnly);
     ASSERT_TRUE(lists) << problem;
     EXPECT_EQ(reads, c.reads);
     for (std::size_t k = 0; k < c.keys.size(); ++k) EXPECT_EQ(lists->List(k), u"000" + std::u16string(1, char16_t(u'1' + c.keys[k])));
+    // Read block by block from the system's memory where it can: the same lists.
+    const auto cached = side->ReadLists("09_data/qz.od", c.keys, problem);
+    ASSERT_TRUE(cached) << problem;
+    EXPECT_EQ(cached->units, lists->units);
+    EXPECT_EQ(cached->begins, lists->begins);
   }
   // In blocks of 32 keys, the six keys are one block, read once.
   WriteDisc(index);
@@ -211,7 +216,7 @@ TEST_F(SideIndexTest, ReadsListsThatLieCloseTogetherInOneRead) {
   ASSERT_TRUE(blocks) << problem;
   std::size_t reads = 99;
   const std::vector<std::uint32_t> keys = {0, 5};
-  const auto lists = blocks->ReadLists("09_data/qz.od", keys, problem, &reads);
+  const auto lists = blocks->ReadLists("09_data/qz.od", keys, problem, &reads, SideIndex::Reading::JoinedOnly);
   ASSERT_TRUE(lists) << problem;
   EXPECT_EQ(reads, 1u);
   EXPECT_EQ(lists->List(0), u"0001");
