@@ -15,7 +15,6 @@ SharedLibrary SharedLibrary::Load(const std::string& name) {
 }
 
 void* SharedLibrary::Symbol(const char* symbol) const {
-  ::dlerror();
   void* address = ::dlsym(handle_, symbol);
   if (!address) throw std::runtime_error("the library " + name_ + " has no symbol " + symbol);
   return address;
