@@ -62,27 +62,27 @@ std::optional<std::span<const std::uint8_t>> WideAtom(const std::uint8_t*& at, c
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> SideIndex::Build(std::span<const std::uint8_t> qz_od,
+std::optional<std::vector<std::uint8_t>> SideIndex::Build(std::span<const std::uint8_t> indexed,
                                                                   std::uint32_t keys_per_block) {
-  const std::optional<WideMapPairs> record = WideMapRecordPairs(qz_od);
-  if (!record || qz_od.size() > std::numeric_limits<std::uint32_t>::max() || keys_per_block == 0 ||
+  const std::optional<WideMapPairs> record = WideMapRecordPairs(indexed);
+  if (!record || indexed.size() > std::numeric_limits<std::uint32_t>::max() || keys_per_block == 0 ||
       keys_per_block > kMostKeysPerBlock)
     return std::nullopt;
   struct Found {
     std::span<const std::uint8_t> key;
-    std::size_t offset;  // of the pair in qz.od
+    std::size_t offset;  // of the pair in the index file
   };
   std::vector<Found> pairs;
-  pairs.reserve(std::min(record->count, qz_od.size() / 12));
+  pairs.reserve(std::min(record->count, indexed.size() / 12));
   bool usable = true, narrow = true;
   std::size_t offset = record->offset;
-  const bool complete = ReadWideMapPairs(qz_od, offset, record->count, [&](auto key, auto) {
+  const bool complete = ReadWideMapPairs(indexed, offset, record->count, [&](auto key, auto) {
     if (!pairs.empty() && !LessUtf16Le(pairs.back().key, key)) usable = false;
     for (std::size_t i = 0; i < key.size(); i += 2) {
       narrow = narrow && key[i + 1] == 0;
       usable = usable && (key[i] != 0 || key[i + 1] != 0);
     }
-    pairs.push_back({key, static_cast<std::size_t>(key.data() - qz_od.data()) - kAtomHead});
+    pairs.push_back({key, static_cast<std::size_t>(key.data() - indexed.data()) - kAtomHead});
     return usable;
   });
   if (!complete || !usable) return std::nullopt;
@@ -94,8 +94,8 @@ std::optional<std::vector<std::uint8_t>> SideIndex::Build(std::span<const std::u
   const unsigned width = narrow ? 1 : 2;
 
   std::vector<std::uint8_t> out(kMagic, kMagic + sizeof kMagic);
-  PutU64(out, qz_od.size());
-  const Md5Digest digest = Md5::Of(std::string_view(reinterpret_cast<const char*>(qz_od.data()), qz_od.size()));
+  PutU64(out, indexed.size());
+  const Md5Digest digest = Md5::Of(std::string_view(reinterpret_cast<const char*>(indexed.data()), indexed.size()));
   out.insert(out.end(), digest.begin(), digest.end());
   PutU32(out, static_cast<std::uint32_t>(pairs.size()));
   PutU32(out, width);
@@ -121,7 +121,7 @@ std::optional<std::vector<std::uint8_t>> SideIndex::Build(std::span<const std::u
     const std::size_t end = next < pairs.size() ? pairs[next].offset : end_of_pairs;
     PutU32(out, block_text[b]);
     PutU32(out, static_cast<std::uint32_t>(begin));
-    PutU32(out, Crc32(qz_od.subspan(begin, end - begin)));
+    PutU32(out, Crc32(indexed.subspan(begin, end - begin)));
   }
   PutU32(out, static_cast<std::uint32_t>(text_units));
   PutU32(out, static_cast<std::uint32_t>(pairs.empty() ? record->offset : end_of_pairs));
@@ -131,13 +131,13 @@ std::optional<std::vector<std::uint8_t>> SideIndex::Build(std::span<const std::u
 }
 
 std::unique_ptr<SideIndex> SideIndex::Parse(std::span<const std::uint8_t> bytes,
-                                                            std::uint64_t qz_od_size, std::string& problem) {
+                                                            std::uint64_t indexed_size, std::string& problem) {
   auto copy = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
   if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
-  return Parse(FileBytes(std::move(copy), bytes.size()), qz_od_size, problem);
+  return Parse(FileBytes(std::move(copy), bytes.size()), indexed_size, problem);
 }
 
-std::unique_ptr<SideIndex> SideIndex::Parse(FileBytes file, std::uint64_t qz_od_size,
+std::unique_ptr<SideIndex> SideIndex::Parse(FileBytes file, std::uint64_t indexed_size,
                                                             std::string& problem) {
   auto fail = [&](const char* reason) {
     problem = reason;
@@ -150,10 +150,10 @@ std::unique_ptr<SideIndex> SideIndex::Parse(FileBytes file, std::uint64_t qz_od_
     return fail("damaged");
   std::unique_ptr<SideIndex> index(new SideIndex());
   SideIndex& x = *index;
-  x.qz_size_ = byte_order::GetU64(bytes.data() + 8);
-  if (x.qz_size_ != qz_od_size) return fail("made from a qz.od of another size");
-  if (qz_od_size > std::numeric_limits<std::uint32_t>::max()) return fail("qz.od too large");
-  std::memcpy(x.qz_digest_.data(), bytes.data() + 16, 16);
+  x.indexed_size_ = byte_order::GetU64(bytes.data() + 8);
+  if (x.indexed_size_ != indexed_size) return fail("made from an index file of another size");
+  if (indexed_size > std::numeric_limits<std::uint32_t>::max()) return fail("index file too large");
+  std::memcpy(x.indexed_digest_.data(), bytes.data() + 16, 16);
   x.count_ = byte_order::GetU32(bytes.data() + 32);
   const std::uint32_t width = byte_order::GetU32(bytes.data() + 36);
   x.keys_per_block_ = byte_order::GetU32(bytes.data() + 40);
@@ -177,9 +177,9 @@ std::unique_ptr<SideIndex> SideIndex::Parse(FileBytes file, std::uint64_t qz_od_
   }
   if (x.count_ != 0 && x.Unit(x.text_units_ - 1) != 0) return fail("wrong key text");
   // The blocks in order: each holds its keys' text and at least their pairs' heads, the last
-  // ends with the text and within qz.od. That each block's text holds its number of keys is
+  // ends with the text and within the index file. That each block's text holds its number of keys is
   // checked where a search looks into it.
-  if (x.BlockText(0) != 0 || x.BlockText(x.block_count_) != x.text_units_ || x.BlockOffset(x.block_count_) > qz_od_size)
+  if (x.BlockText(0) != 0 || x.BlockText(x.block_count_) != x.text_units_ || x.BlockOffset(x.block_count_) > indexed_size)
     return fail("wrong block table");
   for (std::size_t b = 0; b < x.block_count_; ++b) {
     const std::size_t keys = x.KeysIn(b);
@@ -301,7 +301,7 @@ std::optional<std::vector<std::uint32_t>> SideIndex::KeysContaining(std::u16stri
   return found;
 }
 
-std::optional<SideIndex::Lists> SideIndex::ReadLists(const std::filesystem::path& qz_od,
+std::optional<SideIndex::Lists> SideIndex::ReadLists(const std::filesystem::path& indexed,
                                                      std::span<const std::uint32_t> keys, std::string& problem,
                                                      std::size_t* reads, Reading reading) const {
   Lists lists;
@@ -326,8 +326,8 @@ std::optional<SideIndex::Lists> SideIndex::ReadLists(const std::filesystem::path
   auto take = [&](std::size_t b, const std::uint8_t* at, const std::uint8_t* const end) {
     const std::size_t first_key = b * keys_per_block_, last_key = first_key + KeysIn(b) - 1;
     auto refuse = [&] {
-      problem = "the pairs of keys " + std::to_string(first_key) + " to " + std::to_string(last_key) +
-                " in qz.od are not the ones recorded";
+      problem = "the pairs of keys " + std::to_string(first_key) + " to " + std::to_string(last_key) + " in " +
+                PathToUtf8(indexed.filename()) + " are not the ones recorded";
       return false;
     };
     if (Crc32({at, static_cast<std::size_t>(end - at)}) != BlockCheck(b)) return refuse();
@@ -360,9 +360,9 @@ std::optional<SideIndex::Lists> SideIndex::ReadLists(const std::filesystem::path
       return lists;
     }
     lists.units.reserve(static_cast<std::size_t>(block_bytes / 2));
-    NativeFile file = OpenRegularFile(qz_od);
-    if (FileSize(file, qz_od) != qz_size_) {
-      problem = "qz.od has changed size";
+    NativeFile file = OpenRegularFile(indexed);
+    if (FileSize(file, indexed) != indexed_size_) {
+      problem = PathToUtf8(indexed.filename()) + " has changed size";
       return std::nullopt;
     }
     // When the system holds the blocks in memory already, each is read alone: the bytes between
@@ -400,7 +400,7 @@ std::optional<SideIndex::Lists> SideIndex::ReadLists(const std::filesystem::path
         buffer = AllocateReadBuffer(region_size);
         capacity = region_size;
       }
-      ReadExactlyAt(file, qz_od, region_begin, std::span(buffer.get(), region_size));
+      ReadExactlyAt(file, indexed, region_begin, std::span(buffer.get(), region_size));
       if (reads) ++*reads;
       for (std::size_t i = first; i <= last; ++i) {
         const std::uint8_t* const at = buffer.get() + (BlockOffset(blocks[i]) - region_begin);
@@ -416,14 +416,14 @@ std::optional<SideIndex::Lists> SideIndex::ReadLists(const std::filesystem::path
   return lists;
 }
 
-std::string SideIndexMismatch(std::span<const std::uint8_t> qz_od, std::span<const std::uint8_t> side_index) {
-  const std::optional<std::vector<std::uint8_t>> expected = SideIndex::Build(qz_od);
-  if (!expected) return "qz.od is not a map of wide strings in ascending key order";
+std::string SideIndexMismatch(std::span<const std::uint8_t> indexed, std::span<const std::uint8_t> side_index) {
+  const std::optional<std::vector<std::uint8_t>> expected = SideIndex::Build(indexed);
+  if (!expected) return "the index file is not a map of wide strings in ascending key order";
   if (std::equal(expected->begin(), expected->end(), side_index.begin(), side_index.end())) return {};
   std::string problem;
-  const std::unique_ptr<SideIndex> parsed = SideIndex::Parse(side_index, qz_od.size(), problem);
+  const std::unique_ptr<SideIndex> parsed = SideIndex::Parse(side_index, indexed.size(), problem);
   if (!parsed) return problem;
-  const Md5Digest digest = Md5::Of(std::string_view(reinterpret_cast<const char*>(qz_od.data()), qz_od.size()));
-  if (parsed->QzOdDigest() != digest) return "made from another qz.od";
-  return "does not describe the pairs of qz.od";
+  const Md5Digest digest = Md5::Of(std::string_view(reinterpret_cast<const char*>(indexed.data()), indexed.size()));
+  if (parsed->IndexedDigest() != digest) return "made from another index file";
+  return "does not describe the pairs of the index file";
 }

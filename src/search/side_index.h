@@ -48,25 +48,25 @@ class SideIndex {
   // demo discs, a small read beside a seek.
   static constexpr std::uint32_t kKeysPerBlock = 32;
 
-  // The side index of the bytes of a qz.od; none when they are not the record of a map of wide
+  // The side index of the bytes of an index file; none when they are not the record of a map of wide
   // strings in ascending key order as the index tool writes it (the only form it describes), or
   // a key holds U+0000.
-  static std::optional<std::vector<std::uint8_t>> Build(std::span<const std::uint8_t> qz_od,
+  static std::optional<std::vector<std::uint8_t>> Build(std::span<const std::uint8_t> indexed,
                                                         std::uint32_t keys_per_block = kKeysPerBlock);
 
   // Reads side index bytes, which it keeps and searches where they lie; none, with the reason in
   // problem, when they are damaged (a wrong head or CRC, a table that does not add up) or
-  // describe a qz.od of another size.
-  static std::unique_ptr<SideIndex> Parse(FileBytes bytes, std::uint64_t qz_od_size, std::string& problem);
+  // describe an index file of another size.
+  static std::unique_ptr<SideIndex> Parse(FileBytes bytes, std::uint64_t indexed_size, std::string& problem);
   // The same of bytes that stay the caller's (they are copied).
-  static std::unique_ptr<SideIndex> Parse(std::span<const std::uint8_t> bytes, std::uint64_t qz_od_size,
+  static std::unique_ptr<SideIndex> Parse(std::span<const std::uint8_t> bytes, std::uint64_t indexed_size,
                                                   std::string& problem);
 
   SideIndex(const SideIndex&) = delete;
   SideIndex& operator=(const SideIndex&) = delete;
 
   std::size_t Count() const noexcept { return count_; }
-  const Md5Digest& QzOdDigest() const noexcept { return qz_digest_; }
+  const Md5Digest& IndexedDigest() const noexcept { return indexed_digest_; }
   // The i-th key in key order.
   std::u16string Key(std::size_t i) const;
 
@@ -78,7 +78,7 @@ class SideIndex {
   // problem, when a block of keys that it looks into does not hold its number of keys.
   std::optional<std::vector<std::uint32_t>> KeysContaining(std::u16string_view term, std::string& problem) const;
 
-  // The number lists of the keys (ascending indexes, no repeats), read from the file qz_od: the
+  // The number lists of the keys (ascending indexes, no repeats), read from the file indexed: the
   // blocks of pairs that hold them, blocks that lie close together in one read with the bytes
   // between them. Each block read is checked against the side index (its CRC-32, and the key
   // atom of each list read holds the key); none, with the reason in problem, when one fails or a
@@ -91,7 +91,7 @@ class SideIndex {
   // The blocks are first read one by one when the system holds them in memory already (CachedFirst;
   // reads counts only the reads that may wait for the medium).
   enum class Reading { CachedFirst, JoinedOnly };
-  std::optional<Lists> ReadLists(const std::filesystem::path& qz_od, std::span<const std::uint32_t> keys,
+  std::optional<Lists> ReadLists(const std::filesystem::path& indexed, std::span<const std::uint32_t> keys,
                                  std::string& problem, std::size_t* reads = nullptr,
                                  Reading reading = Reading::CachedFirst) const;
 
@@ -103,7 +103,7 @@ class SideIndex {
   SideIndex() = default;
   std::size_t BlockCount() const noexcept { return block_count_; }
   // Of block b (b up to BlockCount(), the end): where its keys start in the key text, where its
-  // pairs begin in qz.od, the CRC-32 of its pairs.
+  // pairs begin in the index file, the CRC-32 of its pairs.
   std::uint32_t BlockText(std::size_t b) const noexcept;
   std::uint32_t BlockOffset(std::size_t b) const noexcept;
   std::uint32_t BlockCheck(std::size_t b) const noexcept;
@@ -113,14 +113,14 @@ class SideIndex {
   std::size_t KeyEnd(std::size_t i, std::size_t b) const noexcept;
 
   FileBytes bytes_;  // the file, whose key text (narrow) and block table are read where they lie
-  std::uint64_t qz_size_ = 0;
-  Md5Digest qz_digest_{};
+  std::uint64_t indexed_size_ = 0;
+  Md5Digest indexed_digest_{};
   std::size_t count_ = 0, keys_per_block_ = 1, text_units_ = 0, block_count_ = 0;
   const char* narrow_ = nullptr;        // the key text of 1-byte units, in bytes_
   std::unique_ptr<char16_t[]> wide_;    // the key text of 2-byte units, decoded once
   const std::uint8_t* blocks_ = nullptr;  // the block table, in bytes_
 };
 
-// Whether side index bytes belong to the bytes of a qz.od: empty when they are exactly the side
-// index that the index tool makes of that qz.od, else the reason (for the publisher's check).
-std::string SideIndexMismatch(std::span<const std::uint8_t> qz_od, std::span<const std::uint8_t> side_index);
+// Whether side index bytes belong to the bytes of an index file: empty when they are exactly the side
+// index that the index tool makes of that file, else the reason (for the publisher's check).
+std::string SideIndexMismatch(std::span<const std::uint8_t> indexed, std::span<const std::uint8_t> side_index);

@@ -12,6 +12,7 @@
 #include "search/SuchThemen_Unicode.h"
 #include "search/SuchVolltext_Unicode.h"
 #include "search/search_fixture.h"
+#include "search/side_index.h"
 
 namespace {
 
@@ -189,6 +190,21 @@ TEST_F(ResultWindowBehaviour, FulltextCommandAfterADataErrorShowsNothingFurther)
   SearchFulltext(u"amore", RecordPrint(), RecordNotice(), [&](TfrmSuchVolltext&) { ++windows; });
   EXPECT_EQ(windows, 0);  // the program is ending
   EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(boxes(), std::vector<Box>{kReadError});
+  EXPECT_TRUE(TerminationRequested());
+}
+
+TEST_F(ResultWindowBehaviour, FulltextCommandWhoseTitlesCannotBeReadShowsNoWindow) {
+  // The side index of the titles matches qzt.od's size, but qzt.od no longer holds a map: the
+  // titles are read whole, which fails while the hit list is made.
+  const std::string qzt = ReadFile("09_data/qzt.od");
+  const auto side = SideIndex::Build({reinterpret_cast<const std::uint8_t*>(qzt.data()), qzt.size()});
+  ASSERT_TRUE(side);
+  WriteFile("09_data/qzt.idx", std::string(side->begin(), side->end()));
+  WriteFile("09_data/qzt.od", std::string(qzt.size(), 'x'));
+  int windows = 0;
+  SearchFulltext(u"amore", RecordPrint(), RecordNotice(), [&](TfrmSuchVolltext&) { ++windows; });
+  EXPECT_EQ(windows, 0);  // the program is ending
   EXPECT_EQ(boxes(), std::vector<Box>{kReadError});
   EXPECT_TRUE(TerminationRequested());
 }

@@ -9,9 +9,11 @@
 #include <random>
 #include <set>
 
+#include "base/autorun_resource.h"
 #include "base/byte_order.h"
 #include "base/crc32.h"
 #include "base/crypto.h"
+#include "search/autorun_data.h"
 #include "search/fulltext_search.h"
 #include "search/side_index.h"
 #include "search/search_fixture.h"
@@ -69,7 +71,7 @@ TEST_F(SideIndexTest, RecordsTheKeysOfQzOdInOrderWithItsSizeAndDigest) {
     std::string problem;
     const auto side = SideIndex::Parse(Span(bytes), qz.size(), problem);
     ASSERT_TRUE(side) << problem;
-    EXPECT_EQ(side->QzOdDigest(), Md5::Of(qz));
+    EXPECT_EQ(side->IndexedDigest(), Md5::Of(qz));
     std::map<std::u16string, std::u16string> sorted(index.begin(), index.end());
     ASSERT_EQ(side->Count(), sorted.size());
     std::size_t i = 0;
@@ -260,7 +262,7 @@ TEST_F(SideIndexTest, WithoutAMatchingSideIndexTheSearchLoadsQzOd) {
          WriteSideIndex();
          WriteMap("09_data/qz.od", search_fixture::kIndex);
        },
-       "made from a qz.od of another size",
+       "made from an index file of another size",
        {u"0182", u"0183"}},
       // AMORE's list (key 0) changed: the block read does not match.
       {"a list that the search reads changed", [] { ChangeList("0182 0183", "0182 0184"); },
@@ -289,6 +291,32 @@ TEST_F(SideIndexTest, WithoutAMatchingSideIndexTheSearchLoadsQzOd) {
   }
 }
 
+TEST_F(SideIndexTest, HitLinesReadTheirTitlesThroughTheSideIndexOfTheTitles) {
+  WriteDisc(search_fixture::kIndex);
+  const auto titles_side = SideIndex::Build(Span(ReadFile("09_data/qzt.od")), 2);
+  ASSERT_TRUE(titles_side);
+  WriteFile("09_data/qzt.idx", Text(*titles_side));
+  const std::vector<std::u16string> hits = {u"0001", u"0182", u"0182a", u"0190", u"0200", u"0999"};
+  const std::vector<std::u16string> lines = {
+      u"0001 " + std::u16string(sNotYetTranslated), u"0182 L’amore di Dio", u"0182a Amore e morte",
+      u"0190 " + std::u16string(sNotYetTranslated), u"0200 Parole di ricerca", u"0999 " + std::u16string(sNotYetTranslated)};
+  FreeSearchData();
+  EXPECT_EQ(FulltextHitLines(hits), lines);
+  EXPECT_NE(GetTitleSideIndex(), nullptr) << TitleSideIndexProblem();
+  // A title changed in qzt.od, of the same length: its block does not match, and the titles are
+  // read from qzt.od whole.
+  std::string qzt = ReadFile("09_data/qzt.od");
+  const std::string pace("p\0a\0c\0e\0", 8);
+  ASSERT_NE(qzt.find(pace), std::string::npos);
+  qzt.replace(qzt.find(pace), 8, std::string("P\0A\0C\0E\0", 8));
+  WriteFile("09_data/qzt.od", qzt);
+  FreeSearchData();
+  EXPECT_EQ(FulltextHitLines({u"0183"}), std::vector<std::u16string>{u"0183 La PACE"});
+  EXPECT_EQ(GetTitleSideIndex(), nullptr);
+  EXPECT_EQ(TitleSideIndexProblem(), "the pairs of keys 2 to 3 in qzt.od are not the ones recorded");
+  EXPECT_TRUE(boxes().empty());
+}
+
 TEST_F(SideIndexTest, AMissingQzOdIsReportedAsWithoutTheSideIndex) {
   WriteDisc(search_fixture::kIndex);
   fs::remove("09_data/qz.od");
@@ -302,14 +330,14 @@ TEST_F(SideIndexTest, DamageThatTheSearchSkipsIsFoundByTheCheckOfTheWholeFile) {
   EXPECT_EQ(Search(u"pace").hits, (std::vector<std::u16string>{u"0183", u"0190"}));
   EXPECT_NE(GetFulltextSideIndex(), nullptr);
   const std::string qz = ReadFile("09_data/qz.od"), side = ReadFile("09_data/qz.idx");
-  EXPECT_EQ(SideIndexMismatch(Span(qz), Span(side)), "made from another qz.od");
+  EXPECT_EQ(SideIndexMismatch(Span(qz), Span(side)), "made from another index file");
 
   const struct {
     std::string qz, side, problem;
   } cases[] = {
       {qz, side.substr(0, 40), "not a side index"},
-      {qz.substr(1), side, "qz.od is not a map of wide strings in ascending key order"},
-      {qz + "x", side, "made from a qz.od of another size"},
+      {qz.substr(1), side, "the index file is not a map of wide strings in ascending key order"},
+      {qz + "x", side, "made from an index file of another size"},
   };
   for (const auto& c : cases) EXPECT_EQ(SideIndexMismatch(Span(c.qz), Span(c.side)), c.problem);
 }

@@ -105,11 +105,14 @@ TEST_F(IndexTest, WritesTheWordsTitlesAndStopWordsOfThePages) {
   EXPECT_EQ(Utf8(ReadWideMapFile(data("qzt.od"))), titles);
   EXPECT_EQ(Utf8(ReadWideSetFile(data("qzs.od"))),
             (std::vector<std::string>{"AMORE", "DIO", "FEDE", "PACE", "PERCHÉ"}));
-  // The side index of exactly this qz.od, which the search uses.
-  const std::string qz = ReadFileBytes(data("qz.od")), side = ReadFileBytes(data("qz.idx"));
-  EXPECT_EQ(SideIndexMismatch({reinterpret_cast<const std::uint8_t*>(qz.data()), qz.size()},
-                              {reinterpret_cast<const std::uint8_t*>(side.data()), side.size()}),
-            "");
+  // The side indexes of exactly this qz.od and qzt.od, which the search uses.
+  for (const auto& [indexed, side_file] : {std::pair{"qz.od", "qz.idx"}, std::pair{"qzt.od", "qzt.idx"}}) {
+    const std::string index = ReadFileBytes(data(indexed)), side = ReadFileBytes(data(side_file));
+    EXPECT_EQ(SideIndexMismatch({reinterpret_cast<const std::uint8_t*>(index.data()), index.size()},
+                                {reinterpret_cast<const std::uint8_t*>(side.data()), side.size()}),
+              "")
+        << side_file;
+  }
 }
 
 TEST_F(IndexTest, StopShareDecidesWhichFrequentWordsAreStopWords) {

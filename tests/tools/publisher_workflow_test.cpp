@@ -118,8 +118,15 @@ TEST_F(PublisherWorkflowTest, CheckNamesEveryProblemOfADamagedDisc) {
       {"a side index cut short",
        [](const fs::path& d) { fs::resize_file(d / "09_data/qz.idx", fs::file_size(d / "09_data/qz.idx") - 1); }, 1,
        w + "search: 09_data/qz.idx does not match 09_data/qz.od: damaged; run verbaluce-cd index\n" + failed},
-      {"no side index (it is optional)", [](const fs::path& d) { fs::remove(d / "09_data/qz.idx"); }, 0,
-       w + "check passed (2 warnings)\n"},
+      {"a side index of the titles made from other titles",
+       [](const fs::path& d) { fs::copy_file(d / "09_data/qz.idx", d / "09_data/qzt.idx", fs::copy_options::overwrite_existing); }, 1,
+       w + "search: 09_data/qzt.idx does not match 09_data/qzt.od: made from an index file of another size; run verbaluce-cd index\n" + failed},
+      {"no side indexes (they are optional)",
+       [](const fs::path& d) {
+         fs::remove(d / "09_data/qz.idx");
+         fs::remove(d / "09_data/qzt.idx");
+       },
+       0, w + "check passed (2 warnings)\n"},
       {"a Windows device name", [](const fs::path& d) { WriteFileBytes(d / "02_Contents/nul.txt", "x"); }, 1,
        w + "refused name: 02_Contents/nul.txt: a Windows device name\n" + failed},
       {"two names that differ only in case", [](const fs::path& d) { WriteFileBytes(d / "07_HTML/Default.css", "x"); },
