@@ -15,6 +15,7 @@
 #include "verify/autorun_status_qt.h"
 
 TAutorunApplication::TAutorunApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  artwork_ = PrepareArtworkInBackground();
   setApplicationName(ToQString(kApplicationTitle));
   // The windows name the faces they were designed with: faces made to their metrics where they
   // are installed; where those are missing, faces of about the same metrics stand in before the
