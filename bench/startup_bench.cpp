@@ -9,7 +9,8 @@
 // reports the map of a top-level window titled "Verbaluce" (a client of its own waiting for
 // MapNotify on the root window). The process is then killed. One round of each comes first to
 // fill the file caches and is not counted. Prints every time, the best and the median of each,
-// and the ratio of the best times. Exit status 2 when Xvfb or a program cannot be started.
+// and the ratios of the best times and of the medians. Exit status 2 when Xvfb or a program
+// cannot be started.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -271,6 +272,7 @@ int main(int argc, char** argv) {
     for (double t : series->times) std::printf(" %.1f", t);
     std::printf("\n");
   }
-  std::printf("ratio of the best times: %.2f (start program / trivial Qt window)\n", program.Best() / peer.Best());
+  std::printf("ratio of the best times: %.2f, of the medians: %.2f (start program / trivial Qt window)\n",
+              program.Best() / peer.Best(), program.Median() / peer.Median());
   return 0;
 }

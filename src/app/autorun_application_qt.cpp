@@ -2,6 +2,7 @@
 
 #include "app/autorun_errorform_unicode_qt.h"
 
+#include <QDBusConnection>
 #include <QFont>
 #include <QFontDatabase>
 #include <QMessageBox>
@@ -15,6 +16,10 @@
 #include "verify/autorun_status_qt.h"
 
 TAutorunApplication::TAutorunApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // The desktop platforms' accessibility support speaks over the session bus.
+  if (platformName() == QLatin1String("xcb") || platformName().startsWith(QLatin1String("wayland")))
+    session_bus_ = std::jthread([] { QDBusConnection::sessionBus(); });
+  artwork_ = PrepareArtworkInBackground();
   setApplicationName(ToQString(kApplicationTitle));
   // The windows name the faces they were designed with: faces made to their metrics where they
   // are installed; where those are missing, faces of about the same metrics stand in before the

@@ -50,6 +50,7 @@ MainWindowQt::MainWindowQt(TfrmMain& form)
   CreateActions();
   CreateControls();
   CreateMenu();
+  ShowCover();
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -128,7 +129,6 @@ QWidget* MainWindowQt::MakeControl(const TfrmMain::ControlRow& row) {
       auto* picture = new QLabel(Panel1);
       PlaceControl(picture, look);
       picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-      picture->setPixmap(CoverPicture());
       return picture;
     }
     case ControlKind::Label: {
@@ -230,6 +230,10 @@ void MainWindowQt::CreateMenu() {
     submenus_[static_cast<std::size_t>(i)] = submenu;
   }
 }
+
+// The cover comes after the other controls: the application object has it decoded meanwhile
+// (PrepareArtworkInBackground), while their texts are fitted.
+void MainWindowQt::ShowCover() { Image1->setPixmap(CoverPicture()); }
 
 QWidget* MainWindowQt::Control(MainControl control) const { return controls_[IndexOf(control)]; }
 

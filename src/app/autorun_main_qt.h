@@ -112,6 +112,7 @@ class MainWindowQt : public QWidget, private MainWindowView {
   void CreateControls();
   QWidget* MakeControl(const TfrmMain::ControlRow& row);
   void CreateMenu();
+  void ShowCover();
   QWidget* Control(MainControl control) const;
   template <typename Widget>
   Widget* Named(MainControl control) const;

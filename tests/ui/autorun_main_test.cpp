@@ -22,6 +22,7 @@
 #include "base/check_failed.h"
 #include "base/message_box.h"
 #include "base/termination.h"
+#include "ui/artwork_qt.h"
 #include "ui/start_window_helpers.h"
 #include "verify/autorun_error.h"
 #include "verify/autorun_error_qt.h"
@@ -250,6 +251,25 @@ TEST_F(StartWindowTest, ActionListHoldsEveryCommandWithCaptionAndGlyph) {
     else
       EXPECT_EQ(action->icon().cacheKey(), window->ImageList[expected[i].glyph].cacheKey());
   }
+}
+
+// Each button shows its glyph of the image list (its action's, or its own), the picture the cover
+// (given to it after the other controls are made), the window the program icon.
+TEST_F(StartWindowTest, ControlsShowTheirPictures) {
+  auto window = Create();
+  const struct {
+    TGlyphButton* button;
+    int glyph;
+  } buttons[] = {
+      {window->btnContent, 2}, {window->TntBitBtn5, 4}, {window->TntBitBtn2, 7}, {window->TntBitBtn4, 6},
+      {window->btnClose, 8},
+  };
+  for (const auto& [button, glyph] : buttons) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    EXPECT_EQ(button->icon().cacheKey(), window->ImageList[glyph].cacheKey());
+  }
+  EXPECT_EQ(window->Image1->pixmap().toImage(), CoverPicture().toImage());
+  EXPECT_EQ(window->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
 }
 
 // The installers are Windows programs: on Linux their buttons are hidden as when their files are
