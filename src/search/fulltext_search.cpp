@@ -225,12 +225,13 @@ std::optional<std::vector<std::u16string>> HitLinesThroughSideIndex(const SideIn
       titled[h] = true;
     }
   }
+  // Hits of a search come in ascending code-unit order, as the keys do, and without repeats;
+  // other lists are read through the title index.
+  if (std::adjacent_find(keys.begin(), keys.end(), std::greater_equal<>()) != keys.end()) return std::nullopt;
   const std::optional<std::filesystem::path> qzt_od = DiscPath(kTitleIndexFile);
   std::string problem = "qzt.od is missing";
   std::optional<SideIndex::Lists> titles;
-  // Hits come in ascending code-unit order, as the keys do, and without repeats.
-  if (qzt_od && std::adjacent_find(keys.begin(), keys.end(), std::greater_equal<>()) == keys.end())
-    titles = side.ReadLists(*qzt_od, keys, problem);
+  if (qzt_od) titles = side.ReadLists(*qzt_od, keys, problem);
   if (!titles) {
     DropTitleSideIndex(std::move(problem));
     return std::nullopt;
