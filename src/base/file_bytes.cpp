@@ -24,3 +24,20 @@ FileBytes FileBytes::Read(const std::filesystem::path& path, std::error_code& er
   if (error) return {};
   return FileBytes(std::move(bytes), got);
 }
+
+FileBytes FileBytes::ReadIfInMemory(const std::filesystem::path& path, std::error_code& error) {
+  NativeFile native = NativeFile::Open(path, NativeFile::Mode::ReadRegular, error);
+  if (error) return {};
+  const std::uint64_t length = native.Size(error);
+  if (error) return {};
+  if (length > std::numeric_limits<std::size_t>::max()) {
+    error = std::make_error_code(std::errc::file_too_large);
+    return {};
+  }
+  ReadBuffer bytes = AllocateReadBuffer(static_cast<std::size_t>(length));
+  if (length != 0 && !native.ReadAtIfCached(0, std::span(bytes.get(), static_cast<std::size_t>(length)))) {
+    error = std::make_error_code(std::errc::operation_would_block);
+    return {};
+  }
+  return FileBytes(std::move(bytes), static_cast<std::size_t>(length));
+}

@@ -26,6 +26,9 @@ class FileBytes {
   // device, which could hold the read for ever, is refused (EINVAL), as is a folder (EISDIR).
   // The error of the open or read is reported through error.
   static FileBytes Read(const std::filesystem::path& path, std::error_code& error);
+  // The same when the system holds every byte of the file in memory already, so that the read
+  // does not wait for the medium; else the error operation_would_block (always on Windows).
+  static FileBytes ReadIfInMemory(const std::filesystem::path& path, std::error_code& error);
 
   std::span<const std::uint8_t> Bytes() const noexcept { return {bytes_.get(), size_}; }
 

@@ -150,9 +150,13 @@ const WideStringMap* GetFulltextIndex() {
 
 namespace {
 
+// Whether a side index is read from the medium, or only when the system holds it in memory.
+enum class SideIndexRead { FromTheMedium, OnlyFromMemory };
+
 // The side index `side_file` of the index `index_file`, read into the slot on first use; none, with
-// the reason in the slot, when it is absent, damaged or of another index file.
-const SideIndex* GetSideIndex(SideIndexSlot& slot, std::string_view side_file, std::string_view index_file) {
+// the reason in the slot, when it is absent, damaged or of another index file (or not in memory).
+const SideIndex* GetSideIndex(SideIndexSlot& slot, std::string_view side_file, std::string_view index_file,
+                              SideIndexRead read = SideIndexRead::FromTheMedium) {
   if (slot.sought) return slot.index.get();
   slot.sought = true;
   const std::optional<std::filesystem::path> path = DiscPath(side_file);
@@ -168,9 +172,12 @@ const SideIndex* GetSideIndex(SideIndexSlot& slot, std::string_view side_file, s
     slot.problem = std::string(index_file.substr(index_file.rfind('\\') + 1)) + ": " + ReasonText(error);
     return nullptr;
   }
-  FileBytes bytes = FileBytes::Read(*path, error);
+  FileBytes bytes = read == SideIndexRead::OnlyFromMemory ? FileBytes::ReadIfInMemory(*path, error)
+                                                          : FileBytes::Read(*path, error);
   if (error) {
-    slot.problem = error == std::errc::no_such_file_or_directory ? "absent" : ReasonText(error);
+    slot.problem = error == std::errc::no_such_file_or_directory     ? "absent"
+                   : error == std::errc::operation_would_block ? "not in memory"
+                                                                 : ReasonText(error);
     return nullptr;
   }
   try {
@@ -198,9 +205,11 @@ void DropFulltextSideIndex(std::string problem) { DropSideIndex(fulltext_side_in
 
 const std::string& FulltextSideIndexProblem() { return fulltext_side_index.problem; }
 
+// Read only when the system holds it already: from a disc its seek costs more than the few
+// hundred kilobytes of titles that loading the title index reads in the same time.
 const SideIndex* GetTitleSideIndex() {
   if (title_index) return nullptr;
-  return GetSideIndex(title_side_index, kTitleSideIndexFile, kTitleIndexFile);
+  return GetSideIndex(title_side_index, kTitleSideIndexFile, kTitleIndexFile, SideIndexRead::OnlyFromMemory);
 }
 
 void DropTitleSideIndex(std::string problem) { DropSideIndex(title_side_index, std::move(problem)); }

@@ -63,7 +63,9 @@ void DropFulltextSideIndex(std::string problem);
 // Why the side index is not used (empty while it is, or before it was looked for).
 const std::string& FulltextSideIndexProblem();
 // The same for the title index: "09_data\qzt.idx" beside "09_data\qzt.od", through which the
-// titles of a hit list are read without loading the title index; none once that is loaded.
+// titles of a hit list are read without loading the title index; none once that is loaded, and
+// none when the system does not hold the file in memory already (on a disc, its seek would cost
+// more than it saves).
 const SideIndex* GetTitleSideIndex();
 void DropTitleSideIndex(std::string problem);
 const std::string& TitleSideIndexProblem();

@@ -302,6 +302,9 @@ TEST_F(SideIndexTest, HitLinesReadTheirTitlesThroughTheSideIndexOfTheTitles) {
       u"0190 " + std::u16string(sNotYetTranslated), u"0200 Parole di ricerca", u"0999 " + std::u16string(sNotYetTranslated)};
   FreeSearchData();
   EXPECT_EQ(FulltextHitLines(hits), lines);
+  // It is read only from the system's memory; where the system cannot tell what it holds (Windows,
+  // some file systems), the title index is loaded instead.
+  if (TitleSideIndexProblem() == "not in memory") GTEST_SKIP() << "the system does not tell what it holds in memory";
   EXPECT_NE(GetTitleSideIndex(), nullptr) << TitleSideIndexProblem();
   // A title changed in qzt.od, of the same length: its block does not match, and the titles are
   // read from qzt.od whole.
