@@ -34,10 +34,12 @@ FileBytes FileBytes::ReadIfInMemory(const std::filesystem::path& path, std::erro
     error = std::make_error_code(std::errc::file_too_large);
     return {};
   }
-  ReadBuffer bytes = AllocateReadBuffer(static_cast<std::size_t>(length));
-  if (length != 0 && !native.ReadAtIfCached(0, std::span(bytes.get(), static_cast<std::size_t>(length)))) {
+  if (!native.InMemory(length)) {
     error = std::make_error_code(std::errc::operation_would_block);
     return {};
   }
-  return FileBytes(std::move(bytes), static_cast<std::size_t>(length));
+  ReadBuffer bytes = AllocateReadBuffer(static_cast<std::size_t>(length));
+  const std::size_t got = native.Read(std::span(bytes.get(), static_cast<std::size_t>(length)), error);
+  if (error) return {};
+  return FileBytes(std::move(bytes), got);
 }

@@ -60,6 +60,9 @@ class NativeFile {
   // Fills buffer from offset when the system holds those bytes in memory, without waiting for the
   // medium; false when it does not, or cannot tell (the buffer's content is then undefined).
   bool ReadAtIfCached(std::uint64_t offset, std::span<std::uint8_t> buffer);
+  // Whether the system holds the first size bytes of the file in memory, asked without reading
+  // (a read that misses would start the medium); false when it cannot tell.
+  bool InMemory(std::uint64_t size);
   // Writes every byte.
   void Write(std::span<const std::uint8_t> bytes, std::error_code& error);
   // The new position.

@@ -1,11 +1,14 @@
 // Files through the POSIX calls.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -122,6 +125,21 @@ bool NativeFile::ReadAtIfCached(std::uint64_t offset, std::span<std::uint8_t> bu
   (void)buffer;
   return false;
 #endif
+}
+
+bool NativeFile::InMemory(std::uint64_t size) {
+  if (size == 0) return true;
+  if (size > std::numeric_limits<std::size_t>::max() / 2) return false;
+  // A mapping that is never touched only asks the page cache.
+  void* const mapped = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, Fd(handle_), 0);
+  if (mapped == MAP_FAILED) return false;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const std::size_t pages = (static_cast<std::size_t>(size) + page - 1) / page;
+  std::vector<unsigned char> resident(pages);
+  const bool all = ::mincore(mapped, static_cast<std::size_t>(size), resident.data()) == 0 &&
+                   std::all_of(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; });
+  ::munmap(mapped, static_cast<std::size_t>(size));
+  return all;
 }
 
 void NativeFile::Write(std::span<const std::uint8_t> bytes, std::error_code& error) {
