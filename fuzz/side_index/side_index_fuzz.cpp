@@ -2,7 +2,7 @@
 // side index is made of the bytes, it reads back with the keys of the map that WideStringMap
 // reads in place, and the check against the bytes finds no mismatch. As a side index (its CRC
 // mended, so that the table itself is read): reading never fails but by refusing, and a side
-// index that is read answers its key and substring questions within its bounds.
+// index that is read answers its key, look-up and substring questions within its bounds.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -31,7 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FileBytes file(std::move(copy), size);
     const auto map = WideStringMap::FromRecordBytes(file);
     fuzz::Require(map != nullptr && map->Count() == index->Count(), "the side index has other keys than qz.od");
-    for (std::size_t i = 0; i < index->Count(); ++i) fuzz::Require(index->Key(i) == map->Key(i), "another key");
+    for (std::size_t i = 0; i < index->Count(); ++i) {
+      fuzz::Require(index->Key(i) == map->Key(i), "another key");
+      fuzz::Require(index->Find(map->Key(i)) == i, "a key not found where it is");
+    }
     fuzz::Require(SideIndexMismatch(bytes, *side).empty(), "the side index does not match the bytes it was made of");
   }
   if (size >= 64) {
@@ -44,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto index = SideIndex::Parse(side, claimed, problem);
     if (index) {
       for (std::size_t i = 0; i < index->Count(); ++i) index->Key(i);
+      for (const std::u16string_view key : {u"", u"A", u"0182", u"ÀĀ"})
+        if (const auto found = index->Find(key)) fuzz::Require(*found < index->Count(), "a key found beyond the keys");
       for (const std::u16string_view term : {u"A", u"AB", u"ÀĀ"}) {
         const auto found = index->KeysContaining(term, problem);
         if (!found) continue;
