@@ -63,8 +63,6 @@ class NativeFile {
   // Whether the system holds the first size bytes of the file in memory, asked without reading
   // (a read that misses would start the medium); false when it cannot tell.
   bool InMemory(std::uint64_t size);
-  // Asks the system to bring the whole file into memory in the background, for a later reader.
-  void BringIntoMemory();
   // Writes every byte.
   void Write(std::span<const std::uint8_t> bytes, std::error_code& error);
   // The new position.

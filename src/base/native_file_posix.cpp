@@ -142,8 +142,6 @@ bool NativeFile::InMemory(std::uint64_t size) {
   return all;
 }
 
-void NativeFile::BringIntoMemory() { ::posix_fadvise(Fd(handle_), 0, 0, POSIX_FADV_WILLNEED); }
-
 void NativeFile::Write(std::span<const std::uint8_t> bytes, std::error_code& error) {
   error.clear();
   std::size_t done = 0;

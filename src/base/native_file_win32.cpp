@@ -144,7 +144,6 @@ std::size_t NativeFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buf
 // The system offers no read that refuses to wait for the medium: the caller reads as for a disc.
 bool NativeFile::ReadAtIfCached(std::uint64_t, std::span<std::uint8_t>) { return false; }
 bool NativeFile::InMemory(std::uint64_t) { return false; }
-void NativeFile::BringIntoMemory() {}
 
 void NativeFile::Write(std::span<const std::uint8_t> bytes, std::error_code& error) {
   error.clear();

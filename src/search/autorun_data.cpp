@@ -212,15 +212,6 @@ const SideIndex* GetTitleSideIndex() {
   return GetSideIndex(title_side_index, kTitleSideIndexFile, kTitleIndexFile, SideIndexRead::OnlyFromMemory);
 }
 
-void BringInTitleSideIndex() {
-  if (title_side_index.problem != "not in memory") return;
-  const std::optional<std::filesystem::path> path = DiscPath(kTitleSideIndexFile);
-  if (!path) return;
-  std::error_code error;
-  NativeFile file = NativeFile::Open(*path, NativeFile::Mode::ReadRegular, error);
-  if (!error) file.BringIntoMemory();
-}
-
 void DropTitleSideIndex(std::string problem) { DropSideIndex(title_side_index, std::move(problem)); }
 
 const std::string& TitleSideIndexProblem() { return title_side_index.problem; }

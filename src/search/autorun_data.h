@@ -67,9 +67,6 @@ const std::string& FulltextSideIndexProblem();
 // none when the system does not hold the file in memory already (on a disc, its seek would cost
 // more than it saves).
 const SideIndex* GetTitleSideIndex();
-// Asks the system to bring the side index of the titles into memory in the background when it was
-// not used for not being there: for the next run, once the hit list has been read.
-void BringInTitleSideIndex();
 void DropTitleSideIndex(std::string problem);
 const std::string& TitleSideIndexProblem();
 // Title index: proclamation number -> title, both wide strings.

@@ -194,7 +194,6 @@ FulltextSearchResult RunFulltextSearch(std::u16string_view field_text) {
   const std::uint64_t failures = SearchDataReadFailures();
   GetTitleIndex();
   if (SearchDataReadFailures() != failures) return {};
-  BringInTitleSideIndex();
   return result;
 }
 
