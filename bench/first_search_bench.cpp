@@ -259,6 +259,10 @@ Setup& TheSetup() {
       q.terms.push_back(line.substr(start));
       s.queries.push_back(std::move(q));
     }
+    // Every search file of the disc in the page cache, which is what is measured: the side index
+    // of the titles, for one, is read only from there.
+    for (const auto& entry : fs::directory_iterator(data))
+      if (entry.is_regular_file()) ReadText(entry.path());
     // The same hits, or nothing is worth timing.
     for (const Query& q : s.queries) {
       const ProcessRun ours = RunProcess(OursArgv(s, q), s.folder / "ours.txt");
