@@ -261,8 +261,13 @@ Setup& TheSetup() {
     }
     // Every search file of the disc in the page cache, which is what is measured: the side index
     // of the titles, for one, is read only from there.
-    for (const auto& entry : fs::directory_iterator(data))
-      if (entry.is_regular_file()) ReadText(entry.path());
+    // Read in pieces: memory this process holds would count in the peaks of the programs it starts.
+    for (const auto& entry : fs::directory_iterator(data)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      for (char piece[1 << 16]; in.read(piece, sizeof piece) || in.gcount() > 0;) {
+      }
+    }
     // The same hits, or nothing is worth timing.
     for (const Query& q : s.queries) {
       const ProcessRun ours = RunProcess(OursArgv(s, q), s.folder / "ours.txt");
