@@ -63,7 +63,7 @@ std::optional<std::span<const std::uint8_t>> WideAtom(const std::uint8_t*& at, c
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> SideIndex::Build(std::span<const std::uint8_t> indexed,
-                                                                  std::uint32_t keys_per_block) {
+                                                          std::uint32_t keys_per_block) {
   const std::optional<WideMapPairs> record = WideMapRecordPairs(indexed);
   if (!record || indexed.size() > std::numeric_limits<std::uint32_t>::max() || keys_per_block == 0 ||
       keys_per_block > kMostKeysPerBlock)
@@ -131,14 +131,14 @@ std::optional<std::vector<std::uint8_t>> SideIndex::Build(std::span<const std::u
 }
 
 std::unique_ptr<SideIndex> SideIndex::Parse(std::span<const std::uint8_t> bytes,
-                                                            std::uint64_t indexed_size, std::string& problem) {
+                                            std::uint64_t indexed_size, std::string& problem) {
   auto copy = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
   if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
   return Parse(FileBytes(std::move(copy), bytes.size()), indexed_size, problem);
 }
 
 std::unique_ptr<SideIndex> SideIndex::Parse(FileBytes file, std::uint64_t indexed_size,
-                                                            std::string& problem) {
+                                            std::string& problem) {
   auto fail = [&](const char* reason) {
     problem = reason;
     return nullptr;
@@ -251,7 +251,7 @@ std::optional<std::uint32_t> SideIndex::Find(std::u16string_view key) const {
 }
 
 std::optional<std::vector<std::uint32_t>> SideIndex::KeysContaining(std::u16string_view term,
-                                                                           std::string& problem) const {
+                                                                    std::string& problem) const {
   std::vector<std::uint32_t> found;
   std::size_t block = 0;
   bool block_checked = false;

@@ -60,7 +60,7 @@ class SideIndex {
   static std::unique_ptr<SideIndex> Parse(FileBytes bytes, std::uint64_t indexed_size, std::string& problem);
   // The same of bytes that stay the caller's (they are copied).
   static std::unique_ptr<SideIndex> Parse(std::span<const std::uint8_t> bytes, std::uint64_t indexed_size,
-                                                  std::string& problem);
+                                          std::string& problem);
 
   SideIndex(const SideIndex&) = delete;
   SideIndex& operator=(const SideIndex&) = delete;
