@@ -2,7 +2,6 @@
 
 #include "app/autorun_errorform_unicode_qt.h"
 
-#include <QDBusConnection>
 #include <QFont>
 #include <QFontDatabase>
 #include <QMessageBox>
@@ -16,9 +15,6 @@
 #include "verify/autorun_status_qt.h"
 
 TAutorunApplication::TAutorunApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  // The desktop platforms' accessibility support speaks over the session bus.
-  if (platformName() == QLatin1String("xcb") || platformName().startsWith(QLatin1String("wayland")))
-    session_bus_ = std::jthread([] { QDBusConnection::sessionBus(); });
   artwork_ = PrepareArtworkInBackground();
   setApplicationName(ToQString(kApplicationTitle));
   // The windows name the faces they were designed with: faces made to their metrics where they

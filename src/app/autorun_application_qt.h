@@ -18,11 +18,8 @@ class TAutorunApplication : public QApplication {
   // and the verification's start; the destructor removes them. The program ends when the start
   // window closes or termination is requested, not when some window happens to be the last one
   // closed. Meanwhile, each on a thread of its own, as each takes a good part of the start: the
-  // pictures are decoded (the start window takes them from there); the font database is filled
-  // (the windows' first text waits for it; its functions are safe for any thread); and, on the
-  // desktop's platforms, the session bus is connected, which the toolkit's accessibility support
-  // connects to as the start window's first control is named (where no session bus runs, the
-  // attempt to start one fails there).
+  // pictures are decoded (the start window takes them from there); and the font database is
+  // filled (the windows' first text waits for it; its functions are safe for any thread).
   TAutorunApplication(int& argc, char** argv);
   ~TAutorunApplication() override;
 
@@ -49,5 +46,4 @@ class TAutorunApplication : public QApplication {
   // Joined before the application object goes.
   std::jthread artwork_;
   std::jthread font_database_;
-  std::jthread session_bus_;
 };
