@@ -33,6 +33,7 @@
 #include "objstream/containers.h"
 #include "search/qztools_unicode.h"
 
+#include "object_files.h"
 #include "process_run_posix.h"
 
 namespace fs = std::filesystem;
@@ -135,14 +136,6 @@ fs::path Disc(const fs::path& folder, int size) {
   }
   MustRun({VERBALUCE_CD_PROGRAM, "index", disc.string()}, log);
   return disc;
-}
-
-template <class T>
-std::unique_ptr<T> ReadContainer(const fs::path& file) {
-  std::unique_ptr<TObject> object = ReadObjectFile(file);
-  std::unique_ptr<T> typed = TakeObjectAs<T>(object);
-  if (!typed) throw std::runtime_error(file.string() + ": not the expected container");
-  return typed;
 }
 
 struct Query {

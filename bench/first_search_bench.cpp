@@ -36,6 +36,7 @@
 #include "objstream/containers.h"
 #include "search/qztools_unicode.h"
 
+#include "object_files.h"
 #include "process_run_posix.h"
 
 namespace fs = std::filesystem;
@@ -64,14 +65,6 @@ std::string ReadText(const fs::path& file) {
 void Check(int rc, sqlite3* db, const char* what) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
     throw std::runtime_error(std::string("sqlite: ") + what + ": " + sqlite3_errmsg(db));
-}
-
-template <class T>
-std::unique_ptr<T> ReadContainer(const fs::path& file) {
-  std::unique_ptr<TObject> object = ReadObjectFile(file);
-  std::unique_ptr<T> typed = TakeObjectAs<T>(object);
-  if (!typed) throw std::runtime_error(file.string() + ": not the expected container");
-  return typed;
 }
 
 // The peer's database: the words in an FTS5 table (trigram tokenizer, case-sensitive like the
